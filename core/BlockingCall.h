@@ -2,12 +2,12 @@
 
 #include <QMetaObject>
 #include <QObject>
-#include <exception>
-#include <optional>
+#include <future>
+#include <memory>
 #include <stdexcept>
 #include <type_traits>
 
-// Thrown in a worker whose hand-over was dropped because the run stopped.
+// Thrown in a worker whose hand-over was dropped because its receiver went away.
 class HandOverDropped : public std::runtime_error
 {
 public:
@@ -16,45 +16,32 @@ public:
 
 // Runs fn on owner's thread and waits for it; an exception thrown there is thrown again here.
 // Never call it from owner's own thread, and never let owner's thread wait for the caller.
+// The wait is a std::future rather than a blocking queued connection so that thread checkers
+// see the hand-over.
 template <class Fn>
 auto callOnOwnerThread(QObject *owner, Fn &&fn) -> std::invoke_result_t<Fn>
 {
     using Result = std::invoke_result_t<Fn>;
-    std::exception_ptr error;
-    bool ran = false;
-    if constexpr (std::is_void_v<Result>) {
-        QMetaObject::invokeMethod(
-            owner,
-            [&] {
-                ran = true;
-                try {
+    auto promise = std::make_shared<std::promise<Result>>();
+    std::future<Result> answer = promise->get_future();
+    QMetaObject::invokeMethod(
+        owner,
+        [promise, fn = std::forward<Fn>(fn)]() mutable {
+            try {
+                if constexpr (std::is_void_v<Result>) {
                     fn();
-                } catch (...) {
-                    error = std::current_exception();
+                    promise->set_value();
+                } else {
+                    promise->set_value(fn());
                 }
-            },
-            Qt::BlockingQueuedConnection);
-        if (error)
-            std::rethrow_exception(error);
-        if (!ran)
-            throw HandOverDropped();
-    } else {
-        std::optional<Result> result;
-        QMetaObject::invokeMethod(
-            owner,
-            [&] {
-                ran = true;
-                try {
-                    result = fn();
-                } catch (...) {
-                    error = std::current_exception();
-                }
-            },
-            Qt::BlockingQueuedConnection);
-        if (error)
-            std::rethrow_exception(error);
-        if (!ran)
-            throw HandOverDropped();
-        return std::move(*result);
+            } catch (...) {
+                promise->set_exception(std::current_exception());
+            }
+        },
+        Qt::QueuedConnection);
+    try {
+        return answer.get();
+    } catch (const std::future_error &) {
+        throw HandOverDropped(); // the call was dropped unanswered
     }
 }

@@ -27,6 +27,8 @@ TOSRT::TOSRT(const QImage &wMask, TraceColour wColor, qint32 xres, qint32 yres,
     : bMask(wMask), bColor(wColor), bmil(mil.toStdString()), bcen(cen.toStdString()),
       bxres(xres), byres(yres), bformat(format), brun(run)
 {
+    // The run counts the worker's end on its own thread, then deletes it.
+    connect(this, &QThread::finished, brun, [run = brun, self = this] { run->WorkerDone(self); });
     start();
 }
 
@@ -37,8 +39,6 @@ TOSRT::~TOSRT()
 
 void TOSRT::run()
 {
-    // The run deletes a worker once it has counted its end.
-    connect(this, &QThread::finished, brun, [run = brun, self = this] { run->WorkerDone(self); });
     try {
         Execute();
     } catch (...) {

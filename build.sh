@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Installs what is missing (Debian 12), builds, and either starts Ostrel or runs the tests.
+#   ./build.sh run [PICTURE]   build and start the window
+#   ./build.sh test            build and run every test
+#   ./build.sh bench [ARGS]    build and run the benchmark
+set -euo pipefail
+cd "$(dirname "$0")"
+
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libminini-dev
+          fonts-arphic-uming pcb-rnd python3)
+case "${1:-}" in
+    bench) packages+=(potrace) ;;
+esac
+[ "${OSTREL_CI_EXTRA:-}" = 1 ] && packages+=(clang-14 libclang-rt-14-dev)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo=sudo
+    export DEBIAN_FRONTEND=noninteractive
+    $sudo apt-get update -qq
+    $sudo apt-get install -y -qq "${missing[@]}"
+fi
+
+build=${OSTREL_BUILD_DIR:-build}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$(nproc)"
+
+case "${1:-run}" in
+    run)
+        shift || true
+        exec "$build/shell/ostrel" "$@"
+        ;;
+    test)
+        cd "$build"
+        exec ctest --output-on-failure -j"$(nproc)"
+        ;;
+    bench)
+        shift
+        exec "$build/bench/ostrel-bench" "$@"
+        ;;
+    *)
+        echo "usage: $0 run|test|bench" >&2
+        exit 2
+        ;;
+esac
