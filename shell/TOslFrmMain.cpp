@@ -1,0 +1,534 @@
+#include "TOslFrmMain.h"
+
+#include "ConversionRun.h"
+#include "OstrelError.h"
+#include "OutputFormat.h"
+#include "PictureLoader.h"
+#include "PictureMirror.h"
+#include "PictureView.h"
+#include "SettingsFile.h"
+#include "ShellFont.h"
+#include "TAboutBox.h"
+
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QToolBar>
+#include <QToolButton>
+#include <algorithm>
+#include <climits>
+#include <new>
+
+// pColor: a rounded rectangle without outline, filled with the swatch colour.
+class ColourSwatch : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+    void setColour(TraceColour colour)
+    {
+        if (colour == m_colour)
+            return;
+        m_colour = colour;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(redOf(m_colour), greenOf(m_colour), blueOf(m_colour)));
+        const qreal radius = std::min(width(), height()) / 8.0;
+        painter.drawRoundedRect(QRectF(rect()), radius, radius);
+    }
+
+private:
+    TraceColour m_colour = 0xFFFFFF;
+};
+
+namespace {
+
+const QString openFilter = QStringLiteral(
+    "All (*.png *.bmp *.tif *.tiff *.ico *.emf *.wmf);;Portable Network Graphics (*.png);;"
+    "Bitmaps (*.bmp);;TIFF Images (*.tif *.tiff);;Icons (*.ico);;Enhanced Metafiles (*.emf);;"
+    "Metafiles (*.wmf)");
+
+const QStringList layerNames = {
+    QStringLiteral("Top  Layer"),    QStringLiteral("1  Mid  layer"),
+    QStringLiteral("2  Mid  layer"), QStringLiteral("3  Mid  layer"),
+    QStringLiteral("4  Mid  layer"), QStringLiteral("Bottom  layer"),
+    QStringLiteral("Top  Overlay"),  QStringLiteral("Bottom  Overlay"),
+};
+
+// The message of the exception being handled, as the error box shows it.
+QString currentErrorMessage()
+{
+    try {
+        throw;
+    } catch (const OstrelError &error) {
+        return error.message();
+    } catch (const std::bad_alloc &) {
+        return QStringLiteral("Out of memory");
+    } catch (const std::exception &error) {
+        return QString::fromLocal8Bit(error.what());
+    }
+}
+
+template <class Widget>
+Widget *placed(Widget *widget, const char *name, int left, int top, int width, int height)
+{
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+QLabel *label(QWidget *parent, const char *name, const QString &caption, int left, int top)
+{
+    auto *result = new QLabel(caption, parent);
+    result->setObjectName(QLatin1String(name));
+    result->move(left, top);
+    result->adjustSize();
+    return result;
+}
+
+QToolButton *toolButton(QWidget *parent, const char *name, const QString &image,
+                        const QString &hint)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setIcon(QIcon(image));
+    button->setIconSize(QSize(48, 48));
+    button->setFixedSize(55, 54);
+    button->setAutoRaise(true);
+    button->setToolTip(hint);
+    return button;
+}
+
+QWidget *toolSeparator(QWidget *parent, const char *name)
+{
+    auto *separator = new QWidget(parent);
+    separator->setObjectName(QLatin1String(name));
+    separator->setFixedWidth(8);
+    return separator;
+}
+
+QToolButton *speedButton(QWidget *parent, const char *name, const QString &caption, int left,
+                         int top)
+{
+    auto *button = placed(new QToolButton(parent), name, left, top, 57, 30);
+    button->setText(caption);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus); // flat buttons never take the focus
+    return button;
+}
+
+} // namespace
+
+TOslFrmMain::TOslFrmMain(const QString &settingsPath, QWidget *parent)
+    : QMainWindow(parent), m_settingsPath(settingsPath), m_run(new ConversionRun(this))
+{
+    openFileName = [this] {
+        return QFileDialog::getOpenFileName(this, QString(), QString(), openFilter);
+    };
+    saveFileName = [this](const QString &filter, const QString &defaultSuffix) {
+        QFileDialog dialog(this);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilter(filter);
+        dialog.setDefaultSuffix(defaultSuffix);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite); // an existing file is replaced
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    };
+    showMessage = [this](QMessageBox::Icon icon, const QString &caption, const QString &text) {
+        QMessageBox box(icon, caption, text, QMessageBox::Ok, this);
+        box.exec();
+    };
+
+    setWindowTitle(QStringLiteral("Ostrel For Win"));
+    setWindowIcon(QIcon(QStringLiteral(":/ostrel.png")));
+    setFont(shellFont());
+    createControls();
+    resize(809, 608);
+
+    connect(m_run, &ConversionRun::progressRangeChanged, this, &TOslFrmMain::showProgressRange);
+    connect(m_run, &ConversionRun::progressChanged, this, &TOslFrmMain::showProgress);
+    connect(m_run, &ConversionRun::completed, this, &TOslFrmMain::WorkerDone);
+
+    FormCreate();
+}
+
+TOslFrmMain::~TOslFrmMain()
+{
+    FormDestroy();
+    m_run->abort();
+}
+
+bool TOslFrmMain::runInProgress() const
+{
+    return m_run->isRunning();
+}
+
+void TOslFrmMain::createControls()
+{
+    auto *client = new QWidget(this);
+    auto *rows = new QVBoxLayout(client);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+
+    createToolBar(client);
+    rows->addWidget(CoolBar1);
+
+    auto *middle = new QHBoxLayout;
+    middle->setSpacing(0);
+    createLeftPanel(client);
+    middle->addWidget(Panel2);
+
+    ScrollBox1 = new QScrollArea(client);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBox1->setFrameShape(QFrame::NoFrame);
+    Image1 = new PictureView;
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setPicture(&m_picture);
+    ScrollBox1->setWidget(Image1);
+    ScrollBox1->setEnabled(false);
+    middle->addWidget(ScrollBox1, 1);
+    rows->addLayout(middle, 1);
+
+    prgbr = new QProgressBar(client);
+    prgbr->setObjectName(QStringLiteral("prgbr"));
+    prgbr->setFixedHeight(17);
+    prgbr->setTextVisible(false);
+    prgbr->setRange(0, 100);
+    prgbr->setValue(0);
+    rows->addWidget(prgbr);
+
+    setCentralWidget(client);
+    arrangeTabOrder();
+
+    connect(ToolButton1, &QToolButton::clicked, this, &TOslFrmMain::ToolButton1Click);
+    connect(ToolButton2, &QToolButton::clicked, this, &TOslFrmMain::ToolButton2Click);
+    connect(ToolButton4, &QToolButton::clicked, this, &TOslFrmMain::ToolButton4Click);
+    connect(SpeedButton1, &QToolButton::clicked, this, &TOslFrmMain::SpeedButton1Click);
+    connect(SpeedButton2, &QToolButton::clicked, this, &TOslFrmMain::SpeedButton2Click);
+    connect(Image1, &PictureView::pointerMoved, this,
+            [this](QPoint pixel) { Image1MouseMove(pixel.x(), pixel.y()); });
+    connect(Image1, &PictureView::pressed, this,
+            [this](QPoint pixel, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+                // A press may come without a move before it (touch, a tool); the swatch must
+                // hold the pixel under the pointer when the colour is taken.
+                Image1MouseMove(pixel.x(), pixel.y());
+                Image1MouseDown(button, modifiers);
+            });
+}
+
+void TOslFrmMain::createToolBar(QWidget *parent)
+{
+    CoolBar1 = new QFrame(parent);
+    CoolBar1->setObjectName(QStringLiteral("CoolBar1"));
+    CoolBar1->setFrameShape(QFrame::StyledPanel);
+    CoolBar1->setFrameShadow(QFrame::Raised);
+    CoolBar1->setFixedHeight(58);
+    auto *band = new QHBoxLayout(CoolBar1);
+    band->setContentsMargins(2, 2, 2, 2);
+    band->setSpacing(0);
+
+    ToolBar1 = new QToolBar(CoolBar1);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setIconSize(QSize(48, 48));
+    ToolBar1->setMinimumHeight(54);
+    ToolBar1->layout()->setContentsMargins(0, 0, 0, 0);
+    ToolBar1->layout()->setSpacing(0);
+    ToolButton1 = toolButton(ToolBar1, "ToolButton1", QStringLiteral(":/open.png"),
+                             QStringLiteral("打开图片"));
+    ToolButton2 = toolButton(ToolBar1, "ToolButton2", QStringLiteral(":/convert.png"),
+                             QStringLiteral("转换"));
+    ToolButton4 =
+        toolButton(ToolBar1, "ToolButton4", QStringLiteral(":/about.png"), QStringLiteral("关于"));
+    ToolButton2->setEnabled(false);
+    ToolBar1->addWidget(ToolButton1);
+    ToolBar1->addWidget(toolSeparator(ToolBar1, "ToolButton6"));
+    ToolBar1->addWidget(ToolButton2);
+    ToolBar1->addWidget(toolSeparator(ToolBar1, "ToolButton5"));
+    ToolBar1->addWidget(ToolButton4);
+    band->addWidget(ToolBar1);
+    band->addStretch(1);
+}
+
+void TOslFrmMain::createLeftPanel(QWidget *parent)
+{
+    Panel2 = new QWidget(parent);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFixedWidth(194);
+    Panel2->setEnabled(false);
+
+    grp1 = placed(new QGroupBox(QStringLiteral("转换操作"), Panel2), "grp1", 13, 4, 169, 85);
+    RadioButton1 =
+        placed(new QRadioButton(QStringLiteral("PCB格式"), grp1), "RadioButton1", 13, 24, 66, 17);
+    RadioButton2 =
+        placed(new QRadioButton(QStringLiteral("ASC格式"), grp1), "RadioButton2", 85, 24, 65, 17);
+    RadioButton1->setChecked(true);
+    SpeedButton1 = speedButton(grp1, "SpeedButton1", QStringLiteral("水平镜像"), 17, 47);
+    SpeedButton2 = speedButton(grp1, "SpeedButton2", QStringLiteral("垂直镜像"), 80, 47);
+
+    GroupBox1 = placed(new QGroupBox(QStringLiteral("X,Y方向分辨率"), Panel2), "GroupBox1", 13, 95,
+                       169, 65);
+    edtx = placed(new QLineEdit(QStringLiteral("600"), GroupBox1), "edtx", 18, 26, 61, 20);
+    edty = placed(new QLineEdit(QStringLiteral("600"), GroupBox1), "edty", 90, 26, 61, 20);
+
+    GroupBox2 = placed(new QGroupBox(QStringLiteral("保留区颜色设置"), Panel2), "GroupBox2", 13,
+                       166, 169, 217);
+    pColor = placed(new ColourSwatch(GroupBox2), "pColor", 8, 24, 153, 41);
+    lstCl = placed(new QListWidget(GroupBox2), "lstCl", 8, 72, 153, 129);
+    lstCl->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstCl->setUniformItemSizes(true);
+    lstCl->viewport()->installEventFilter(this);
+
+    GroupBox3 =
+        placed(new QGroupBox(QStringLiteral("转出设置"), Panel2), "GroupBox3", 13, 389, 169, 108);
+    Label1 = label(GroupBox3, "Label1", QStringLiteral("转出层："), 8, 36);
+    cmbbox = placed(new QComboBox(GroupBox3), "cmbbox", 56, 32, 105, 20);
+    cmbbox->addItems(layerNames);
+    cmbbox->setCurrentIndex(0);
+    Label2 = label(GroupBox3, "Label2", QStringLiteral("线宽(Mil)："), 8, 76);
+    edtmil = placed(new QLineEdit(QStringLiteral("2"), GroupBox3), "edtmil", 80, 72, 65, 20);
+
+    for (QLineEdit *edit : {edtx, edty, edtmil}) {
+        edit->installEventFilter(this);
+        // Composed input would bypass the key filter; digits need no input method.
+        edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+    }
+}
+
+void TOslFrmMain::arrangeTabOrder()
+{
+    const QList<QWidget *> order = {ToolButton1,  ToolButton2, ToolButton4, RadioButton1,
+                                    RadioButton2, edtx,        edty,        lstCl,
+                                    cmbbox,       edtmil,      ScrollBox1};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void TOslFrmMain::FormCreate()
+{
+    const Settings settings = SettingsFile(m_settingsPath).load();
+    edtx->setText(settings.xres);
+    edty->setText(settings.yres);
+    edtmil->setText(settings.mil);
+    const bool known = settings.layer >= 0 && settings.layer < cmbbox->count();
+    cmbbox->setCurrentIndex(known ? settings.layer : -1);
+    bclose = true;
+}
+
+void TOslFrmMain::FormDestroy()
+{
+    if (!bclose)
+        return; // a run was going: its settings are not the ones to keep
+    Settings settings;
+    settings.xres = edtx->text();
+    settings.yres = edty->text();
+    settings.mil = edtmil->text();
+    settings.layer = cmbbox->currentIndex();
+    try {
+        SettingsFile(m_settingsPath).save(settings);
+    } catch (...) {
+        showError(currentErrorMessage());
+    }
+}
+
+void TOslFrmMain::ToolButton1Click()
+{
+    const QString fileName = openFileName();
+    if (fileName.isEmpty())
+        return;
+    try {
+        QImage loaded = loadPicture(fileName);
+        m_picture = std::move(loaded); // a running conversion keeps its own copy
+    } catch (...) {
+        showError(currentErrorMessage());
+        return;
+    }
+    Image1->pictureChanged();
+    ToolButton2->setEnabled(true);
+    Panel2->setEnabled(true);
+    ScrollBox1->setEnabled(true);
+}
+
+void TOslFrmMain::ToolButton2Click()
+{
+    if (lstCl->count() == 0 || m_run->isRunning())
+        return;
+    try {
+        // Refuse bad resolutions before the user picks a file, not after it was created.
+        ConversionRun::checkResolutions(edtx->text(), edty->text());
+        const OutputFormat format =
+            RadioButton1->isChecked() ? OutputFormat::Pcb : OutputFormat::Asc;
+        const QString outputPath =
+            saveFileName(TrackFormat::dialogFilter(format), TrackFormat::defaultExtension(format));
+        if (outputPath.isEmpty())
+            return;
+
+        RunRequest request;
+        request.picture = m_picture; // shared until the window changes its own
+        for (int row = 0; row < lstCl->count(); ++row)
+            if (const auto colour = parseTraceColour(lstCl->item(row)->text()))
+                request.colours.append(*colour);
+        request.xres = edtx->text();
+        request.yres = edty->text();
+        request.width = edtmil->text();
+        request.layerIndex = cmbbox->currentIndex();
+        request.format = format;
+        request.outputPath = outputPath;
+        if (m_run->start(request))
+            bclose = false;
+    } catch (...) {
+        showError(currentErrorMessage());
+    }
+}
+
+void TOslFrmMain::ToolButton4Click()
+{
+    TAboutBox aboutBox(this);
+    aboutBox.exec();
+}
+
+void TOslFrmMain::SpeedButton1Click()
+{
+    if (m_picture.isNull())
+        return;
+    MirrorHorizontal(m_picture);
+    Image1->pictureChanged();
+}
+
+void TOslFrmMain::SpeedButton2Click()
+{
+    if (m_picture.isNull())
+        return;
+    MirrorVertical(m_picture);
+    Image1->pictureChanged();
+}
+
+bool TOslFrmMain::edtxKeyPress(const QKeyEvent *event) const
+{
+    // Focus moves and Delete produce no character to filter, whatever text the system attaches.
+    switch (event->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Delete:
+        return false;
+    default:
+        break;
+    }
+    const QString text = event->text();
+    return std::any_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return c < QLatin1Char('0') || c > QLatin1Char('9'); });
+}
+
+void TOslFrmMain::Image1MouseMove(int x, int y)
+{
+    setSwatchColour(colourAt(m_picture, x, y));
+}
+
+void TOslFrmMain::Image1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift)
+{
+    if (button != Qt::LeftButton || !shift.testFlag(Qt::ControlModifier))
+        return;
+    const QString text = traceColourText(m_swatchColour);
+    if (!lstCl->findItems(text, Qt::MatchExactly).isEmpty())
+        return;
+    lstCl->addItem(text);
+    lstCl->item(lstCl->count() - 1)->setSizeHint(QSize(1, 12));
+}
+
+void TOslFrmMain::lstClMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift)
+{
+    const QList<QListWidgetItem *> selected = lstCl->selectedItems();
+    if (selected.isEmpty())
+        return;
+    QListWidgetItem *item = selected.first();
+    if (button == Qt::LeftButton) {
+        if (const auto colour = parseTraceColour(item->text()))
+            setSwatchColour(*colour);
+    } else if (button == Qt::RightButton && shift.testFlag(Qt::ControlModifier)) {
+        delete item;
+        lstCl->clearSelection();
+    }
+}
+
+void TOslFrmMain::WorkerDone(const QString &error)
+{
+    if (error.isEmpty())
+        showMessage(QMessageBox::Information, QStringLiteral("提示"), QStringLiteral("转换完成！"));
+    else
+        showError(error);
+    bclose = true;
+}
+
+bool TOslFrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress &&
+        (watched == edtx || watched == edty || watched == edtmil))
+        return edtxKeyPress(static_cast<QKeyEvent *>(event));
+
+    const bool listPress =
+        event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    if (listPress && watched == lstCl->viewport() && lstCl->isEnabled()) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        // Only the left button moves the selection, and it never toggles it off.
+        if (mouse->button() == Qt::LeftButton) {
+            if (QListWidgetItem *item = lstCl->itemAt(mouse->position().toPoint()))
+                lstCl->setCurrentItem(item);
+            lstCl->setFocus(Qt::MouseFocusReason);
+        }
+        lstClMouseDown(mouse->button(), mouse->modifiers());
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TOslFrmMain::closeEvent(QCloseEvent *event)
+{
+    // Stop a run while the event loop still serves its workers; bclose stays false, so the
+    // settings are not saved and the unfinished file is discarded.
+    m_run->abort();
+    QMainWindow::closeEvent(event);
+}
+
+void TOslFrmMain::setSwatchColour(TraceColour colour)
+{
+    m_swatchColour = colour;
+    pColor->setColour(colour);
+}
+
+void TOslFrmMain::showError(const QString &message)
+{
+    // The application title is the caption of every error box.
+    showMessage(QMessageBox::Critical, QCoreApplication::applicationName(), message);
+}
+
+void TOslFrmMain::showProgressRange(qint64 maximum)
+{
+    m_progressDivisor = maximum / INT_MAX + 1;
+    prgbr->setRange(0, int(maximum / m_progressDivisor));
+}
+
+void TOslFrmMain::showProgress(qint64 position)
+{
+    // The bar repaints only when its integer value moves.
+    const int value = int(position / m_progressDivisor);
+    if (value != prgbr->value())
+        prgbr->setValue(value);
+}

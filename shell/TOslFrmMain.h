@@ -1,0 +1,106 @@
+#pragma once
+
+#include "TraceColour.h"
+
+#include <QImage>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <functional>
+
+class ColourSwatch;
+class ConversionRun;
+class PictureView;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QRadioButton;
+class QScrollArea;
+class QToolBar;
+class QToolButton;
+
+// The program's one window: picture, colour list, output settings, and the runs it starts.
+class TOslFrmMain : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // settingsPath: the settings file to load now and save when the window goes.
+    explicit TOslFrmMain(const QString &settingsPath, QWidget *parent = nullptr);
+    ~TOslFrmMain() override;
+
+    // Dialogs and message boxes, replaceable so the window can be driven without a person.
+    // An empty file name means the dialog was cancelled.
+    std::function<QString()> openFileName;
+    std::function<QString(const QString &filter, const QString &defaultSuffix)> saveFileName;
+    std::function<void(QMessageBox::Icon icon, const QString &caption, const QString &text)>
+        showMessage;
+
+    const QImage &picture() const { return m_picture; }
+    TraceColour swatchColour() const { return m_swatchColour; }
+    bool runInProgress() const;
+
+    // Event handlers, named after the control and the event they serve.
+    void FormCreate();
+    void FormDestroy();
+    void ToolButton1Click();
+    void ToolButton2Click();
+    void ToolButton4Click();
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void Image1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift);
+    void Image1MouseMove(int x, int y);
+    void lstClMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift);
+    void WorkerDone(const QString &error);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createControls();
+    void createToolBar(QWidget *parent);
+    void createLeftPanel(QWidget *parent);
+    void arrangeTabOrder();
+    bool edtxKeyPress(const QKeyEvent *event) const;
+    void setSwatchColour(TraceColour colour);
+    void showError(const QString &message);
+    void showProgressRange(qint64 maximum);
+    void showProgress(qint64 position);
+
+    QFrame *CoolBar1 = nullptr;
+    QToolBar *ToolBar1 = nullptr;
+    QToolButton *ToolButton1 = nullptr;
+    QToolButton *ToolButton2 = nullptr;
+    QToolButton *ToolButton4 = nullptr;
+    QWidget *Panel2 = nullptr;
+    QGroupBox *grp1 = nullptr;
+    QRadioButton *RadioButton1 = nullptr;
+    QRadioButton *RadioButton2 = nullptr;
+    QToolButton *SpeedButton1 = nullptr;
+    QToolButton *SpeedButton2 = nullptr;
+    QGroupBox *GroupBox1 = nullptr;
+    QLineEdit *edtx = nullptr;
+    QLineEdit *edty = nullptr;
+    QGroupBox *GroupBox2 = nullptr;
+    ColourSwatch *pColor = nullptr;
+    QListWidget *lstCl = nullptr;
+    QGroupBox *GroupBox3 = nullptr;
+    QLabel *Label1 = nullptr;
+    QComboBox *cmbbox = nullptr;
+    QLabel *Label2 = nullptr;
+    QLineEdit *edtmil = nullptr;
+    QScrollArea *ScrollBox1 = nullptr;
+    PictureView *Image1 = nullptr;
+    QProgressBar *prgbr = nullptr;
+
+    QString m_settingsPath;
+    QImage m_picture; // Format_BGR888; a run works on its own shared copy
+    TraceColour m_swatchColour = 0xFFFFFF;
+    ConversionRun *m_run = nullptr; // lives as long as the window, so ASC numbering continues
+    qint64 m_progressDivisor = 1;   // keeps a maximum beyond int's range on the bar
+    bool bclose = false;            // true when the settings may be saved at exit
+};

@@ -1,0 +1,20 @@
+#include "SettingsFile.h"
+#include "ShellFont.h"
+#include "TOslFrmMain.h"
+
+#include <QApplication>
+#include <QScreen>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    // The application title is the caption of every error box the window shows.
+    QApplication::setApplicationName(QStringLiteral("OSTREL FOR WIN"));
+    QApplication::setFont(shellFont());
+
+    TOslFrmMain window(SettingsFile::defaultPath());
+    if (const QScreen *screen = window.screen())
+        window.move(screen->availableGeometry().center() - window.rect().center());
+    window.show();
+    return app.exec();
+}

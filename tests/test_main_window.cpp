@@ -1,0 +1,513 @@
+#include "OutputFormat.h"
+#include "TOslFrmMain.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+namespace {
+
+// One character per pixel: '#' black, '.' white, 'r' red, 'b' blue.
+QImage makePicture(const QStringList &rows)
+{
+    QImage picture(int(rows.first().size()), int(rows.size()), QImage::Format_BGR888);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            switch (rows[y][x].toLatin1()) {
+            case '#':
+                picture.setPixelColor(x, y, Qt::black);
+                break;
+            case 'r':
+                picture.setPixelColor(x, y, Qt::red);
+                break;
+            case 'b':
+                picture.setPixelColor(x, y, Qt::blue);
+                break;
+            default:
+                picture.setPixelColor(x, y, Qt::white);
+                break;
+            }
+        }
+    }
+    return picture;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+struct Shown
+{
+    QMessageBox::Icon icon;
+    QString caption;
+    QString text;
+};
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void digitFilter_data();
+    void digitFilter();
+    void pickingColours();
+    void selectingAndDeletingColours();
+    void settingsRoundTrip();
+    void enabledStateFollowsLoads();
+    void mirrorTwiceRestores();
+    void convertRefusesWithoutDialog();
+    void wholeConversion_data();
+    void wholeConversion();
+    void closingDuringRun();
+
+private:
+    void openWindow(const QByteArray &settings = {});
+    void loadPicture(const QImage &picture);
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    template <class T> T *control(const char *name) const
+    {
+        T *found = m_window->findChild<T *>(QLatin1String(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+    QWidget *image() const { return control<QWidget>("Image1"); }
+    QListWidget *colourList() const { return control<QListWidget>("lstCl"); }
+    QStringList colourTexts() const;
+    void ctrlClickPicture(QPoint pixel);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TOslFrmMain> m_window;
+    QList<Shown> m_shown;
+    QString m_openName;
+    QString m_saveName;
+    QStringList m_saveDialogs; // "filter|suffix" per save dialog shown
+};
+
+void TestMainWindow::initTestCase()
+{
+    QApplication::setApplicationName(QStringLiteral("OSTREL FOR WIN"));
+}
+
+void TestMainWindow::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_shown.clear();
+    m_saveDialogs.clear();
+    m_openName.clear();
+    m_saveName.clear();
+}
+
+void TestMainWindow::cleanup()
+{
+    m_window.reset();
+    m_dir.reset();
+}
+
+void TestMainWindow::openWindow(const QByteArray &settings)
+{
+    if (!settings.isNull())
+        writeFile(path(QStringLiteral("set.ini")), settings);
+    m_window = std::make_unique<TOslFrmMain>(path(QStringLiteral("set.ini")));
+    m_window->openFileName = [this] { return m_openName; };
+    m_window->saveFileName = [this](const QString &filter, const QString &suffix) {
+        m_saveDialogs.append(filter + QLatin1Char('|') + suffix);
+        return m_saveName;
+    };
+    m_window->showMessage = [this](QMessageBox::Icon icon, const QString &caption,
+                                   const QString &text) {
+        m_shown.append({icon, caption, text});
+    };
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestMainWindow::loadPicture(const QImage &picture)
+{
+    m_openName = path(QStringLiteral("picture.bmp"));
+    QVERIFY(picture.save(m_openName, "BMP"));
+    const auto shownBefore = m_shown.size();
+    control<QToolButton>("ToolButton1")->click();
+    QVERIFY2(m_shown.size() == shownBefore, "loading a bitmap shows no message");
+    QCOMPARE(m_window->picture().size(), picture.size());
+}
+
+QStringList TestMainWindow::colourTexts() const
+{
+    QStringList texts;
+    for (int row = 0; row < colourList()->count(); ++row)
+        texts.append(colourList()->item(row)->text());
+    return texts;
+}
+
+void TestMainWindow::ctrlClickPicture(QPoint pixel)
+{
+    QVERIFY2(!pixel.isNull(), "QTest reads (0, 0) as the widget's centre");
+    QTest::mouseMove(image(), pixel);
+    QTest::mouseClick(image(), Qt::LeftButton, Qt::ControlModifier, pixel);
+}
+
+void TestMainWindow::digitFilter_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QList<int>>("keys"); // key codes, pressed in turn
+    QTest::addColumn<QString>("texts");   // the character each key produces, '~' for none
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("expected");
+
+    const int none = Qt::NoModifier;
+    const int ctrl = Qt::ControlModifier;
+    QTest::newRow("digit is typed") << "edtx" << QList<int>{Qt::Key_7} << "7" << none << "6007";
+    QTest::newRow("letter dropped") << "edtx" << QList<int>{Qt::Key_A} << "a" << none << "600";
+    QTest::newRow("minus dropped") << "edty" << QList<int>{Qt::Key_Minus} << "-" << none << "600";
+    QTest::newRow("dot dropped") << "edtmil" << QList<int>{Qt::Key_Period} << "." << none << "2";
+    QTest::newRow("space dropped") << "edtx" << QList<int>{Qt::Key_Space} << " " << none << "600";
+    QTest::newRow("backspace dropped")
+        << "edtx" << QList<int>{Qt::Key_Backspace} << "\b" << none << "600";
+    QTest::newRow("delete works") << "edtx" << QList<int>{Qt::Key_Home, Qt::Key_Delete} << "~\x7f"
+                                  << none << "00";
+    QTest::newRow("arrows work") << "edty" << QList<int>{Qt::Key_Left, Qt::Key_5} << "~5" << none
+                                 << "6050";
+    QTest::newRow("ctrl+a dropped") << "edtx" << QList<int>{Qt::Key_A, Qt::Key_1}
+                                    << "\x01"
+                                       "1"
+                                    << ctrl << "6001";
+    QTest::newRow("ctrl+v dropped") << "edtmil" << QList<int>{Qt::Key_V} << "\x16" << ctrl << "2";
+    QTest::newRow("ctrl+z dropped") << "edtx" << QList<int>{Qt::Key_Z} << "\x1a" << ctrl << "600";
+    QTest::newRow("ctrl+x dropped") << "edtx" << QList<int>{Qt::Key_X} << "\x18" << ctrl << "600";
+    QTest::newRow("ctrl+c dropped") << "edtx" << QList<int>{Qt::Key_C} << "\x03" << ctrl << "600";
+    QTest::newRow("ideograph dropped")
+        << "edtx" << QList<int>{Qt::Key_unknown} << "六" << none << "600";
+}
+
+void TestMainWindow::digitFilter()
+{
+    QFETCH(QString, edit);
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, texts);
+    QFETCH(int, modifiers);
+    QFETCH(QString, expected);
+
+    openWindow();
+    loadPicture(makePicture({"#"}));
+    QGuiApplication::clipboard()->setText(QStringLiteral("12"));
+    auto *box = control<QLineEdit>(edit.toLatin1().constData());
+    box->setFocus();
+    box->end(false);
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const QString text = texts[i] == QLatin1Char('~') ? QString() : QString(texts[i]);
+        // Control keys only on the first key of a row, as a user would press Ctrl+A then 1.
+        const auto held = i == 0 ? Qt::KeyboardModifiers(modifiers) : Qt::NoModifier;
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key(keys[i]), text, held);
+    }
+    QCOMPARE(box->text(), expected);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("12"));
+}
+
+void TestMainWindow::pickingColours()
+{
+    openWindow();
+    loadPicture(makePicture({".r#b#", "....."}));
+    QCOMPARE(m_window->swatchColour(), TraceColour(0xFFFFFF));
+
+    QTest::mouseMove(image(), QPoint(1, 0));
+    QCOMPARE(m_window->swatchColour(), TraceColour(255)); // red
+    QTest::mouseClick(image(), Qt::LeftButton, Qt::NoModifier, QPoint(1, 0));
+    QTest::mouseClick(image(), Qt::RightButton, Qt::ControlModifier, QPoint(1, 0));
+    QVERIFY2(colourTexts().isEmpty(), "only Ctrl + left click adds a colour");
+
+    ctrlClickPicture(QPoint(1, 0));
+    ctrlClickPicture(QPoint(1, 0));
+    ctrlClickPicture(QPoint(2, 0));
+    ctrlClickPicture(QPoint(4, 0)); // black again
+    QTest::mouseClick(image(), Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier,
+                      QPoint(3, 0));
+    QCOMPARE(colourTexts(), (QStringList{"255", "0", "16711680"}));
+
+    // A press without a move before it still takes the pixel under the pointer.
+    QTest::mouseClick(image(), Qt::LeftButton, Qt::ControlModifier, QPoint(1, 1));
+    QCOMPARE(colourTexts().last(), QStringLiteral("16777215"));
+}
+
+void TestMainWindow::selectingAndDeletingColours()
+{
+    openWindow();
+    loadPicture(makePicture({".#rb"}));
+    for (int x = 1; x <= 3; ++x)
+        ctrlClickPicture(QPoint(x, 0));
+    QCOMPARE(colourTexts(), (QStringList{"0", "255", "16711680"}));
+    QListWidget *list = colourList();
+    const auto itemCentre = [list](int row) {
+        return list->visualItemRect(list->item(row)).center();
+    };
+
+    QTest::mouseClick(list->viewport(), Qt::RightButton, Qt::ControlModifier, itemCentre(0));
+    QCOMPARE(colourTexts().size(), 3); // nothing selected: nothing deleted
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, itemCentre(1));
+    QCOMPARE(m_window->swatchColour(), TraceColour(255));
+    QTest::mouseClick(list->viewport(), Qt::RightButton, Qt::NoModifier, itemCentre(2));
+    QCOMPARE(colourTexts().size(), 3);
+    QVERIFY2(list->item(1)->isSelected(), "the right button does not move the selection");
+
+    // Ctrl + left click on the selected item keeps it selected.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, itemCentre(1));
+    QVERIFY(list->item(1)->isSelected());
+
+    // The selected item goes, wherever the pointer is.
+    QTest::mouseClick(list->viewport(), Qt::RightButton, Qt::ControlModifier, itemCentre(2));
+    QCOMPARE(colourTexts(), (QStringList{"0", "16711680"}));
+    QTest::mouseClick(list->viewport(), Qt::RightButton, Qt::ControlModifier, itemCentre(0));
+    QCOMPARE(colourTexts(), (QStringList{"0", "16711680"}));
+
+    // The swatch shows the list's colour until the pointer moves over the picture again.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, itemCentre(1));
+    QCOMPARE(m_window->swatchColour(), TraceColour(16711680));
+    QTest::mouseMove(image(), QPoint(1, 0));
+    QCOMPARE(m_window->swatchColour(), TraceColour(0));
+}
+
+void TestMainWindow::settingsRoundTrip()
+{
+    openWindow("[OTHER]\r\nKEEP=yes\r\n[CONFIG]\r\nXRES=1200\r\nYRES=300\r\nMIL=8\r\nLAYER=9\r\n");
+    QCOMPARE(control<QLineEdit>("edtx")->text(), QStringLiteral("1200"));
+    QCOMPARE(control<QLineEdit>("edty")->text(), QStringLiteral("300"));
+    QCOMPARE(control<QLineEdit>("edtmil")->text(), QStringLiteral("8"));
+    QCOMPARE(control<QComboBox>("cmbbox")->currentIndex(), -1);
+
+    control<QLineEdit>("edty")->setText(QStringLiteral("450"));
+    m_window->close();
+    m_window.reset();
+    const QByteArray saved = readFile(path(QStringLiteral("set.ini")));
+    QVERIFY2(saved.contains("KEEP=yes"), saved);
+    QVERIFY2(saved.contains("YRES=450"), saved);
+    QVERIFY2(saved.contains("LAYER=-1"), saved);
+
+    openWindow();
+    QCOMPARE(control<QLineEdit>("edty")->text(), QStringLiteral("450"));
+    QCOMPARE(control<QComboBox>("cmbbox")->currentIndex(), -1);
+    control<QComboBox>("cmbbox")->setCurrentIndex(5);
+    m_window.reset();
+
+    openWindow();
+    QCOMPARE(control<QComboBox>("cmbbox")->currentText(), QStringLiteral("Bottom  layer"));
+    QVERIFY(m_shown.isEmpty());
+}
+
+void TestMainWindow::enabledStateFollowsLoads()
+{
+    openWindow();
+    const auto enabledState = [this] {
+        return QList<bool>{control<QToolButton>("ToolButton2")->isEnabled(),
+                           control<QWidget>("Panel2")->isEnabled(),
+                           control<QWidget>("ScrollBox1")->isEnabled()};
+    };
+    const QList<bool> disabled{false, false, false};
+    const QList<bool> enabled{true, true, true};
+    QCOMPARE(enabledState(), disabled);
+    QVERIFY(control<QToolButton>("ToolButton1")->isEnabled());
+    QVERIFY(control<QToolButton>("ToolButton4")->isEnabled());
+
+    const QString png = path(QStringLiteral("picture.png"));
+    QVERIFY(makePicture({"#.", ".#"}).save(png, "PNG"));
+    m_openName = png;
+    control<QToolButton>("ToolButton1")->click();
+    QCOMPARE(m_shown.size(), 1);
+    QCOMPARE(m_shown[0].icon, QMessageBox::Critical);
+    QCOMPARE(m_shown[0].caption, QStringLiteral("OSTREL FOR WIN"));
+    QCOMPARE(m_shown[0].text, QStringLiteral("Bitmap image is not valid"));
+    QCOMPARE(enabledState(), disabled);
+    QVERIFY(m_window->picture().isNull());
+
+    m_openName.clear(); // a cancelled dialog changes nothing
+    control<QToolButton>("ToolButton1")->click();
+    QCOMPARE(enabledState(), disabled);
+
+    const QImage picture = makePicture({"#r.", "..b"});
+    loadPicture(picture);
+    QCOMPARE(enabledState(), enabled);
+    QCOMPARE(image()->size(), picture.size());
+
+    m_openName = png;
+    control<QToolButton>("ToolButton1")->click();
+    QCOMPARE(m_shown.size(), 2);
+    QCOMPARE(enabledState(), enabled);
+    QCOMPARE(m_window->picture(), picture);
+}
+
+void TestMainWindow::mirrorTwiceRestores()
+{
+    openWindow();
+    const QImage picture = makePicture({"#r..", "...b", ".#.."});
+    loadPicture(picture);
+    const auto shown = [this] {
+        return image()->grab().toImage().convertToFormat(QImage::Format_BGR888);
+    };
+    QCOMPARE(shown(), picture);
+
+    control<QToolButton>("SpeedButton1")->click();
+    QCOMPARE(m_window->picture(), picture.mirrored(true, false));
+    QCOMPARE(shown(), picture.mirrored(true, false));
+    control<QToolButton>("SpeedButton1")->click();
+    QCOMPARE(shown(), picture);
+
+    control<QToolButton>("SpeedButton2")->click();
+    QCOMPARE(m_window->picture(), picture.mirrored(false, true));
+    QCOMPARE(shown(), picture.mirrored(false, true));
+    control<QToolButton>("SpeedButton2")->click();
+    QCOMPARE(m_window->picture(), picture);
+}
+
+void TestMainWindow::convertRefusesWithoutDialog()
+{
+    openWindow();
+    loadPicture(makePicture({".#"}));
+    m_saveName = path(QStringLiteral("out.PCB"));
+    auto *convert = control<QToolButton>("ToolButton2");
+
+    convert->click();
+    QVERIFY2(m_saveDialogs.isEmpty() && m_shown.isEmpty(), "an empty colour list does nothing");
+
+    ctrlClickPicture(QPoint(1, 0));
+    control<QLineEdit>("edty")->clear();
+    convert->click();
+    QVERIFY2(m_saveDialogs.isEmpty(), "a bad resolution is refused before the dialog");
+    QCOMPARE(m_shown.size(), 1);
+    QCOMPARE(m_shown[0].caption, QStringLiteral("OSTREL FOR WIN"));
+    QVERIFY(!QFile::exists(m_saveName));
+
+    control<QLineEdit>("edty")->setText(QStringLiteral("600"));
+    m_saveName.clear(); // cancelled
+    convert->click();
+    QCOMPARE(m_saveDialogs.size(), 1);
+    QVERIFY(!m_window->runInProgress());
+    QCOMPARE(m_shown.size(), 1);
+}
+
+void TestMainWindow::wholeConversion_data()
+{
+    QTest::addColumn<bool>("asc");
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QByteArray>("records");
+
+    // 1000 dpi: one pixel is one mil; y counts up from the bottom row.
+    QTest::newRow("PCB, stored layer 9 writes layer 0")
+        << false << QByteArray("[CONFIG]\nXRES=1000\nYRES=1000\nMIL=8\nLAYER=9\n")
+        << "PCB (*.PCB)|.PCB"
+        << QByteArray("FT\r\n2 2 4 2 8 0 1\r\n"
+                      "FT\r\n0 1 1 1 8 0 1\r\n"
+                      "FT\r\n4 0 4 0 8 0 1\r\n");
+    QTest::newRow("ASC, stored layer 5 writes layer 6")
+        << true << QByteArray("[CONFIG]\nXRES=1000\nYRES=1000\nMIL=12\nLAYER=5\n")
+        << "ASC (*.ASC)|.ASC"
+        << QByteArray("JTPOLY00000001          LINES    2    2   1\r\nOPEN   2   12  6\r\n"
+                      "0      0\r\n2     0\r\n"
+                      "JTPOLY00000002          LINES    0    1   1\r\nOPEN   2   12  6\r\n"
+                      "0      0\r\n1     0\r\n"
+                      "JTPOLY00000003          LINES    4    0   1\r\nOPEN   2   12  6\r\n"
+                      "0      0\r\n0     0\r\n");
+}
+
+void TestMainWindow::wholeConversion()
+{
+    QFETCH(bool, asc);
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, dialog);
+    QFETCH(QByteArray, records);
+
+    openWindow(settings);
+    loadPicture(makePicture({"..##.", "#....", "....#"}));
+    ctrlClickPicture(QPoint(0, 1));
+    if (asc)
+        control<QRadioButton>("RadioButton2")->click();
+    m_saveName = path(QStringLiteral("board.out"));
+    writeFile(m_saveName, "an older file of that name is replaced");
+
+    control<QToolButton>("ToolButton2")->click();
+    QCOMPARE(m_saveDialogs, QStringList{dialog});
+    QVERIFY(m_window->runInProgress());
+    QTRY_VERIFY(!m_window->runInProgress());
+
+    const OutputFormat format = asc ? OutputFormat::Asc : OutputFormat::Pcb;
+    QCOMPARE(readFile(m_saveName),
+             TrackFormat::header(format) + records + TrackFormat::trailer(format));
+    auto *progress = control<QProgressBar>("prgbr");
+    QCOMPARE(progress->maximum(), 3);
+    QCOMPARE(progress->value(), 3);
+    QCOMPARE(m_shown.size(), 1);
+    QCOMPARE(m_shown[0].icon, QMessageBox::Information);
+    QCOMPARE(m_shown[0].caption, QStringLiteral("提示"));
+    QCOMPARE(m_shown[0].text, QStringLiteral("转换完成！"));
+}
+
+void TestMainWindow::closingDuringRun()
+{
+    const QByteArray settings("[CONFIG]\r\nXRES=600\r\nYRES=600\r\nMIL=2\r\nLAYER=0\r\n");
+    openWindow(settings);
+    // Stripes two pixels wide give each colour a thousand tracks per row.
+    QImage picture(4000, 4000, QImage::Format_BGR888);
+    for (int y = 0; y < picture.height(); ++y) {
+        uchar *row = picture.scanLine(y);
+        for (int x = 0; x < picture.width(); ++x)
+            std::fill_n(row + 3 * x, 3, uchar((x / 2) % 2 ? 0xFF : 0x00));
+    }
+    loadPicture(picture);
+    ctrlClickPicture(QPoint(1, 0));
+    ctrlClickPicture(QPoint(2, 0));
+    QCOMPARE(colourTexts(), (QStringList{"0", "16777215"}));
+    control<QLineEdit>("edtx")->setText(QStringLiteral("1200")); // would change the file if saved
+    m_saveName = path(QStringLiteral("big.PCB"));
+
+    auto *convert = control<QToolButton>("ToolButton2");
+    convert->click();
+    QVERIFY(m_window->runInProgress());
+    QCOMPARE(control<QProgressBar>("prgbr")->maximum(), 2 * picture.height());
+    QTRY_VERIFY(control<QProgressBar>("prgbr")->value() > 0);
+
+    convert->click();
+    QCOMPARE(m_saveDialogs.size(), 1); // a second run is refused while one is going
+
+    if (!m_window->runInProgress())
+        QSKIP("the run ended before the window could be closed during it");
+    QElapsedTimer closing;
+    closing.start();
+    m_window->close();
+    m_window.reset();
+    qInfo() << "closed during the run in" << closing.elapsed() << "ms";
+
+    QVERIFY2(m_shown.isEmpty(), "an aborted run reports nothing");
+    QCOMPARE(readFile(path(QStringLiteral("set.ini"))), settings);
+    const QStringList left = QDir(m_dir->path()).entryList(QDir::Files);
+    QCOMPARE(left, (QStringList{"picture.bmp", "set.ini"}));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"
