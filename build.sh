@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing (Debian 12), builds, and either starts Ostrel or runs the tests.
-#   ./build.sh run [PICTURE]   build and start the window
+#   ./build.sh run             build and start the window
 #   ./build.sh test            build and run every test
 #   ./build.sh bench [ARGS]    build and run the benchmark
 set -euo pipefail
@@ -31,8 +31,7 @@ cmake --build "$build" -j"$(nproc)"
 
 case "${1:-run}" in
     run)
-        shift || true
-        exec "$build/shell/ostrel" "$@"
+        exec "$build/shell/ostrel"
         ;;
     test)
         cd "$build"
