@@ -84,7 +84,7 @@ void ConversionRun::openOutput(const QString &path)
     if (info.exists() && !info.isFile()) {
         // A device or pipe cannot be replaced: write straight to it.
         auto file = std::make_unique<QFile>(path);
-        if (!file->open(QIODevice::WriteOnly))
+        if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             throw OstrelError(QStringLiteral("Cannot create \"%1\": %2")
                                   .arg(shown, file->errorString()));
         m_directFile = std::move(file);
@@ -92,7 +92,7 @@ void ConversionRun::openOutput(const QString &path)
     }
     // The file appears under its name only when complete; an old one stays until then.
     auto file = std::make_unique<QSaveFile>(path);
-    if (!file->open(QIODevice::WriteOnly))
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw OstrelError(
             QStringLiteral("Cannot create \"%1\": %2").arg(shown, file->errorString()));
     m_saveFile = std::move(file);
@@ -105,15 +105,28 @@ QFileDevice *ConversionRun::output() const
     return m_directFile.get();
 }
 
+QString ConversionRun::writeFailure() const
+{
+    const QFileDevice *file = output();
+    return QStringLiteral("Cannot write \"%1\": %2")
+        .arg(QDir::toNativeSeparators(QFileInfo(file->fileName()).absoluteFilePath()),
+             file->errorString());
+}
+
 void ConversionRun::write(const char *data, qint64 size)
 {
     if (!m_writeError.isEmpty())
         return;
     QFileDevice *file = output();
-    if (file->write(data, size) != size)
-        m_writeError = QStringLiteral("Cannot write \"%1\": %2")
-                           .arg(QDir::toNativeSeparators(QFileInfo(file->fileName()).absoluteFilePath()),
-                                file->errorString());
+    // A nearly full disk takes part of a write; the next attempt then tells why.
+    for (qint64 done = 0; done < size;) {
+        const qint64 written = file->write(data + done, size - done);
+        if (written <= 0) {
+            m_writeError = writeFailure();
+            return;
+        }
+        done += written;
+    }
 }
 
 void ConversionRun::write(const QByteArray &bytes)
@@ -168,10 +181,7 @@ void ConversionRun::finish()
     if (m_writeError.isEmpty()) {
         const bool closed = m_saveFile ? m_saveFile->commit() : m_directFile->flush();
         if (!closed)
-            m_writeError = QStringLiteral("Cannot write \"%1\": %2")
-                               .arg(QDir::toNativeSeparators(
-                                        QFileInfo(output()->fileName()).absoluteFilePath()),
-                                    output()->errorString());
+            m_writeError = writeFailure();
     }
     const QString error = m_writeError;
     discardFile();

@@ -77,6 +77,7 @@ signals:
 private:
     void openOutput(const QString &path);
     QFileDevice *output() const;
+    QString writeFailure() const;
     void write(const char *data, qint64 size);
     void write(const QByteArray &bytes);
     void finish();

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QProcess>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -41,12 +42,16 @@ RunRequest request(const QImage &picture, QList<TraceColour> colours, const QStr
     return r;
 }
 
-// Starts a run and waits for its end; returns the error it completed with.
+// Starts a run and waits for its end; returns the error it failed to start or completed with.
 QString runToEnd(ConversionRun &run, const RunRequest &r)
 {
     QSignalSpy completed(&run, &ConversionRun::completed);
-    if (!run.start(r))
-        return QStringLiteral("not started");
+    try {
+        if (!run.start(r))
+            return QStringLiteral("not started");
+    } catch (const OstrelError &error) {
+        return error.message();
+    }
     if (!completed.wait(120000))
         return QStringLiteral("timed out");
     return completed.first().first().toString();
@@ -115,6 +120,9 @@ private slots:
     void uncreatableFileStartsNothing();
     void writeErrorKeepsExistingFile();
     void deviceWriteErrorIsReported();
+    void fullOrReadOnlyDiskKeepsExistingFile_data();
+    void fullOrReadOnlyDiskKeepsExistingFile();
+    void folderRemovedDuringRunIsReported();
     void secondRunRefusedAndAbortDiscards();
 
 private:
@@ -329,7 +337,79 @@ void TestConversionRun::deviceWriteErrorIsReported()
         QSKIP("no /dev/full here");
     ConversionRun run;
     const QString error = runToEnd(run, request(threeRuns, {255}, "/dev/full"));
-    QVERIFY2(error.contains(QStringLiteral("/dev/full")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("Cannot write \"/dev/full\": No space left")),
+             qPrintable(error));
+    QVERIFY(!run.isRunning());
+}
+
+namespace {
+
+// A small file system of its own, so the disk can fill up or be read-only; needs root.
+class ScratchDisk
+{
+public:
+    explicit ScratchDisk(const QString &folder) : m_folder(folder)
+    {
+        QDir().mkpath(folder);
+        m_mounted = QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", folder}) == 0;
+    }
+    ~ScratchDisk()
+    {
+        if (m_mounted)
+            QProcess::execute("umount", {m_folder});
+    }
+    bool mounted() const { return m_mounted; }
+    bool makeReadOnly() { return QProcess::execute("mount", {"-o", "remount,ro", m_folder}) == 0; }
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+};
+
+} // namespace
+
+void TestConversionRun::fullOrReadOnlyDiskKeepsExistingFile_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("cause");
+    QTest::addRow("disk full in the middle of the run") << false << "No space left on device";
+    QTest::addRow("read-only folder") << true << "Cannot create";
+}
+
+void TestConversionRun::fullOrReadOnlyDiskKeepsExistingFile()
+{
+    QFETCH(bool, readOnly);
+    QFETCH(QString, cause);
+    ScratchDisk disk(path("disk"));
+    if (!disk.mounted())
+        QSKIP("cannot mount a scratch file system here (needs root)");
+    const QString target = path("disk/board.PCB");
+    {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old board\r\n");
+    }
+    if (readOnly)
+        QVERIFY(disk.makeReadOnly());
+    ConversionRun run;
+    const QString error = runToEnd(run, request(boardLikePicture(400, 400, 3), {255, 0}, target));
+    QVERIFY2(error.contains(cause), qPrintable(error));
+    QVERIFY(!run.isRunning());
+    QCOMPARE(readAll(target), QByteArray("old board\r\n"));
+    QCOMPARE(QDir(path("disk")).entryList(QDir::Files), QStringList{"board.PCB"});
+}
+
+void TestConversionRun::folderRemovedDuringRunIsReported()
+{
+    QVERIFY(QDir().mkpath(path("gone")));
+    ConversionRun run;
+    QSignalSpy completed(&run, &ConversionRun::completed);
+    QVERIFY(run.start(request(boardLikePicture(1500, 1500, 4), {255, 0}, path("gone/board.PCB"))));
+    QVERIFY(QDir(path("gone")).removeRecursively());
+    QVERIFY(completed.wait(60000));
+    const QString error = completed.first().first().toString();
+    QVERIFY2(error.contains(QStringLiteral("Cannot write")), qPrintable(error));
+    QVERIFY(!QFile::exists(path("gone/board.PCB")));
     QVERIFY(!run.isRunning());
 }
 
