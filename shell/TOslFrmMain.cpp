@@ -274,6 +274,10 @@ void TOslFrmMain::createLeftPanel(QWidget *parent)
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setFixedWidth(194);
     Panel2->setEnabled(false);
+    // Captions on the frame line, as the layout's coordinates assume, in every style.
+    Panel2->setStyleSheet(QStringLiteral(
+        "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 6px; }"
+        "QGroupBox::title { subcontrol-origin: margin; left: 7px; padding: 0 2px; }"));
 
     grp1 = placed(new QGroupBox(QStringLiteral("转换操作"), Panel2), "grp1", 13, 4, 169, 85);
     RadioButton1 =

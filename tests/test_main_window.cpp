@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -41,6 +43,19 @@ QImage makePicture(const QStringList &rows)
         }
     }
     return picture;
+}
+
+// The records of a track file in sorted order: workers of different colours interleave freely.
+QList<QByteArray> sortedRecords(const QByteArray &file, const QByteArray &header,
+                                const QByteArray &trailer)
+{
+    if (!file.startsWith(header) || !file.endsWith(trailer))
+        return {QByteArrayLiteral("header or trailer missing")};
+    const QByteArray body = file.mid(header.size(), file.size() - header.size() - trailer.size());
+    QList<QByteArray> records = body.split('F'); // every PCB record begins "FT"
+    records.removeFirst();
+    std::sort(records.begin(), records.end());
+    return records;
 }
 
 QByteArray readFile(const QString &path)
@@ -85,6 +100,9 @@ private slots:
     void wholeConversion_data();
     void wholeConversion();
     void closingDuringRun();
+    void changesDuringRunLeaveItAlone();
+    void failedRunShowsError();
+    void unwritableSettingsFile();
 
 private:
     void openWindow(const QByteArray &settings = {});
@@ -507,6 +525,81 @@ void TestMainWindow::closingDuringRun()
     QCOMPARE(readFile(path(QStringLiteral("set.ini"))), settings);
     const QStringList left = QDir(m_dir->path()).entryList(QDir::Files);
     QCOMPARE(left, (QStringList{"picture.bmp", "set.ini"}));
+}
+
+void TestMainWindow::changesDuringRunLeaveItAlone()
+{
+    openWindow("[CONFIG]\nXRES=1000\nYRES=1000\n");
+    // 64 colours, each in every row: pixel (x, y) has colour number (x + y) mod 64.
+    QImage picture(64, 8, QImage::Format_BGR888);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixelColor(x, y, QColor(4 * ((x + y) % 64), 0, 255 - 4 * ((x + y) % 64)));
+    loadPicture(picture);
+    for (int x = 0; x < 64; ++x)
+        ctrlClickPicture(QPoint(x, 1));
+    QCOMPARE(colourList()->count(), 64);
+    auto *convert = control<QToolButton>("ToolButton2");
+
+    m_saveName = path(QStringLiteral("quiet.PCB"));
+    convert->click();
+    QTRY_VERIFY(!m_window->runInProgress());
+    const QByteArray header = TrackFormat::header(OutputFormat::Pcb);
+    const QByteArray trailer = TrackFormat::trailer(OutputFormat::Pcb);
+    const QList<QByteArray> quiet = sortedRecords(readFile(m_saveName), header, trailer);
+    QCOMPARE(quiet.size(), 64 * 8);
+
+    m_saveName = path(QStringLiteral("busy.PCB"));
+    convert->click();
+    QVERIFY(m_window->runInProgress()); // hand-overs wait for this thread, so it cannot be over
+    QCOMPARE(control<QProgressBar>("prgbr")->maximum(), 64 * 8);
+    control<QToolButton>("SpeedButton1")->click();
+    control<QToolButton>("SpeedButton2")->click();
+    colourList()->clear();
+    control<QRadioButton>("RadioButton2")->click();
+    control<QLineEdit>("edtx")->setText(QStringLiteral("600"));
+    loadPicture(makePicture({"#r", "b."}));
+    QTRY_VERIFY(!m_window->runInProgress());
+
+    QCOMPARE(sortedRecords(readFile(m_saveName), header, trailer), quiet);
+    QCOMPARE(m_shown.size(), 2);
+    QCOMPARE(m_shown[1].text, QStringLiteral("转换完成！"));
+}
+
+void TestMainWindow::failedRunShowsError()
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        QSKIP("needs /dev/full");
+    openWindow();
+    loadPicture(makePicture({".#.#", "#.#."}));
+    ctrlClickPicture(QPoint(1, 0));
+    m_saveName = QStringLiteral("/dev/full");
+    control<QToolButton>("ToolButton2")->click();
+    QTRY_VERIFY(!m_window->runInProgress());
+    QCOMPARE(m_shown.size(), 1);
+    QCOMPARE(m_shown[0].icon, QMessageBox::Critical);
+    QCOMPARE(m_shown[0].caption, QStringLiteral("OSTREL FOR WIN"));
+
+    // The run is over, so the settings are saved at exit again.
+    control<QLineEdit>("edtmil")->setText(QStringLiteral("5"));
+    m_window.reset();
+    QVERIFY(readFile(path(QStringLiteral("set.ini"))).contains("MIL=5"));
+}
+
+void TestMainWindow::unwritableSettingsFile()
+{
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("set.ini")));
+    openWindow();
+    QCOMPARE(control<QLineEdit>("edtx")->text(), QStringLiteral("600"));
+    m_window.reset();
+    QCOMPARE(m_shown.size(), 1);
+    QCOMPARE(m_shown[0].icon, QMessageBox::Critical);
+    QCOMPARE(m_shown[0].caption, QStringLiteral("OSTREL FOR WIN"));
+    QVERIFY2(m_shown[0].text.startsWith(QStringLiteral("Unable to write to ")),
+             qPrintable(m_shown[0].text));
+
+    openWindow(); // a later start works as well
+    QCOMPARE(control<QLineEdit>("edtx")->text(), QStringLiteral("600"));
 }
 
 QTEST_MAIN(TestMainWindow)
