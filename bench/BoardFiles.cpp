@@ -1,0 +1,71 @@
+#include "BoardFiles.h"
+
+#include "BoardPicture.h"
+#include "PictureLoader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QSet>
+#include <stdexcept>
+
+namespace {
+
+QString baseName(const QString &folder, QSize size)
+{
+    return QDir(folder).filePath(QStringLiteral("board-v%1-%2x%3")
+                                     .arg(BoardPicture::version)
+                                     .arg(size.width())
+                                     .arg(size.height()));
+}
+
+[[noreturn]] void fail(const QString &what)
+{
+    throw std::runtime_error(what.toStdString());
+}
+
+} // namespace
+
+namespace BoardFiles {
+
+QString bitmap(const QString &folder, QSize size)
+{
+    const QString path = baseName(folder, size) + QStringLiteral(".bmp");
+    if (QFile::exists(path))
+        return path;
+    const QImage picture = BoardPicture::draw(size);
+    // Written under another name first, so that a broken run leaves no file that looks made.
+    const QString partial = path + QStringLiteral(".part");
+    if (!picture.save(partial, "BMP"))
+        fail(QStringLiteral("cannot write %1").arg(partial));
+    QFile::remove(path);
+    if (!QFile::rename(partial, path))
+        fail(QStringLiteral("cannot rename %1").arg(partial));
+    return path;
+}
+
+QString copperMask(const QString &folder, QSize size, const QList<TraceColour> &copper)
+{
+    const QString path = baseName(folder, size) + QStringLiteral("-copper.pbm");
+    if (QFile::exists(path))
+        return path;
+    const QImage picture = loadPicture(bitmap(folder, size));
+    const QSet<TraceColour> isCopper(copper.begin(), copper.end());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        fail(QStringLiteral("cannot create %1").arg(path));
+    file.write(QStringLiteral("P4\n%1 %2\n").arg(size.width()).arg(size.height()).toLatin1());
+    QByteArray row((size.width() + 7) / 8, '\0');
+    for (int y = 0; y < size.height(); ++y) {
+        row.fill('\0');
+        for (int x = 0; x < size.width(); ++x)
+            if (isCopper.contains(colourAt(picture, x, y)))
+                row[x / 8] = char(row[x / 8] | (0x80 >> (x % 8))); // 1 is black in PBM
+        file.write(row);
+    }
+    if (!file.commit())
+        fail(QStringLiteral("cannot write %1").arg(path));
+    return path;
+}
+
+} // namespace BoardFiles

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "TraceColour.h"
+
+#include <QImage>
+#include <QList>
+#include <QSize>
+#include <QString>
+
+// The benchmark's picture files in a folder, made once and reused while the drawing's version
+// is the same (the version is part of the file names).
+namespace BoardFiles {
+
+// The 24-bit bitmap of the board at this size; drawn and written when missing.
+QString bitmap(const QString &folder, QSize size);
+
+// The same picture as a one-bit PBM mask, copper black, for tracers that take only black and
+// white; made from the bitmap when missing.
+QString copperMask(const QString &folder, QSize size, const QList<TraceColour> &copper);
+
+} // namespace BoardFiles

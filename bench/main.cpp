@@ -1,0 +1,465 @@
+// Measures ostrel-convert and its parts on dense board-like pictures and prints one table.
+// It reports; it does not judge: the exit status is 0 whatever the figures are.
+
+#include "BoardFiles.h"
+#include "BoardPicture.h"
+#include "ChildProcess.h"
+#include "Conversions.h"
+#include "IoFloor.h"
+#include "Measurement.h"
+#include "PictureLoader.h"
+#include "ReportTable.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QThread>
+#include <cstdio>
+#include <malloc.h>
+#include <map>
+#include <optional>
+
+namespace {
+
+struct Options
+{
+    bool quick = false;
+    QString folder;
+    std::optional<int> runs; // instead of each size's default
+    QString convert;
+    QString potrace;
+};
+
+struct PictureSize
+{
+    QString label;
+    QSize size;
+    int defaultRuns;
+};
+
+const PictureSize quarter{QStringLiteral("1/4 A4"), {2480, 3508}, 5};
+const PictureSize a4{QStringLiteral("A4"), BoardPicture::a4At600Dpi, 5};
+const PictureSize fourTimes{QStringLiteral("4x A4"), {9920, 14032}, 3};
+
+// The figures the ratios are made of, per picture size.
+struct SizeFigures
+{
+    Figures convert[2]; // ostrel-convert end to end, PCB and ASC
+    Figures run[2];
+    Figures baseline[2];
+    Figures warmBaseline[2]; // its buffer already in memory
+    Figures floor[2];
+    Figures loader;
+    qint64 outputBytes[2] = {0, 0};
+    qint64 pictureBytes = 0;
+};
+
+const char *extension(OutputFormat format)
+{
+    return format == OutputFormat::Pcb ? "pcb" : "asc";
+}
+
+const char *formatName(OutputFormat format)
+{
+    return format == OutputFormat::Pcb ? "PCB" : "ASC";
+}
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number(double(bytes) / 1e6, 'f', 1) + QStringLiteral(" MB");
+}
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readLine()).section(QLatin1Char(' '), 0, 2);
+}
+
+std::optional<double> ratio(const Figures &numerator, const Figures &denominator)
+{
+    if (numerator.runs == 0 || denominator.runs == 0 || denominator.wall <= 0)
+        return std::nullopt;
+    return numerator.wall / denominator.wall;
+}
+
+class Benchmark
+{
+public:
+    explicit Benchmark(Options options) : m_options(std::move(options)) {}
+
+    QString run();
+
+private:
+    QString file(const QString &name) const { return QDir(m_options.folder).filePath(name); }
+    int runsFor(const PictureSize &size) const { return m_options.runs.value_or(size.defaultRuns); }
+    static void progress(const QString &text);
+
+    SizeFigures measureSize(const PictureSize &size);
+    Figures measureConvert(const QString &picture, const QList<TraceColour> &colours,
+                           OutputFormat format, const QString &output, int runs);
+    Figures measureRun(const QImage &picture, const QList<TraceColour> &colours,
+                       OutputFormat format, const QString &output, int runs);
+    // With warmBuffer, one buffer serves every run and is filled once before them.
+    Figures measureBaseline(const QImage &picture, const QList<TraceColour> &colours,
+                            OutputFormat format, const QString &output, int runs, bool warmBuffer,
+                            ConversionResult *result);
+    void measureColours(const PictureSize &size, const SizeFigures &four);
+    Figures measurePotrace(const PictureSize &size);
+    void addRatios(const std::map<QString, SizeFigures> &sizes, const PictureSize &reference,
+                   const Figures &potrace);
+
+    Options m_options;
+    ReportTable m_table;
+    QList<TraceColour> m_copper = BoardPicture::copperColours();
+    std::optional<double> m_colourGrowthConvert, m_colourGrowthRun;
+    QString m_identityNote;
+};
+
+void Benchmark::progress(const QString &text)
+{
+    std::fprintf(stderr, "ostrel-bench: %s\n", qPrintable(text));
+}
+
+Figures Benchmark::measureConvert(const QString &picture, const QList<TraceColour> &colours,
+                                  OutputFormat format, const QString &output, int runs)
+{
+    QStringList command = {m_options.convert, QStringLiteral("-q")};
+    for (const TraceColour colour : colours)
+        command << QStringLiteral("-c") << QString::number(colour);
+    command << QStringLiteral("-f") << QString::fromLatin1(formatName(format));
+    command << QStringLiteral("-x") << QStringLiteral("600") << QStringLiteral("-y")
+            << QStringLiteral("600") << picture << output;
+    const QString log = file(QStringLiteral("convert.log"));
+    return repeat(runs, [&] { return runChild(command, log); });
+}
+
+Figures Benchmark::measureRun(const QImage &picture, const QList<TraceColour> &colours,
+                              OutputFormat format, const QString &output, int runs)
+{
+    return repeat(runs, [&] {
+        ConversionResult result;
+        Sample sample =
+            timeHere([&] { result = convertThreaded(picture, colours, format, output); });
+        sample.failed = !result.error.isEmpty();
+        return sample;
+    });
+}
+
+Figures Benchmark::measureBaseline(const QImage &picture, const QList<TraceColour> &colours,
+                                   OutputFormat format, const QString &output, int runs,
+                                   bool warmBuffer, ConversionResult *result)
+{
+    std::string kept;
+    if (warmBuffer)
+        convertSingleThreaded(picture, colours, format, output, kept);
+    return repeat(runs, [&] {
+        std::string fresh;
+        std::string &buffer = warmBuffer ? kept : fresh;
+        Sample sample = timeHere(
+            [&] { *result = convertSingleThreaded(picture, colours, format, output, buffer); });
+        sample.failed = !result->error.isEmpty();
+        return sample;
+    });
+}
+
+SizeFigures Benchmark::measureSize(const PictureSize &size)
+{
+    const int runs = runsFor(size);
+    const QString sizeText =
+        QStringLiteral("%1 %2x%3").arg(size.label).arg(size.size.width()).arg(size.size.height());
+    progress(QStringLiteral("picture %1").arg(sizeText));
+    const QString path = BoardFiles::bitmap(m_options.folder, size.size);
+    SizeFigures figures;
+    figures.pictureBytes = qint64(size.size.width()) * size.size.height() * 3;
+    IoFloor::readWhole(path); // every figure is taken with the picture file in the page cache
+
+    m_table.addSection(QStringLiteral("%1: %2 (24-bit %3, file %4)")
+                           .arg(sizeText, QFileInfo(path).fileName(),
+                                megabytes(figures.pictureBytes),
+                                megabytes(QFileInfo(path).size())));
+    progress(QStringLiteral("loader"));
+    figures.loader = repeat(runs, [&] { return timeHere([&] { (void)loadPicture(path); }); });
+    m_table.addMeasurement(QStringLiteral("loader alone (loadPicture)"), size.label,
+                           figures.loader);
+
+    const QImage picture = loadPicture(path);
+    for (const OutputFormat format : {OutputFormat::Pcb, OutputFormat::Asc}) {
+        const int f = format == OutputFormat::Pcb ? 0 : 1;
+        const QString name = QString::fromLatin1(formatName(format));
+        const QString ext = QString::fromLatin1(extension(format));
+
+        progress(QStringLiteral("ostrel-convert %1").arg(name));
+        const QString converted = file(QStringLiteral("convert.") + ext);
+        figures.convert[f] = measureConvert(path, m_copper, format, converted, runs);
+        figures.outputBytes[f] = QFileInfo(converted).size();
+
+        progress(QStringLiteral("run alone %1").arg(name));
+        figures.run[f] =
+            measureRun(picture, m_copper, format, file(QStringLiteral("run.") + ext), runs);
+
+        progress(QStringLiteral("single-thread baseline %1").arg(name));
+        ConversionResult baseline;
+        figures.baseline[f] =
+            measureBaseline(picture, m_copper, format, file(QStringLiteral("baseline.") + ext),
+                            runs, false, &baseline);
+        figures.warmBaseline[f] =
+            measureBaseline(picture, m_copper, format, file(QStringLiteral("baseline.") + ext),
+                            runs, true, &baseline);
+
+        progress(QStringLiteral("I/O floor %1").arg(name));
+        const std::string output(std::size_t(baseline.bytes), 'x');
+        const QString floorFile = file(QStringLiteral("floor.") + ext);
+        figures.floor[f] = repeat(runs, [&] {
+            QString error;
+            Sample sample = timeHere([&] {
+                IoFloor::readWhole(path);
+                error = IoFloor::writeWhole(floorFile, output);
+            });
+            sample.failed = !error.isEmpty();
+            return sample;
+        });
+
+        QString sizeNote;
+        if (figures.outputBytes[f] != baseline.bytes)
+            sizeNote = QStringLiteral("; ostrel-convert wrote %1 bytes, the baseline %2")
+                           .arg(figures.outputBytes[f])
+                           .arg(baseline.bytes);
+        m_table.addMeasurement(QStringLiteral("ostrel-convert end to end %1").arg(name), size.label,
+                               figures.convert[f],
+                               QStringLiteral("4 colours, %1 segments, output %2%3")
+                                   .arg(baseline.segments)
+                                   .arg(megabytes(figures.outputBytes[f]), sizeNote));
+        m_table.addMeasurement(QStringLiteral("run alone %1 (threads, hand-overs)").arg(name),
+                               size.label, figures.run[f]);
+        m_table.addMeasurement(QStringLiteral("single-thread baseline %1").arg(name), size.label,
+                               figures.baseline[f],
+                               QStringLiteral("one std::string grown from empty, one write()"));
+        m_table.addMeasurement(QStringLiteral("single-thread baseline %1, warm").arg(name),
+                               size.label, figures.warmBaseline[f],
+                               QStringLiteral("the same with the buffer's memory reused"));
+        m_table.addMeasurement(QStringLiteral("I/O floor %1").arg(name), size.label,
+                               figures.floor[f],
+                               QStringLiteral("read picture into huge-page memory + write %1")
+                                   .arg(megabytes(baseline.bytes)));
+    }
+    return figures;
+}
+
+void Benchmark::measureColours(const PictureSize &size, const SizeFigures &four)
+{
+    const int runs = runsFor(size);
+    const QString path = BoardFiles::bitmap(m_options.folder, size.size);
+    const QImage picture = loadPicture(path);
+    const QList<TraceColour> noise = BoardPicture::noiseColours().mid(0, 4);
+    m_table.addSection(QStringLiteral("%1, PCB, by number of colours (8 = the 4 copper colours + "
+                                      "4 noise colours present as scattered pixels)")
+                           .arg(size.label));
+    Figures convertOne, runOne, convertEight, runEight;
+    for (const int count : {1, 2, 4, 8}) {
+        const QList<TraceColour> colours = count <= 4 ? m_copper.mid(0, count) : m_copper + noise;
+        Figures convert = four.convert[0], run = four.run[0], baseline = four.baseline[0];
+        if (count != 4) {
+            progress(QStringLiteral("%1 colour(s)").arg(count));
+            const QString suffix = QStringLiteral("-c%1.pcb").arg(count);
+            convert = measureConvert(path, colours, OutputFormat::Pcb,
+                                     file(QStringLiteral("convert") + suffix), runs);
+            run = measureRun(picture, colours, OutputFormat::Pcb,
+                             file(QStringLiteral("run") + suffix), runs);
+            ConversionResult result;
+            baseline =
+                measureBaseline(picture, colours, OutputFormat::Pcb,
+                                file(QStringLiteral("baseline") + suffix), runs, false, &result);
+        }
+        const QString label = QStringLiteral("%1 colour%2").arg(count).arg(count > 1 ? "s" : "");
+        m_table.addMeasurement(QStringLiteral("ostrel-convert end to end, ") + label, size.label,
+                               convert);
+        m_table.addMeasurement(QStringLiteral("run alone, ") + label, size.label, run);
+        m_table.addMeasurement(QStringLiteral("single-thread baseline, ") + label, size.label,
+                               baseline);
+        if (count == 1) {
+            convertOne = convert;
+            runOne = run;
+        } else if (count == 8) {
+            convertEight = convert;
+            runEight = run;
+        }
+    }
+    m_colourGrowthConvert = ratio(convertEight, convertOne);
+    m_colourGrowthRun = ratio(runEight, runOne);
+
+    // With one colour there is no interleaving: the threaded run must give the baseline's bytes.
+    QFile threaded(file(QStringLiteral("run-c1.pcb")));
+    QFile single(file(QStringLiteral("baseline-c1.pcb")));
+    const bool same = threaded.open(QIODevice::ReadOnly) && single.open(QIODevice::ReadOnly) &&
+                      threaded.readAll() == single.readAll();
+    m_identityNote = same ? QStringLiteral("one-colour run and baseline files are byte-identical")
+                          : QStringLiteral("ONE-COLOUR RUN AND BASELINE FILES DIFFER");
+}
+
+Figures Benchmark::measurePotrace(const PictureSize &size)
+{
+    const QString mask = BoardFiles::copperMask(m_options.folder, size.size, m_copper);
+    m_table.addSection(QStringLiteral("%1, potrace on the same picture as a 1-bit copper mask "
+                                      "(%2), SVG backend, about as fast as its fastest (xfig)")
+                           .arg(size.label, QFileInfo(mask).fileName()));
+    if (m_options.potrace.isEmpty()) {
+        m_table.addNote(QStringLiteral("potrace"), size.label,
+                        QStringLiteral("not installed (Debian package potrace)"));
+        return {};
+    }
+    progress(QStringLiteral("potrace"));
+    IoFloor::readWhole(mask);
+    const QString svg = file(QStringLiteral("potrace.svg"));
+    const Figures figures = repeat(runsFor(size), [&] {
+        return runChild({m_options.potrace, QStringLiteral("-b"), QStringLiteral("svg"),
+                         QStringLiteral("-o"), svg, mask},
+                        file(QStringLiteral("potrace.log")));
+    });
+    m_table.addMeasurement(QStringLiteral("potrace -b svg"), size.label, figures,
+                           QStringLiteral("output %1").arg(megabytes(QFileInfo(svg).size())));
+    return figures;
+}
+
+void Benchmark::addRatios(const std::map<QString, SizeFigures> &sizes, const PictureSize &reference,
+                          const Figures &potrace)
+{
+    const SizeFigures &at = sizes.at(reference.label);
+    m_table.addSection(QStringLiteral("ratios at %1, 4 colours (columns: value, target, verdict)")
+                           .arg(reference.label));
+    m_table.addRatio(QStringLiteral("end to end PCB / potrace"), ratio(at.convert[0], potrace),
+                     0.25);
+    m_table.addRatio(QStringLiteral("end to end PCB / I/O floor"),
+                     ratio(at.convert[0], at.floor[0]), 6);
+    m_table.addRatio(QStringLiteral("end to end ASC / I/O floor"),
+                     ratio(at.convert[1], at.floor[1]), 6);
+    m_table.addRatio(QStringLiteral("run / baseline PCB"), ratio(at.run[0], at.baseline[0]), 1.2);
+    m_table.addRatio(QStringLiteral("run / baseline ASC"), ratio(at.run[1], at.baseline[1]), 1.2);
+    m_table.addRatio(QStringLiteral("run / warm baseline PCB"),
+                     ratio(at.run[0], at.warmBaseline[0]), std::nullopt,
+                     QStringLiteral("threads and hand-overs against pure single-thread work"));
+    m_table.addRatio(QStringLiteral("run / warm baseline ASC"),
+                     ratio(at.run[1], at.warmBaseline[1]));
+    m_table.addRatio(QStringLiteral("ASC / PCB end to end"), ratio(at.convert[1], at.convert[0]),
+                     1.3);
+    m_table.addRatio(QStringLiteral("ASC / PCB run alone"), ratio(at.run[1], at.run[0]), 1.3);
+    for (int f = 0; f < 2; ++f)
+        m_table.addRatio(QStringLiteral("peak memory %1 / picture 24-bit size")
+                             .arg(QLatin1String(f == 0 ? "PCB" : "ASC")),
+                         at.convert[f].runs > 0
+                             ? std::optional<double>(double(at.convert[f].peakKiB) * 1024 /
+                                                     double(at.pictureBytes))
+                             : std::nullopt,
+                         1.5);
+    m_table.addRatio(QStringLiteral("loader / end to end PCB"), ratio(at.loader, at.convert[0]),
+                     std::nullopt, QStringLiteral("share of the loader"));
+    if (sizes.count(a4.label) && sizes.count(fourTimes.label)) {
+        const SizeFigures &one = sizes.at(a4.label), &four = sizes.at(fourTimes.label);
+        m_table.addRatio(QStringLiteral("4x / 1x end to end PCB"),
+                         ratio(four.convert[0], one.convert[0]), 4.4);
+        m_table.addRatio(QStringLiteral("4x / 1x run alone PCB"), ratio(four.run[0], one.run[0]),
+                         4.4);
+        m_table.addRatio(QStringLiteral("4x / 1x loader"), ratio(four.loader, one.loader), 4.4);
+    }
+    if (sizes.count(quarter.label) && sizes.count(a4.label))
+        m_table.addRatio(QStringLiteral("1x / (1/4) end to end PCB"),
+                         ratio(sizes.at(a4.label).convert[0], sizes.at(quarter.label).convert[0]),
+                         4.4);
+    m_table.addRatio(QStringLiteral("8 / 1 colours end to end PCB"), m_colourGrowthConvert,
+                     std::nullopt, QStringLiteral("linear would be 8 at most"));
+    m_table.addRatio(QStringLiteral("8 / 1 colours run alone PCB"), m_colourGrowthRun, std::nullopt,
+                     m_identityNote);
+}
+
+QString Benchmark::run()
+{
+    QDir().mkpath(m_options.folder);
+    const QString loadBefore = loadAverage();
+    const QList<PictureSize> sizes =
+        m_options.quick ? QList<PictureSize>{quarter} : QList<PictureSize>{quarter, a4, fourTimes};
+    const PictureSize &reference = m_options.quick ? quarter : a4;
+
+    std::map<QString, SizeFigures> figures;
+    for (const PictureSize &size : sizes)
+        figures[size.label] = measureSize(size);
+    measureColours(reference, figures[reference.label]);
+    const Figures potrace = measurePotrace(reference);
+    addRatios(figures, reference, potrace);
+
+    return QStringLiteral("Ostrel benchmark: board picture v%1, 4 copper colours, 600 x 600 dpi, "
+                          "medians; files in %2\n"
+                          "%3 cores; load average before %4, after %5 (other work on the machine "
+                          "shows in the wall times; cpu s = user + system of all threads)\n")
+               .arg(BoardPicture::version)
+               .arg(m_options.folder)
+               .arg(QThread::idealThreadCount())
+               .arg(loadBefore, loadAverage()) +
+           m_table.text();
+}
+
+Options parseOptions(const QCoreApplication &app)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Times ostrel-convert and its parts on generated board pictures."));
+    parser.addHelpOption();
+    const QCommandLineOption quick(
+        QStringLiteral("quick"),
+        QStringLiteral("1/4 A4 picture only, one run of each unless --runs."));
+    const QCommandLineOption dir(QStringLiteral("dir"),
+                                 QStringLiteral("Folder for pictures and outputs (default %1).")
+                                     .arg(QDir::temp().filePath(QStringLiteral("ostrel-bench"))),
+                                 QStringLiteral("DIR"));
+    const QCommandLineOption runs(QStringLiteral("runs"),
+                                  QStringLiteral("Runs of each measurement (default 5, 3 at 4x)."),
+                                  QStringLiteral("N"));
+    const QCommandLineOption convert(QStringLiteral("convert"),
+                                     QStringLiteral("The ostrel-convert to time."),
+                                     QStringLiteral("PATH"), QStringLiteral(OSTREL_CONVERT));
+    parser.addOptions({quick, dir, runs, convert});
+    parser.process(app);
+
+    Options options;
+    options.quick = parser.isSet(quick);
+    options.folder = parser.isSet(dir) ? parser.value(dir)
+                                       : QDir::temp().filePath(QStringLiteral("ostrel-bench"));
+    options.folder = QFileInfo(options.folder).absoluteFilePath();
+    if (parser.isSet(runs)) {
+        bool ok = false;
+        const int value = parser.value(runs).toInt(&ok);
+        if (!ok || value < 1)
+            parser.showHelp(2);
+        options.runs = value;
+    }
+    if (options.quick && !options.runs)
+        options.runs = 1;
+    options.convert = parser.value(convert);
+    options.potrace = QStandardPaths::findExecutable(QStringLiteral("potrace"));
+    return options;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (const auto status = runAsWatcher(argc, argv))
+        return *status;
+    // glibc raises its mmap threshold after a large block is freed, so a repeated measurement
+    // would reuse memory already faulted in. A fixed threshold gives every large block fresh
+    // pages, as a new process gets them.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("ostrel-bench"));
+    const Options options = parseOptions(app);
+    try {
+        const QString table = Benchmark(options).run();
+        std::fputs(qPrintable(table), stdout);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "ostrel-bench: %s\n", error.what());
+    }
+    return 0;
+}
