@@ -55,9 +55,13 @@ qint64 readWhole(const QString &path)
     return done;
 }
 
-QString writeWhole(const QString &path, const std::string &bytes)
+QString writeWhole(const QString &path, const std::string &bytes, bool sync)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // A new file, as the converter's save file is: truncating one still being written back to
+    // the disk can wait for it.
+    const QByteArray name = QFile::encodeName(path);
+    ::unlink(name.constData());
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     if (fd < 0)
         return lastError();
     // One write() carries it all; the loop only covers a short write.
@@ -70,6 +74,11 @@ QString writeWhole(const QString &path, const std::string &bytes)
             return error;
         }
         done += std::size_t(written);
+    }
+    if (sync && ::fdatasync(fd) != 0) {
+        const QString error = lastError();
+        ::close(fd);
+        return error;
     }
     return ::close(fd) == 0 ? QString() : lastError();
 }

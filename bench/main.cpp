@@ -52,6 +52,7 @@ struct SizeFigures
     Figures baseline[2];
     Figures warmBaseline[2]; // its buffer already in memory
     Figures floor[2];
+    Figures syncedFloor[2]; // the floor with fdatasync, as QSaveFile has it
     Figures loader;
     qint64 outputBytes[2] = {0, 0};
     qint64 pictureBytes = 0;
@@ -214,15 +215,17 @@ SizeFigures Benchmark::measureSize(const PictureSize &size)
         progress(QStringLiteral("I/O floor %1").arg(name));
         const std::string output(std::size_t(baseline.bytes), 'x');
         const QString floorFile = file(QStringLiteral("floor.") + ext);
-        figures.floor[f] = repeat(runs, [&] {
-            QString error;
-            Sample sample = timeHere([&] {
-                IoFloor::readWhole(path);
-                error = IoFloor::writeWhole(floorFile, output);
+        for (const bool sync : {false, true}) {
+            (sync ? figures.syncedFloor : figures.floor)[f] = repeat(runs, [&] {
+                QString error;
+                Sample sample = timeHere([&] {
+                    IoFloor::readWhole(path);
+                    error = IoFloor::writeWhole(floorFile, output, sync);
+                });
+                sample.failed = !error.isEmpty();
+                return sample;
             });
-            sample.failed = !error.isEmpty();
-            return sample;
-        });
+        }
 
         QString sizeNote;
         if (figures.outputBytes[f] != baseline.bytes)
@@ -246,6 +249,10 @@ SizeFigures Benchmark::measureSize(const PictureSize &size)
                                figures.floor[f],
                                QStringLiteral("read picture into huge-page memory + write %1")
                                    .arg(megabytes(baseline.bytes)));
+        m_table.addMeasurement(
+            QStringLiteral("I/O floor %1 + fdatasync").arg(name), size.label,
+            figures.syncedFloor[f],
+            QStringLiteral("the same, then fdatasync as QSaveFile::commit does"));
     }
     return figures;
 }
@@ -337,6 +344,11 @@ void Benchmark::addRatios(const std::map<QString, SizeFigures> &sizes, const Pic
                      ratio(at.convert[0], at.floor[0]), 6);
     m_table.addRatio(QStringLiteral("end to end ASC / I/O floor"),
                      ratio(at.convert[1], at.floor[1]), 6);
+    m_table.addRatio(QStringLiteral("end to end PCB / I/O floor + fdatasync"),
+                     ratio(at.convert[0], at.syncedFloor[0]), std::nullopt,
+                     QStringLiteral("the converter syncs its output before renaming it"));
+    m_table.addRatio(QStringLiteral("end to end ASC / I/O floor + fdatasync"),
+                     ratio(at.convert[1], at.syncedFloor[1]));
     m_table.addRatio(QStringLiteral("run / baseline PCB"), ratio(at.run[0], at.baseline[0]), 1.2);
     m_table.addRatio(QStringLiteral("run / baseline ASC"), ratio(at.run[1], at.baseline[1]), 1.2);
     m_table.addRatio(QStringLiteral("run / warm baseline PCB"),
