@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the picture loader's fuzz target with clang, AddressSanitizer and UndefinedBehaviorSanitizer
+# in its own build folder, seeds it with bitmaps of every layout and runs it for a bounded time.
+# Exits non-zero when the fuzzer finds a crash, a leak, a hang or runaway memory; the input that
+# did it is left in the build folder's fuzz-artifacts/.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
+seconds=${FUZZ_SECONDS:-120}
+
+cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DOSTREL_FUZZ=ON -DOSTREL_BUILD_SHELL=OFF >/dev/null
+cmake --build "$build" -j2 --target fuzz_picture_loader make_bitmap_seeds
+
+seeds=$build/fuzz-seeds
+corpus=$build/fuzz-corpus
+artifacts=$build/fuzz-artifacts
+mkdir -p "$corpus" "$artifacts"
+"$build/fuzz/make_bitmap_seeds" "$seeds"
+
+regressions=$root/tests/data/bitmaps-regression
+inputs=("$corpus" "$seeds")
+[ -d "$regressions" ] && inputs+=("$regressions")
+
+echo "== fuzzing the picture loader for $seconds s"
+log=$build/fuzz.log
+if "$build/fuzz/fuzz_picture_loader" "${inputs[@]}" -max_total_time="$seconds" -timeout=10 \
+    -rss_limit_mb=2048 -max_len=65536 -artifact_prefix="$artifacts/" -print_final_stats=1 \
+    >"$log" 2>&1; then
+    tail -n 12 "$log"
+else
+    status=$?
+    tail -n 80 "$log"
+    echo "== the fuzzer failed (status $status); the input is in $artifacts"
+    exit "$status"
+fi
