@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <atomic>
 #include <future>
 #include <memory>
 #include <stdexcept>
@@ -22,20 +23,29 @@ template <class Fn>
 auto callOnOwnerThread(QObject *owner, Fn &&fn) -> std::invoke_result_t<Fn>
 {
     using Result = std::invoke_result_t<Fn>;
-    auto promise = std::make_shared<std::promise<Result>>();
-    std::future<Result> answer = promise->get_future();
+    struct Call
+    {
+        std::promise<Result> answer;
+        // Qt's queue of posted calls is invisible to thread checkers; this release/acquire
+        // pair shows them that everything done before the call is seen by the owner.
+        std::atomic<bool> posted{false};
+    };
+    auto call = std::make_shared<Call>();
+    std::future<Result> answer = call->answer.get_future();
+    call->posted.store(true, std::memory_order_release);
     QMetaObject::invokeMethod(
         owner,
-        [promise, fn = std::forward<Fn>(fn)]() mutable {
+        [call, fn = std::forward<Fn>(fn)]() mutable {
+            call->posted.load(std::memory_order_acquire);
             try {
                 if constexpr (std::is_void_v<Result>) {
                     fn();
-                    promise->set_value();
+                    call->answer.set_value();
                 } else {
-                    promise->set_value(fn());
+                    call->answer.set_value(fn());
                 }
             } catch (...) {
-                promise->set_exception(std::current_exception());
+                call->answer.set_exception(std::current_exception());
             }
         },
         Qt::QueuedConnection);

@@ -165,7 +165,7 @@ void ConversionRun::WorkerDone(TOSRT *worker)
 {
     if (!m_workers.removeOne(worker))
         return;
-    worker->wait(); // it has left its scan; this only waits for the thread to wind up
+    worker->waitForEnd(); // it has left its scan; this only waits for the thread to wind up
     worker->deleteLater();
     if (cancelled())
         return;

@@ -34,7 +34,13 @@ TOSRT::TOSRT(const QImage &wMask, TraceColour wColor, qint32 xres, qint32 yres,
 
 TOSRT::~TOSRT()
 {
+    waitForEnd();
+}
+
+void TOSRT::waitForEnd()
+{
     wait();
+    bended.load(std::memory_order_acquire);
 }
 
 void TOSRT::run()
@@ -44,6 +50,7 @@ void TOSRT::run()
     } catch (...) {
         // A worker that meets an error ends silently; the run reports what went wrong.
     }
+    bended.store(true, std::memory_order_release);
 }
 
 void TOSRT::Execute()

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QThread>
+#include <atomic>
 #include <string>
 
 class ConversionRun;
@@ -19,6 +20,9 @@ public:
     TOSRT(const QImage &wMask, TraceColour wColor, qint32 xres, qint32 yres, const QByteArray &mil,
           const QByteArray &cen, OutputFormat format, ConversionRun *run);
     ~TOSRT() override;
+
+    // Waits until the thread has ended; everything it did is then visible to the caller.
+    void waitForEnd();
 
 protected:
     void run() override; // Execute
@@ -36,4 +40,6 @@ private:
     std::string bs; // records of the rows in hand, in scan order
     OutputFormat bformat;
     ConversionRun *brun;
+    // Qt's thread end is invisible to thread checkers; this release/acquire pair is not.
+    std::atomic<bool> bended{false};
 };
