@@ -15,5 +15,5 @@ cmake --build build-asan -j"$(nproc)" --target "${core_tests[@]}" ostrel-convert
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_BUILD_SHELL=OFF \
     -DOSTREL_SANITIZE=thread >/dev/null
 cmake --build build-tsan -j"$(nproc)" --target test_conversion_run
-(cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/../.ci/tsan.supp" \
+(cd build-tsan && TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 second_deadlock_stack=1 suppressions=$PWD/../.ci/tsan.supp" \
     ctest --output-on-failure -R '^test_conversion_run$')
