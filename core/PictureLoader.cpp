@@ -80,6 +80,7 @@ QImage readStoredRows(QIODevice &file, const BitmapHeader &header)
     const qint64 rowBytes = header.rowBytes();
     // 24-bit rows are stored exactly as the picture keeps them, padding included.
     const bool direct = header.bitCount == 24;
+    Q_ASSERT(!direct || rowBytes == picture.bytesPerLine());
     QByteArray storedRow(direct ? 0 : rowBytes, Qt::Uninitialized);
     if (!file.seek(header.pixelOffset))
         throw invalidBitmapError();

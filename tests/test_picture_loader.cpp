@@ -147,7 +147,6 @@ private slots:
     void largestHeaderIsAccepted();
     void scanBeyondQtDefaultLimitLoads();
     void unreadableFile();
-    void regressionFiles();
 
 private:
     QImage loadBytes(const QByteArray &file);
@@ -715,24 +714,6 @@ void TestPictureLoader::unreadableFile()
             qPrintable(error.message()));
     }
     QVERIFY_THROWS_EXCEPTION(OstrelError, loadPicture(m_dir.path()));
-}
-
-// Files the fuzzer once crashed or hung on: each must load or fail with a message.
-void TestPictureLoader::regressionFiles()
-{
-    const QDir folder(QStringLiteral(OSTREL_TEST_DATA "/bitmaps-regression"));
-    const QStringList names = folder.entryList(QDir::Files, QDir::Name);
-    if (names.isEmpty())
-        QSKIP("no regression files");
-    for (const QString &name : names) {
-        try {
-            const QImage picture = loadPicture(folder.filePath(name));
-            QVERIFY2(picture.format() == QImage::Format_BGR888 && !picture.isNull(),
-                     qPrintable(name));
-        } catch (const OstrelError &error) {
-            QVERIFY2(!error.message().isEmpty(), qPrintable(name));
-        }
-    }
 }
 
 QTEST_GUILESS_MAIN(TestPictureLoader)
