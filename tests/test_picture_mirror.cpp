@@ -1,4 +1,5 @@
 #include "PictureMirror.h"
+#include "RowScanner.h"
 
 #include <QTest>
 
@@ -49,6 +50,7 @@ private slots:
     void mirrors_data();
     void mirrors();
     void mirrorOfSharedPictureLeavesTheCopy();
+    void leftEdgeRunEndsAtTheRightEdgeAfterMirror();
 };
 
 void TestPictureMirror::mirrors_data()
@@ -101,6 +103,23 @@ void TestPictureMirror::mirrorOfSharedPictureLeavesTheCopy()
     MirrorVertical(picture);
     QCOMPARE(allBytes(copy), before);
     QCOMPARE(picture.pixel(0, 0), colourAt(4, 3));
+}
+
+// A run from the left edge moves to the right edge, where its end is its own last column.
+void TestPictureMirror::leftEdgeRunEndsAtTheRightEdgeAfterMirror()
+{
+    QImage picture(6, 1, QImage::Format_BGR888);
+    picture.fill(Qt::white);
+    picture.setPixel(0, 0, qRgb(255, 0, 0));
+    picture.setPixel(1, 0, qRgb(255, 0, 0));
+    QList<std::pair<int, int>> runs;
+    const auto collect = [&runs](int first, int end) { runs.append({first, end}); };
+    scanRow(picture.constScanLine(0), 6, 255, collect);
+    QCOMPARE(runs, (QList<std::pair<int, int>>{{0, 2}}));
+    MirrorHorizontal(picture);
+    runs.clear();
+    scanRow(picture.constScanLine(0), 6, 255, collect);
+    QCOMPARE(runs, (QList<std::pair<int, int>>{{4, 5}}));
 }
 
 QTEST_GUILESS_MAIN(TestPictureMirror)
