@@ -7,8 +7,13 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${FUZZ_SECONDS:-120}
+compiler=$(command -v clang++ || command -v clang++-14 || true)
+if [ -z "$compiler" ]; then
+    echo "fuzz.sh: clang++ not found (apt-get install clang-14 libclang-rt-14-dev)" >&2
+    exit 1
+fi
 
-cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DOSTREL_FUZZ=ON -DOSTREL_BUILD_SHELL=OFF >/dev/null
 cmake --build "$build" -j2 --target fuzz_picture_loader make_bitmap_seeds
 
