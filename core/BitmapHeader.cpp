@@ -4,7 +4,6 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <climits>
 
 namespace {
 
@@ -53,8 +52,8 @@ bool compressionFits(quint32 compression, int bitCount)
 
 OstrelError tooLargeError(int width, int height)
 {
-    return OstrelError(QStringLiteral("Bitmap image is too large to load: %1 x %2 pixels, more "
-                                      "than %3 x %3")
+    return OstrelError(QStringLiteral("Bitmap image is too large to load: %1 x %2 pixels (the "
+                                      "limit is %3 x %3 pixels)")
                            .arg(width)
                            .arg(height)
                            .arg(BitmapHeader::MaxSide));
@@ -107,7 +106,7 @@ BitmapHeader BitmapHeader::read(QIODevice &file)
         throw invalidBitmapError();
     header.topDown = signedHeight < 0;
     header.height = int(std::abs(signedHeight));
-    if (qint64(header.width) * header.height > MaxPixels)
+    if (header.width > MaxWidth || qint64(header.width) * header.height > MaxPixels)
         throw tooLargeError(header.width, header.height);
 
     qint64 position = FileHeaderBytes + header.infoSize;

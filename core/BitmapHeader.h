@@ -5,6 +5,8 @@
 #include <QList>
 #include <QRgb>
 
+#include <climits>
+
 class QIODevice;
 
 // What a Windows bitmap file says about its picture, checked against the size of the file
@@ -23,6 +25,8 @@ struct BitmapHeader
     // Qt's bitmap reader holds at most this many pixels; a 1200 dpi A4 scan has 139 million.
     static constexpr int MaxSide = 16384;
     static constexpr qint64 MaxPixels = qint64(MaxSide) * MaxSide;
+    // A longer row does not fit a QImage row at 32 bits per pixel.
+    static constexpr int MaxWidth = (INT_MAX - 31) / 32;
 
     qint64 fileSize = 0;
     qint64 pixelOffset = 0; // first byte of the stored rows or of the RLE stream

@@ -425,8 +425,8 @@ void TestPictureLoader::refusedFiles_data()
         change(file);
         QTest::newRow(name) << file.bytes() << message;
     };
-    const QString tooLarge = QStringLiteral("Bitmap image is too large to load: %1 x %2 pixels, "
-                                            "more than 16384 x 16384");
+    const QString tooLarge = QStringLiteral("Bitmap image is too large to load: %1 x %2 pixels "
+                                            "(the limit is 16384 x 16384 pixels)");
 
     QTest::newRow("empty file") << QByteArray() << NotValid;
     QTest::newRow("PNG") << bytesOf(directPicture(), "PNG") << NotValid;
@@ -450,6 +450,13 @@ void TestPictureLoader::refusedFiles_data()
     refused(
         "wider than the reader holds", [](BitmapFile &f) { f.width = 16385 * 16384; },
         tooLarge.arg(16385 * 16384).arg(3));
+    refused(
+        "row longer than a picture row holds",
+        [](BitmapFile &f) {
+            f.width = 70000000;
+            f.height = 1;
+        },
+        tooLarge.arg(70000000).arg(1));
     refused(
         "one row beyond the largest picture",
         [](BitmapFile &f) {
