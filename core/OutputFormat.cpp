@@ -1,30 +1,53 @@
 #include "OutputFormat.h"
 
 #include <charconv>
+#include <cstring>
 
 namespace {
 
-void appendNumber(std::string &out, std::int64_t value)
+// Writes a record in place at the end of the buffer: one resize to the longest the record can
+// be, then plain stores, instead of a dozen appends each checking the capacity.
+class RecordWriter
 {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end);
-}
+public:
+    RecordWriter(std::string &out, std::size_t longest) : m_out(out)
+    {
+        const std::size_t start = out.size();
+        out.resize(start + longest);
+        m_at = out.data() + start;
+    }
+    ~RecordWriter() { m_out.resize(std::size_t(m_at - m_out.data())); }
 
-// printf's "%0.8d": at least eight digits, zeros in front, the sign before them.
-void appendLineNumber(std::string &out, std::int32_t value)
-{
-    char digits[16];
-    const std::uint32_t magnitude =
-        value < 0 ? std::uint32_t(0) - std::uint32_t(value) : std::uint32_t(value);
-    const auto end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
-    if (value < 0)
-        out.push_back('-');
-    const auto length = end - digits;
-    if (length < 8)
-        out.append(std::size_t(8 - length), '0');
-    out.append(digits, end);
-}
+    template <std::size_t N> void text(const char (&literal)[N]) { text({literal, N - 1}); }
+    void text(std::string_view part)
+    {
+        std::memcpy(m_at, part.data(), part.size());
+        m_at += part.size();
+    }
+    void number(std::int64_t value) { m_at = std::to_chars(m_at, m_at + 20, value).ptr; }
+    // printf's "%0.8d": at least eight digits, zeros in front, the sign before them.
+    void lineNumber(std::int32_t value)
+    {
+        const std::uint32_t magnitude =
+            value < 0 ? std::uint32_t(0) - std::uint32_t(value) : std::uint32_t(value);
+        if (value < 0)
+            *m_at++ = '-';
+        char digits[10];
+        const auto end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+        const auto length = end - digits;
+        if (length < 8) {
+            std::memset(m_at, '0', std::size_t(8 - length));
+            m_at += 8 - length;
+        }
+        text({digits, std::size_t(length)});
+    }
+
+private:
+    std::string &m_out;
+    char *m_at;
+};
+
+constexpr std::size_t longestNumber = 20; // -9223372036854775808
 
 } // namespace
 
@@ -52,39 +75,41 @@ QByteArray trailer(OutputFormat format)
 void appendPcbRecord(std::string &out, std::int64_t x1, std::int64_t y1, std::int64_t x2,
                      std::int64_t y2, std::string_view mil, std::string_view cen)
 {
-    out.append("FT\r\n");
-    appendNumber(out, x1);
-    out.push_back(' ');
-    appendNumber(out, y1);
-    out.push_back(' ');
-    appendNumber(out, x2);
-    out.push_back(' ');
-    appendNumber(out, y2);
-    out.push_back(' ');
-    out.append(mil);
-    out.push_back(' ');
-    out.append(cen);
-    out.append(" 1\r\n");
+    RecordWriter record(out, 16 + 4 * longestNumber + mil.size() + cen.size());
+    record.text("FT\r\n");
+    record.number(x1);
+    record.text(" ");
+    record.number(y1);
+    record.text(" ");
+    record.number(x2);
+    record.text(" ");
+    record.number(y2);
+    record.text(" ");
+    record.text(mil);
+    record.text(" ");
+    record.text(cen);
+    record.text(" 1\r\n");
 }
 
 void appendAscRecord(std::string &out, std::int32_t lineId, std::int64_t x1, std::int64_t y1,
                      std::int64_t x2, std::int64_t y2, std::string_view mil, std::string_view cen)
 {
-    out.append("JTPOLY");
-    appendLineNumber(out, lineId);
-    out.append("          LINES    ");
-    appendNumber(out, x1);
-    out.append("    ");
-    appendNumber(out, y1);
-    out.append("   1\r\nOPEN   2   ");
-    out.append(mil);
-    out.append("  ");
-    out.append(cen);
-    out.append("\r\n0      0\r\n");
-    appendNumber(out, x2 - x1);
-    out.append("     ");
-    appendNumber(out, y2 - y1);
-    out.append("\r\n");
+    RecordWriter record(out, 80 + 4 * longestNumber + mil.size() + cen.size());
+    record.text("JTPOLY");
+    record.lineNumber(lineId);
+    record.text("          LINES    ");
+    record.number(x1);
+    record.text("    ");
+    record.number(y1);
+    record.text("   1\r\nOPEN   2   ");
+    record.text(mil);
+    record.text("  ");
+    record.text(cen);
+    record.text("\r\n0      0\r\n");
+    record.number(x2 - x1);
+    record.text("     ");
+    record.number(y2 - y1);
+    record.text("\r\n");
 }
 
 QString filter(OutputFormat format)
