@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstring>
+#include <sys/mman.h>
 
 namespace {
 
@@ -27,6 +28,13 @@ QImage allocatePicture(int width, int height)
     QImage picture(width, height, QImage::Format_BGR888);
     if (picture.isNull())
         throw outOfMemoryError(width, height);
+    // A scan spans tens of thousands of 4 KiB pages, and faulting each one in is most of the
+    // load time on some machines: ask for 2 MiB pages while the memory is still untouched.
+    const auto pageSize = quintptr(2) << 20;
+    const auto first = (quintptr(picture.bits()) + pageSize - 1) & ~(pageSize - 1);
+    const auto end = (quintptr(picture.bits()) + quintptr(picture.sizeInBytes())) & ~(pageSize - 1);
+    if (end > first)
+        madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
     return picture;
 }
 
