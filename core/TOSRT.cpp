@@ -9,7 +9,7 @@
 
 namespace {
 
-// A hand-over carries whole rows: at least this many bytes of records, or this many rows.
+// A hand-over carries whole rows; it goes once this many bytes of records or rows are in hand.
 constexpr std::size_t handOverBytes = 128 * 1024;
 constexpr int handOverRows = 64;
 // Bytes of an ASC record, to size a batch before its line numbers are known.
