@@ -55,7 +55,6 @@ public:
     void setId(qint32 value) { m_id = value; }
 
     qint64 progressMaximum() const { return m_progressMaximum; }
-    qint64 progressPosition() const { return m_progressPosition; }
 
     // Hand-overs from the workers; run on this object's thread only.
     void StepProgress(int rows);

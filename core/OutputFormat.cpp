@@ -1,5 +1,7 @@
 #include "OutputFormat.h"
 
+#include <QStringList>
+
 #include <charconv>
 #include <cstring>
 
@@ -119,8 +121,8 @@ QString filter(OutputFormat format)
 
 QString dialogFilter(OutputFormat format)
 {
-    return format == OutputFormat::Pcb ? QStringLiteral("PCB (*.PCB)")
-                                       : QStringLiteral("ASC (*.ASC)");
+    const QStringList parts = filter(format).split(QLatin1Char('|'));
+    return QStringLiteral("%1 (%2)").arg(parts.at(0), parts.at(1));
 }
 
 QString defaultExtension(OutputFormat format)
