@@ -1,0 +1,46 @@
+#pragma once
+
+#include "shapes/Shapes.h"
+
+#include <cstdint>
+#include <string>
+
+// What a writer needs besides the shapes, fixed for a run.
+struct OutputSettings
+{
+    std::int32_t pictureWidth = 0; // pixels
+    std::int32_t pictureHeight = 0;
+    std::int32_t xres = 600; // dots per inch, at least 1
+    std::int32_t yres = 600;
+    std::string widthText = "2"; // track width in mils, as typed (digits, or empty)
+    std::int32_t layer = 1;      // 1 top copper .. 6 bottom copper, 7/8 overlays; 0 none chosen
+    std::int32_t firstLineId = 1; // number of the first line item of formats that number them
+};
+
+// Turns shapes into the records of one file format. Shapes come in picture pixels (see
+// Shapes.h); the writer alone converts them to its units and its direction of y. Every call
+// appends whole records, CR LF or LF as the format wants, to `out`.
+class ShapeWriter
+{
+public:
+    explicit ShapeWriter(OutputSettings settings) : m_settings(std::move(settings)) {}
+    virtual ~ShapeWriter() = default;
+
+    virtual void header(std::string &out) = 0;
+    virtual void trailer(std::string &out) = 0;
+
+    // A writer overrides the kinds its format holds (its table row names them); the others
+    // are never called for it.
+    virtual void track(std::string &out, const TrackShape &track);
+    virtual void rect(std::string &out, const RectShape &rect);
+    virtual void polygon(std::string &out, const PolygonShape &polygon);
+
+    // The number of the last line item written, firstLineId - 1 when none was.
+    virtual std::int32_t lastLineId() const { return m_settings.firstLineId - 1; }
+
+protected:
+    const OutputSettings &settings() const { return m_settings; }
+
+private:
+    OutputSettings m_settings;
+};
