@@ -1,62 +1,68 @@
 #include "Conversions.h"
 
+#include "ColourMatcher.h"
 #include "ConversionRun.h"
 #include "IoFloor.h"
 #include "OstrelError.h"
-#include "RowScanner.h"
-#include "TrackGeometry.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr std::int32_t resolution = 600;
-const std::string_view width = "2";
-const std::string_view layer = "1";
+const std::string width = "2";
+
+QList<PickedColour> exactly(const QList<TraceColour> &colours)
+{
+    QList<PickedColour> picked;
+    for (const TraceColour colour : colours)
+        picked.append({colour, 0});
+    return picked;
+}
 
 } // namespace
 
 ConversionResult convertSingleThreaded(const QImage &picture, const QList<TraceColour> &colours,
-                                       OutputFormat format, const QString &path, std::string &out)
+                                       const OutputFormat *format, const QString &path,
+                                       std::string &out)
 {
     ConversionResult result;
-    const float c = milsPerPixel(resolution);
-    const float e = milsPerPixel(resolution);
-    const int lastRow = picture.height() - 1;
-    std::int32_t lineId = 1;
+    OutputSettings settings;
+    settings.pictureWidth = picture.width();
+    settings.pictureHeight = picture.height();
+    settings.xres = settings.yres = resolution;
+    settings.widthText = width;
+    settings.layer = 1;
+    const auto writer = format->createWriter(settings);
+    const ColourMatcher matcher(exactly(colours));
+    std::vector<std::uint32_t> labels(static_cast<std::size_t>(picture.width()));
     out.clear();
-    out += TrackFormat::header(format).toStdString();
-    for (const TraceColour colour : colours) {
-        for (int r = 0; r <= lastRow; ++r) {
-            const std::int64_t y = toMils(lastRow - r, e);
-            scanRow(picture.constScanLine(r), picture.width(), colour, [&](int a, int i) {
-                const std::int64_t x1 = toMils(a, c);
-                const std::int64_t x2 = toMils(i, c);
-                if (format == OutputFormat::Pcb)
-                    TrackFormat::appendPcbRecord(out, x1, y, x2, y, width, layer);
-                else
-                    TrackFormat::appendAscRecord(out, lineId++, x1, y, x2, y, width, layer);
-                ++result.segments;
-            });
-        }
+    writer->header(out);
+    for (int r = 0; r < picture.height(); ++r) {
+        matcher.forEachRun(picture.constScanLine(r), picture.width(), labels.data(),
+                           [&](int first, int end, std::uint32_t item) {
+                               writer->track(out, {r, first, end, item});
+                               ++result.segments;
+                           });
     }
-    out += TrackFormat::trailer(format).toStdString();
+    writer->trailer(out);
     result.bytes = qint64(out.size());
     result.error = IoFloor::writeWhole(path, out);
     return result;
 }
 
 ConversionResult convertThreaded(const QImage &picture, const QList<TraceColour> &colours,
-                                 OutputFormat format, const QString &path)
+                                 const OutputFormat *format, const QString &path)
 {
     RunRequest request;
     request.picture = picture;
-    request.colours = colours;
+    request.colours = exactly(colours);
     request.xres = request.yres = QString::number(resolution);
-    request.width = QString::fromLatin1(width.data(), qsizetype(width.size()));
+    request.width = QString::fromStdString(width);
     request.layerIndex = 0;
     request.format = format;
     request.outputPath = path;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OutputFormat.h"
+#include "formats/OutputFormat.h"
 #include "TraceColour.h"
 
 #include <QImage>
@@ -18,14 +18,14 @@ struct ConversionResult
     QString error;
 };
 
-// The baseline: one thread scans the picture for each colour in turn, formats every record into
-// one buffer, and writes the buffer with one write(). The buffer is emptied first; a buffer kept
+// The baseline: one thread finds the runs of every row by the matching rule, formats every
+// record into one buffer, and writes the buffer with one write(). The buffer is emptied first; a buffer kept
 // from an earlier call keeps its memory, so the call pays no page faults for it.
 ConversionResult convertSingleThreaded(const QImage &picture, const QList<TraceColour> &colours,
-                                       OutputFormat format, const QString &path,
+                                       const OutputFormat *format, const QString &path,
                                        std::string &buffer);
 
 // A real conversion run with its worker threads and hand-overs, served by an event loop on this
 // thread until the file is complete.
 ConversionResult convertThreaded(const QImage &picture, const QList<TraceColour> &colours,
-                                 OutputFormat format, const QString &path);
+                                 const OutputFormat *format, const QString &path);

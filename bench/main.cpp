@@ -9,6 +9,8 @@
 #include "Measurement.h"
 #include "PictureLoader.h"
 #include "ReportTable.h"
+#include "formats/AscFormat.h"
+#include "formats/PcbFormat.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -58,14 +60,11 @@ struct SizeFigures
     qint64 pictureBytes = 0;
 };
 
-const char *extension(OutputFormat format)
+// The two track formats, in the order of SizeFigures' arrays.
+const QList<const OutputFormat *> &trackFormats()
 {
-    return format == OutputFormat::Pcb ? "pcb" : "asc";
-}
-
-const char *formatName(OutputFormat format)
-{
-    return format == OutputFormat::Pcb ? "PCB" : "ASC";
+    static const QList<const OutputFormat *> formats{&pcbFormat(), &ascFormat()};
+    return formats;
 }
 
 QString megabytes(qint64 bytes)
@@ -102,12 +101,12 @@ private:
 
     SizeFigures measureSize(const PictureSize &size);
     Figures measureConvert(const QString &picture, const QList<TraceColour> &colours,
-                           OutputFormat format, const QString &output, int runs);
+                           const OutputFormat *format, const QString &output, int runs);
     Figures measureRun(const QImage &picture, const QList<TraceColour> &colours,
-                       OutputFormat format, const QString &output, int runs);
+                       const OutputFormat *format, const QString &output, int runs);
     // With warmBuffer, one buffer serves every run and is filled once before them.
     Figures measureBaseline(const QImage &picture, const QList<TraceColour> &colours,
-                            OutputFormat format, const QString &output, int runs, bool warmBuffer,
+                            const OutputFormat *format, const QString &output, int runs, bool warmBuffer,
                             ConversionResult *result);
     void measureColours(const PictureSize &size, const SizeFigures &four);
     Figures measurePotrace(const PictureSize &size);
@@ -127,12 +126,12 @@ void Benchmark::progress(const QString &text)
 }
 
 Figures Benchmark::measureConvert(const QString &picture, const QList<TraceColour> &colours,
-                                  OutputFormat format, const QString &output, int runs)
+                                  const OutputFormat *format, const QString &output, int runs)
 {
     QStringList command = {m_options.convert, QStringLiteral("-q")};
     for (const TraceColour colour : colours)
         command << QStringLiteral("-c") << QString::number(colour);
-    command << QStringLiteral("-f") << QString::fromLatin1(formatName(format));
+    command << QStringLiteral("-f") << format->name;
     command << QStringLiteral("-x") << QStringLiteral("600") << QStringLiteral("-y")
             << QStringLiteral("600") << picture << output;
     const QString log = file(QStringLiteral("convert.log"));
@@ -140,7 +139,7 @@ Figures Benchmark::measureConvert(const QString &picture, const QList<TraceColou
 }
 
 Figures Benchmark::measureRun(const QImage &picture, const QList<TraceColour> &colours,
-                              OutputFormat format, const QString &output, int runs)
+                              const OutputFormat *format, const QString &output, int runs)
 {
     return repeat(runs, [&] {
         ConversionResult result;
@@ -152,7 +151,7 @@ Figures Benchmark::measureRun(const QImage &picture, const QList<TraceColour> &c
 }
 
 Figures Benchmark::measureBaseline(const QImage &picture, const QList<TraceColour> &colours,
-                                   OutputFormat format, const QString &output, int runs,
+                                   const OutputFormat *format, const QString &output, int runs,
                                    bool warmBuffer, ConversionResult *result)
 {
     std::string kept;
@@ -189,32 +188,32 @@ SizeFigures Benchmark::measureSize(const PictureSize &size)
                            figures.loader);
 
     const QImage picture = loadPicture(path);
-    for (const OutputFormat format : {OutputFormat::Pcb, OutputFormat::Asc}) {
-        const int f = format == OutputFormat::Pcb ? 0 : 1;
-        const QString name = QString::fromLatin1(formatName(format));
-        const QString ext = QString::fromLatin1(extension(format));
+    for (int f = 0; f < 2; ++f) {
+        const OutputFormat *format = trackFormats()[f];
+        const QString name = format->name;
+        const QString ext = QLatin1Char('.') + format->extensions.first();
 
         progress(QStringLiteral("ostrel-convert %1").arg(name));
-        const QString converted = file(QStringLiteral("convert.") + ext);
+        const QString converted = file(QStringLiteral("convert") + ext);
         figures.convert[f] = measureConvert(path, m_copper, format, converted, runs);
         figures.outputBytes[f] = QFileInfo(converted).size();
 
         progress(QStringLiteral("run alone %1").arg(name));
         figures.run[f] =
-            measureRun(picture, m_copper, format, file(QStringLiteral("run.") + ext), runs);
+            measureRun(picture, m_copper, format, file(QStringLiteral("run") + ext), runs);
 
         progress(QStringLiteral("single-thread baseline %1").arg(name));
         ConversionResult baseline;
         figures.baseline[f] =
-            measureBaseline(picture, m_copper, format, file(QStringLiteral("baseline.") + ext),
+            measureBaseline(picture, m_copper, format, file(QStringLiteral("baseline") + ext),
                             runs, false, &baseline);
         figures.warmBaseline[f] =
-            measureBaseline(picture, m_copper, format, file(QStringLiteral("baseline.") + ext),
+            measureBaseline(picture, m_copper, format, file(QStringLiteral("baseline") + ext),
                             runs, true, &baseline);
 
         progress(QStringLiteral("I/O floor %1").arg(name));
         const std::string output(std::size_t(baseline.bytes), 'x');
-        const QString floorFile = file(QStringLiteral("floor.") + ext);
+        const QString floorFile = file(QStringLiteral("floor") + ext);
         for (const bool sync : {false, true}) {
             (sync ? figures.syncedFloor : figures.floor)[f] = repeat(runs, [&] {
                 QString error;
@@ -273,13 +272,13 @@ void Benchmark::measureColours(const PictureSize &size, const SizeFigures &four)
         if (count != 4) {
             progress(QStringLiteral("%1 colour(s)").arg(count));
             const QString suffix = QStringLiteral("-c%1.pcb").arg(count);
-            convert = measureConvert(path, colours, OutputFormat::Pcb,
+            convert = measureConvert(path, colours, &pcbFormat(),
                                      file(QStringLiteral("convert") + suffix), runs);
-            run = measureRun(picture, colours, OutputFormat::Pcb,
+            run = measureRun(picture, colours, &pcbFormat(),
                              file(QStringLiteral("run") + suffix), runs);
             ConversionResult result;
             baseline =
-                measureBaseline(picture, colours, OutputFormat::Pcb,
+                measureBaseline(picture, colours, &pcbFormat(),
                                 file(QStringLiteral("baseline") + suffix), runs, false, &result);
         }
         const QString label = QStringLiteral("%1 colour%2").arg(count).arg(count > 1 ? "s" : "");

@@ -2,12 +2,32 @@
 
 #include "ConversionRun.h"
 #include "OstrelError.h"
+#include "formats/PcbFormat.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
+
+double parseToleranceValue(const QString &text)
+{
+    const auto tolerance = parseTolerance(text);
+    if (!tolerance)
+        throw OstrelError(QStringLiteral("Bad tolerance \"%1\": give a colour difference (delta "
+                                         "E) from 0 to 100, e.g. 17 or 12.5.")
+                              .arg(text));
+    return *tolerance;
+}
+
+// "VALUE~TOLERANCE": the value and, when there is a tilde, the tolerance after it.
+std::pair<QString, std::optional<double>> splitTolerance(const QString &text)
+{
+    const qsizetype tilde = text.indexOf(QLatin1Char('~'));
+    if (tilde < 0)
+        return {text, std::nullopt};
+    return {text.left(tilde), parseToleranceValue(text.mid(tilde + 1))};
+}
 
 TraceColour parseColourValue(const QString &text)
 {
@@ -37,13 +57,40 @@ QPoint parsePick(const QString &text)
     return {x, y};
 }
 
-OutputFormat parseFormat(const QString &text)
+const OutputFormat *parseFormat(const QString &text)
 {
-    if (text.compare(QLatin1String("PCB"), Qt::CaseInsensitive) == 0)
-        return OutputFormat::Pcb;
-    if (text.compare(QLatin1String("ASC"), Qt::CaseInsensitive) == 0)
-        return OutputFormat::Asc;
-    throw OstrelError(QStringLiteral("Bad format \"%1\": give PCB or ASC.").arg(text));
+    if (const OutputFormat *format = formatNamed(text))
+        return format;
+    QStringList names;
+    for (const OutputFormat *format : outputFormats())
+        names.append(format->name);
+    throw OstrelError(
+        QStringLiteral("Bad format \"%1\": give %2.").arg(text, names.join(QStringLiteral(", "))));
+}
+
+ShapeKind parseShapes(const QString &text)
+{
+    for (const ShapeKind kind : {ShapeKind::Tracks, ShapeKind::Rects, ShapeKind::Polygons})
+        if (shapeKindName(kind) == text)
+            return kind;
+    throw OstrelError(
+        QStringLiteral("Bad shapes \"%1\": give tracks, rects or polygons.").arg(text));
+}
+
+// The formats with their extensions and the shapes they hold, for the help text.
+QString formatsHelp()
+{
+    QStringList lines;
+    for (const OutputFormat *format : outputFormats()) {
+        QStringList shapes;
+        for (const ShapeKind kind : format->shapes)
+            shapes.append(shapeKindName(kind));
+        lines.append(QStringLiteral("  %1  .%2  shapes: %3 (default %4)")
+                         .arg(format->name, -6)
+                         .arg(format->extensions.join(QStringLiteral(", .")), -22)
+                         .arg(shapes.join(QStringLiteral(", ")), shapes.first()));
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -52,37 +99,54 @@ ConvertOptions ConvertOptions::parse(const QStringList &arguments, QString *help
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Converts the runs of the given colours in a bitmap into a PCB or ASC "
-                       "track file."));
+        QStringLiteral("Converts the copper of a scanned board - the pixels of the given colours "
+                       "- into a board file.\n\nFormats:\n%1\n\nOUTPUT \"-\" writes to standard "
+                       "output (so do /dev/stdout and /dev/fd/N, in place). A file name that "
+                       "starts with \"-\" goes after \"--\".")
+            .arg(formatsHelp()));
     const QCommandLineOption colourOption(
         {QStringLiteral("c"), QStringLiteral("colour")},
-        QStringLiteral("Trace colour: decimal value (255 = pure red) or #RRGGBB. Repeat for "
-                       "several."),
+        QStringLiteral("Trace colour: decimal value (255 = pure red) or #RRGGBB, optionally with "
+                       "its own tolerance after a tilde (#B5B6B1~17). Repeat for several."),
         QStringLiteral("VALUE"));
     const QCommandLineOption pickOption(
         QStringLiteral("pick"),
         QStringLiteral("Trace colour = the colour of the pixel at column X, row Y (row 0 = top, "
-                       "after any mirror)."),
+                       "after any mirror), optionally with a tolerance (120,340~17)."),
         QStringLiteral("X,Y"));
-    const QCommandLineOption xresOption({QStringLiteral("x"), QStringLiteral("xres")},
-                                        QStringLiteral("X resolution (default 600)."),
-                                        QStringLiteral("DPI"), QStringLiteral("600"));
-    const QCommandLineOption yresOption({QStringLiteral("y"), QStringLiteral("yres")},
-                                        QStringLiteral("Y resolution (default 600)."),
-                                        QStringLiteral("DPI"), QStringLiteral("600"));
+    const QCommandLineOption toleranceOption(
+        {QStringLiteral("t"), QStringLiteral("tolerance")},
+        QStringLiteral("Colour tolerance (CIE76 delta E, 0 to 100) of the colours that carry "
+                       "none (default 0: the exact colour)."),
+        QStringLiteral("DE"), QStringLiteral("0"));
+    const QCommandLineOption xresOption(
+        {QStringLiteral("x"), QStringLiteral("xres")},
+        QStringLiteral("X resolution (default: the picture's own, else 600)."),
+        QStringLiteral("DPI"));
+    const QCommandLineOption yresOption(
+        {QStringLiteral("y"), QStringLiteral("yres")},
+        QStringLiteral("Y resolution (default: the picture's own, else 600)."),
+        QStringLiteral("DPI"));
     const QCommandLineOption widthOption(
         {QStringLiteral("w"), QStringLiteral("width")},
-        QStringLiteral("Track width text in mils, written as given (default 2)."),
-        QStringLiteral("TEXT"), QStringLiteral("2"));
+        QStringLiteral("Track width in mils, digits only (default 2)."), QStringLiteral("MILS"),
+        QStringLiteral("2"));
     const QCommandLineOption layerOption({QStringLiteral("l"), QStringLiteral("layer")},
                                          QStringLiteral("Layer 0..8 (default 1; 0 = no layer)."),
                                          QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption formatOption(
         {QStringLiteral("f"), QStringLiteral("format")},
-        QStringLiteral("PCB or ASC (default: from OUTPUT's extension, else PCB)."),
+        QStringLiteral("Output format (default: from OUTPUT's extension, else PCB)."),
         QStringLiteral("FMT"));
+    const QCommandLineOption shapesOption(
+        QStringLiteral("shapes"),
+        QStringLiteral("What the copper becomes: tracks (one per run of a colour in a row), rects "
+                       "(equal runs of consecutive rows merged) or polygons (each copper area's "
+                       "outline with its holes). Default: the format's own."),
+        QStringLiteral("KIND"));
     const QCommandLineOption firstIdOption(
-        QStringLiteral("first-id"), QStringLiteral("Number of the first ASC line item (default 1)."),
+        QStringLiteral("first-id"),
+        QStringLiteral("Number of the first ASC line item, 1 to 2147483647 (default 1)."),
         QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption mirrorOption(
         QStringLiteral("mirror"),
@@ -92,20 +156,32 @@ ConvertOptions ConvertOptions::parse(const QStringList &arguments, QString *help
         QStringLiteral("list-colours"),
         QStringLiteral("Print the picture's colours, most frequent first, as \"VALUE #RRGGBB "
                        "PIXELS\", and exit."));
+    const QCommandLineOption nearOption(
+        QStringLiteral("near"),
+        QStringLiteral("With --list-colours: print instead, for each colour given so, the pixels "
+                       "it matches with its tolerance, as \"VALUE #RRGGBB~TOLERANCE PIXELS\"."),
+        QStringLiteral("VALUE~DE"));
     const QCommandLineOption quietOption({QStringLiteral("q"), QStringLiteral("quiet")},
-                                         QStringLiteral("No progress display."));
+                                         QStringLiteral("No progress display and no notes."));
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
                                         QStringLiteral("Show this help."));
-    parser.addOptions({colourOption, pickOption, xresOption, yresOption, widthOption, layerOption,
-                       formatOption, firstIdOption, mirrorOption, listOption, quietOption,
-                       helpOption});
-    parser.addPositionalArgument(QStringLiteral("PICTURE"), QStringLiteral("Windows bitmap file."));
-    parser.addPositionalArgument(QStringLiteral("OUTPUT"), QStringLiteral("Track file to write."));
+    parser.addOptions({colourOption, pickOption, toleranceOption, xresOption, yresOption,
+                       widthOption, layerOption, formatOption, shapesOption, firstIdOption,
+                       mirrorOption, listOption, nearOption, quietOption, helpOption});
+    parser.addPositionalArgument(QStringLiteral("PICTURE"),
+                                 QStringLiteral("The scan: BMP, TIFF, PNG or JPEG."));
+    parser.addPositionalArgument(QStringLiteral("OUTPUT"),
+                                 QStringLiteral("The board file to write, or - for standard "
+                                                "output."));
     if (helpText)
         *helpText = parser.helpText();
 
-    if (!parser.parse(arguments))
-        throw OstrelError(parser.errorText());
+    if (!parser.parse(arguments)) {
+        QString error = parser.errorText();
+        if (error.contains(QLatin1String("Unknown option")))
+            error += QStringLiteral(" (a file name that starts with \"-\" goes after \"--\")");
+        throw OstrelError(error);
+    }
     ConvertOptions options;
     if (parser.isSet(helpOption)) {
         options.help = true;
@@ -119,26 +195,46 @@ ConvertOptions ConvertOptions::parse(const QStringList &arguments, QString *help
                               ? QStringLiteral("Give one PICTURE with --list-colours.")
                               : QStringLiteral("Give a PICTURE and an OUTPUT file."));
     options.picturePath = positional.at(0);
-    if (!options.listColours)
+    if (options.picturePath.isEmpty())
+        throw OstrelError(QStringLiteral("The PICTURE name is empty."));
+    if (!options.listColours) {
         options.outputPath = positional.at(1);
+        if (options.outputPath.isEmpty())
+            throw OstrelError(QStringLiteral("The OUTPUT name is empty: give a file name, or - "
+                                             "for standard output."));
+    }
 
+    options.tolerance = parseToleranceValue(parser.value(toleranceOption));
     // Colours and picks keep the order they were given in, across both options.
     const QStringList colourValues = parser.values(colourOption);
     const QStringList pickValues = parser.values(pickOption);
     qsizetype nextColour = 0, nextPick = 0;
     for (const QString &name : parser.optionNames()) {
-        if (colourOption.names().contains(name))
-            options.colours.append(parseColourValue(colourValues.at(nextColour++)));
-        else if (pickOption.names().contains(name))
-            options.colours.append(parsePick(pickValues.at(nextPick++)));
+        if (colourOption.names().contains(name)) {
+            const auto [value, tolerance] = splitTolerance(colourValues.at(nextColour++));
+            options.colours.append({parseColourValue(value), tolerance});
+        } else if (pickOption.names().contains(name)) {
+            const auto [value, tolerance] = splitTolerance(pickValues.at(nextPick++));
+            options.colours.append({parsePick(value), tolerance});
+        }
     }
+    for (const QString &text : parser.values(nearOption)) {
+        const auto [value, tolerance] = splitTolerance(text);
+        options.near.append({parseColourValue(value), tolerance.value_or(options.tolerance)});
+    }
+    if (!options.near.isEmpty() && !options.listColours)
+        throw OstrelError(QStringLiteral("--near goes with --list-colours."));
     if (options.colours.isEmpty() && !options.listColours)
         throw OstrelError(QStringLiteral("Give at least one trace colour (--colour or --pick)."));
 
-    options.xres = parser.value(xresOption);
-    options.yres = parser.value(yresOption);
-    ConversionRun::checkResolutions(options.xres, options.yres);
+    if (parser.isSet(xresOption))
+        options.xres = parser.value(xresOption);
+    if (parser.isSet(yresOption))
+        options.yres = parser.value(yresOption);
+    ConversionRun::checkResolutions(options.xres.value_or(QStringLiteral("600")),
+                                    options.yres.value_or(QStringLiteral("600")));
     options.width = parser.value(widthOption);
+    ConversionRun::checkWidth(options.width);
 
     bool ok = false;
     const int layer = parser.value(layerOption).toInt(&ok);
@@ -147,19 +243,25 @@ ConvertOptions ConvertOptions::parse(const QStringList &arguments, QString *help
                               .arg(parser.value(layerOption)));
     options.layerIndex = layer - 1;
 
-    if (parser.isSet(formatOption)) {
+    if (parser.isSet(formatOption))
         options.format = parseFormat(parser.value(formatOption));
-    } else {
-        const QString suffix = QFileInfo(options.outputPath).suffix();
-        options.format = suffix.compare(QLatin1String("asc"), Qt::CaseInsensitive) == 0
-                             ? OutputFormat::Asc
-                             : OutputFormat::Pcb;
+    else if (const OutputFormat *format = formatForPath(options.outputPath))
+        options.format = format;
+    else
+        options.format = &pcbFormat();
+    if (parser.isSet(shapesOption)) {
+        const ShapeKind shapes = parseShapes(parser.value(shapesOption));
+        if (!options.format->holds(shapes))
+            throw OstrelError(QStringLiteral("A %1 file cannot hold %2.")
+                                  .arg(options.format->name, shapeKindName(shapes)));
+        options.shapes = shapes;
     }
 
-    options.firstId = parser.value(firstIdOption).toInt(&ok);
-    if (!ok)
-        throw OstrelError(QStringLiteral("Bad first line number \"%1\".")
-                              .arg(parser.value(firstIdOption)));
+    const QString firstId = parser.value(firstIdOption);
+    options.firstId = firstId.toInt(&ok);
+    if (!ok || options.firstId < 1)
+        throw OstrelError(
+            QStringLiteral("Bad first line number \"%1\": give 1 to 2147483647.").arg(firstId));
 
     for (const QString &mirror : parser.values(mirrorOption)) {
         if (mirror == QLatin1String("h"))
@@ -169,5 +271,7 @@ ConvertOptions ConvertOptions::parse(const QStringList &arguments, QString *help
         else
             throw OstrelError(QStringLiteral("Bad mirror \"%1\": give h or v.").arg(mirror));
     }
+    if (!options.listColours)
+        ConversionRun::checkOutputKeepsPicture(options.outputPath, options.picturePath);
     return options;
 }

@@ -1,29 +1,38 @@
 #pragma once
 
-#include "OutputFormat.h"
-#include "TraceColour.h"
+#include "PickedColour.h"
+#include "formats/OutputFormat.h"
 
 #include <QList>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <variant>
 
 // What the command line asks for; parse() throws OstrelError (usage error) for bad arguments.
 struct ConvertOptions
 {
     enum class Mirror { Horizontal, Vertical };
-    // A trace colour given as a value, or to be read from the picture at a pixel.
-    using ColourSource = std::variant<TraceColour, QPoint>;
+    // A trace colour given as a value, or to be read from the picture at a pixel, with its own
+    // tolerance when it carries one ("#B5B6B1~17", "120,340~17").
+    struct ColourSource
+    {
+        std::variant<TraceColour, QPoint> where;
+        std::optional<double> tolerance;
+    };
 
     QString picturePath;
     QString outputPath;
     QList<ColourSource> colours;
-    QString xres = QStringLiteral("600");
-    QString yres = QStringLiteral("600");
+    double tolerance = 0; // for colours that carry none
+    QList<PickedColour> near; // --near: colours whose matching pixels --list-colours counts
+    std::optional<QString> xres; // nullopt when not given: the file's own, else 600
+    std::optional<QString> yres;
     QString width = QStringLiteral("2");
     int layerIndex = 0; // layer text minus one
-    OutputFormat format = OutputFormat::Pcb;
+    const OutputFormat *format = nullptr;
+    std::optional<ShapeKind> shapes; // the format's default when not given
     qint32 firstId = 1;
     QList<Mirror> mirrors;
     bool listColours = false;

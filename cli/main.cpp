@@ -1,3 +1,4 @@
+#include "ColourMatcher.h"
 #include "ConversionRun.h"
 #include "ConvertOptions.h"
 #include "OstrelError.h"
@@ -7,7 +8,10 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -16,10 +20,21 @@ namespace {
 
 enum ExitCode { Done = 0, Failed = 1, BadArguments = 2 };
 
+const QString programName = QStringLiteral("ostrel-convert: ");
+
 void print(FILE *stream, const QString &text)
 {
     const QByteArray bytes = text.toLocal8Bit();
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
+}
+
+QString rgbHex(TraceColour colour)
+{
+    return QStringLiteral("#%1%2%3")
+        .arg(redOf(colour), 2, 16, QLatin1Char('0'))
+        .arg(greenOf(colour), 2, 16, QLatin1Char('0'))
+        .arg(blueOf(colour), 2, 16, QLatin1Char('0'))
+        .toUpper();
 }
 
 void listColours(const QImage &picture)
@@ -37,28 +52,68 @@ void listColours(const QImage &picture)
                     blueOf(colour), static_cast<long long>(pixels));
 }
 
-// Trace colours in the order given, without repeats; throws OstrelError for a pixel off the picture.
-QList<TraceColour> resolveColours(const ConvertOptions &options, const QImage &picture)
+// Pixels of the picture that each colour matches with its tolerance, each colour on its own.
+void listNear(const QImage &picture, const QList<PickedColour> &near)
 {
-    QList<TraceColour> colours;
+    std::vector<std::uint32_t> labels(static_cast<std::size_t>(picture.width()));
+    for (const PickedColour &colour : near) {
+        const ColourMatcher matcher({colour});
+        qint64 pixels = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            matcher.labelRow(picture.constScanLine(y), picture.width(), labels.data());
+            pixels += std::count(labels.begin(), labels.end(), 1u);
+        }
+        print(stdout, QStringLiteral("%1 %2~%3 %4\n")
+                          .arg(colour.colour)
+                          .arg(rgbHex(colour.colour), toleranceText(colour.tolerance))
+                          .arg(pixels));
+    }
+}
+
+// Trace colours in the order given, without repeats; throws OstrelError for a pixel off the
+// picture.
+QList<PickedColour> resolveColours(const ConvertOptions &options, const QImage &picture)
+{
+    QList<PickedColour> colours;
     for (const auto &source : options.colours) {
-        TraceColour colour;
-        if (const auto *value = std::get_if<TraceColour>(&source)) {
-            colour = *value;
+        PickedColour picked;
+        picked.tolerance = source.tolerance.value_or(options.tolerance);
+        if (const auto *value = std::get_if<TraceColour>(&source.where)) {
+            picked.colour = *value;
         } else {
-            const QPoint at = std::get<QPoint>(source);
+            const QPoint at = std::get<QPoint>(source.where);
             if (!picture.rect().contains(at))
                 throw OstrelError(QStringLiteral("Pixel %1,%2 is outside the %3 x %4 picture.")
                                       .arg(at.x())
                                       .arg(at.y())
                                       .arg(picture.width())
                                       .arg(picture.height()));
-            colour = colourAt(picture, at.x(), at.y());
+            picked.colour = colourAt(picture, at.x(), at.y());
         }
-        if (!colours.contains(colour))
-            colours.append(colour);
+        if (!colours.contains(picked))
+            colours.append(picked);
     }
     return colours;
+}
+
+// Throws OstrelError when the line numbers from firstId on would pass the largest one.
+void checkLineNumbersFit(const ConvertOptions &options, const QImage &picture,
+                         const QList<PickedColour> &colours)
+{
+    const qint64 room = qint64(std::numeric_limits<qint32>::max()) - options.firstId + 1;
+    if (qint64(picture.width()) * picture.height() <= room)
+        return; // not even a track per pixel could pass it
+    const ColourMatcher matcher(colours);
+    std::vector<std::uint32_t> labels(static_cast<std::size_t>(picture.width()));
+    qint64 tracks = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        matcher.forEachRun(picture.constScanLine(y), picture.width(), labels.data(),
+                           [&](int, int, std::uint32_t) { ++tracks; });
+    if (tracks > room)
+        throw OstrelError(QStringLiteral("The %1 line items from number %2 on would pass "
+                                         "2147483647: give a lower --first-id.")
+                              .arg(tracks)
+                              .arg(options.firstId));
 }
 
 } // namespace
@@ -67,26 +122,26 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ostrel-convert"));
-    const QString name = QStringLiteral("ostrel-convert: ");
 
     QString help;
     ConvertOptions options;
     try {
         options = ConvertOptions::parse(QCoreApplication::arguments(), &help);
     } catch (const OstrelError &error) {
-        print(stderr, name + error.message() + QStringLiteral("\n\n") + help);
+        print(stderr, programName + error.message() + QStringLiteral("\n\n") + help);
         return BadArguments;
     }
     if (options.help) {
         print(stdout, help);
-        return Done;
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? Done : Failed;
     }
 
     QImage picture;
     try {
         picture = loadPicture(options.picturePath);
     } catch (const OstrelError &error) {
-        print(stderr, name + options.picturePath + QStringLiteral(": ") + error.message() + '\n');
+        print(stderr, programName + options.picturePath + QStringLiteral(": ") + error.message() +
+                          '\n');
         return Failed;
     }
     for (const auto mirror : options.mirrors) {
@@ -96,24 +151,36 @@ int main(int argc, char *argv[])
             MirrorVertical(picture);
     }
     if (options.listColours) {
-        listColours(picture);
+        if (options.near.isEmpty())
+            listColours(picture);
+        else
+            listNear(picture, options.near);
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            print(stderr, programName + QStringLiteral("Cannot write the list: %1\n")
+                                            .arg(QString::fromLocal8Bit(std::strerror(errno))));
+            return Failed;
+        }
         return Done;
     }
 
     RunRequest request;
     try {
         request.colours = resolveColours(options, picture);
+        if (options.format->numbersRecords)
+            checkLineNumbersFit(options, picture, request.colours);
     } catch (const OstrelError &error) {
-        print(stderr, name + error.message() + '\n');
+        print(stderr, programName + error.message() + '\n');
         return BadArguments;
     }
     request.picture = picture;
-    request.xres = options.xres;
-    request.yres = options.yres;
+    request.xres = options.xres.value_or(QStringLiteral("600"));
+    request.yres = options.yres.value_or(QStringLiteral("600"));
     request.width = options.width;
     request.layerIndex = options.layerIndex;
     request.format = options.format;
+    request.shapes = options.shapes;
     request.outputPath = options.outputPath;
+    request.picturePath = options.picturePath;
 
     ConversionRun run;
     run.setId(options.firstId - 1);
@@ -137,14 +204,17 @@ int main(int argc, char *argv[])
     try {
         run.start(request);
     } catch (const OstrelError &error) {
-        print(stderr, name + error.message() + '\n');
+        print(stderr, programName + error.message() + '\n');
+        return Failed;
+    } catch (const std::bad_alloc &) {
+        print(stderr, programName + QStringLiteral("Out of memory while converting.\n"));
         return Failed;
     }
     QCoreApplication::exec();
     if (showProgress)
         std::fputc('\n', stderr);
     if (!runError.isEmpty()) {
-        print(stderr, name + runError + '\n');
+        print(stderr, programName + runError + '\n');
         return Failed;
     }
     return Done;

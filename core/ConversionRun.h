@@ -1,7 +1,7 @@
 #pragma once
 
-#include "OutputFormat.h"
-#include "TraceColour.h"
+#include "PickedColour.h"
+#include "formats/OutputFormat.h"
 
 #include <QImage>
 #include <QList>
@@ -9,29 +9,33 @@
 #include <QString>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 
-class QFile;
+class BandQueue;
 class QFileDevice;
 class QSaveFile;
-class TOSRT;
+class QFile;
+class RunWorker;
 
 // Everything a run reads, taken by value when it starts.
 struct RunRequest
 {
     QImage picture; // Format_BGR888
-    QList<TraceColour> colours;
-    QString xres;      // resolution texts as typed
+    QList<PickedColour> colours;
+    QString xres; // resolution texts as typed
     QString yres;
-    QString width;     // track width text, written as given
+    QString width;      // track width in mils as typed: digits, or empty
     int layerIndex = 0; // -1 when no layer is selected; the file gets index + 1
-    OutputFormat format = OutputFormat::Pcb;
-    QString outputPath;
+    const OutputFormat *format = nullptr; // PCB when none is given
+    std::optional<ShapeKind> shapes;      // the format's first kind when none is given
+    QString outputPath; // "-", /dev/stdout and /dev/fd/N write to that stream as it stands
+    QString picturePath; // the picture's file, which the output must never replace; may be empty
 };
 
-// One conversion at a time: owns the output file and the counters, starts one TOSRT per colour,
-// and serves their hand-overs on the thread it lives on. The line counter `id` lives as long as
-// this object, so numbering continues from run to run.
+// One conversion at a time: owns the output file, the writer and the counters; starts the
+// scanners (TOSRT) and the shape step, and serves their hand-overs on the thread it lives on.
+// The line counter `id` lives as long as this object, so numbering continues from run to run.
 class ConversionRun : public QObject
 {
     Q_OBJECT
@@ -40,14 +44,15 @@ public:
     explicit ConversionRun(QObject *parent = nullptr);
     ~ConversionRun() override;
 
-    // Checks the inputs, creates the file, writes the header and starts the workers.
-    // Throws OstrelError (nothing started, nothing created) on bad input or an unwritable file.
+    // Checks the inputs, creates the file, writes the header and starts the threads.
+    // Throws OstrelError (nothing started, nothing created) on bad input, an output that would
+    // replace the picture, an unwritable file or a thread that cannot start.
     // An empty colour list does nothing and returns false.
     bool start(const RunRequest &request);
 
     bool isRunning() const { return m_workerCount > 0; }
 
-    // Stops the workers and discards the unfinished file; completed() is not emitted.
+    // Stops the threads and discards the unfinished file; completed() is not emitted.
     void abort();
 
     // Last ASC line number handed out; the next one is id + 1.
@@ -56,21 +61,22 @@ public:
 
     qint64 progressMaximum() const { return m_progressMaximum; }
 
-    // Hand-overs from the workers; run on this object's thread only.
+    // Hand-overs from the shape step; run on this object's thread only.
     void StepProgress(int rows);
-    qint32 NextLineId(qint32 count);
-    void WriteRecord(const std::string &records);
-    void WorkerDone(TOSRT *worker);
+    void WriteRecord(const std::string &records, qint32 lastLineId);
+    void WorkerDone(RunWorker *worker);
 
-    bool cancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
-
-    // Throws the OstrelError that start() would throw for these resolution texts.
+    // Throw the OstrelError that start() would throw for these texts.
     static void checkResolutions(const QString &xres, const QString &yres);
+    static void checkWidth(const QString &width);
+    // Throws when writing to `output` would replace the file `picture` (compared as files, not
+    // names: links and other names of the same file count).
+    static void checkOutputKeepsPicture(const QString &output, const QString &picture);
 
 signals:
     void progressRangeChanged(qint64 maximum);
     void progressChanged(qint64 position);
-    // After the last worker: an empty error means the file is complete and in place.
+    // After the last thread: an empty error means the file is complete and in place.
     void completed(const QString &error);
 
 private:
@@ -78,19 +84,23 @@ private:
     QFileDevice *output() const;
     QString writeFailure() const;
     void write(const char *data, qint64 size);
-    void write(const QByteArray &bytes);
+    void write(const std::string &text) { write(text.data(), qint64(text.size())); }
+    void startWorkers(const RunRequest &request, ShapeKind shapes);
+    void stopWorkers();
     void finish();
     void discardFile();
 
     qint32 m_id = 0;
-    int m_workerCount = 0;
-    int m_DoneCount = 0;
-    OutputFormat m_format = OutputFormat::Pcb;
     std::unique_ptr<QSaveFile> m_saveFile; // a new file or a regular one, replaced at the end
-    std::unique_ptr<QFile> m_directFile;   // a device such as /dev/stdout, written as it goes
+    std::unique_ptr<QFile> m_directFile;   // a stream or device, written as it goes
+    std::unique_ptr<ShapeWriter> m_writer;
+    std::shared_ptr<BandQueue> m_queue;
+    QList<RunWorker *> m_workers;
+    int m_workerCount = 0; // threads started for the run under way, 0 between runs
+    int m_DoneCount = 0;   // of those, the ones that have ended
+    QString m_outputName; // as messages name it
     QString m_writeError;
+    bool m_stopping = false;
     qint64 m_progressMaximum = 0;
     qint64 m_progressPosition = 0;
-    QList<TOSRT *> m_workers;
-    std::atomic<bool> m_cancelled{false};
 };

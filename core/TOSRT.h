@@ -1,45 +1,27 @@
 #pragma once
 
-#include "OutputFormat.h"
-#include "TraceColour.h"
+#include "RunWorker.h"
 
 #include <QImage>
-#include <QThread>
-#include <atomic>
-#include <string>
+#include <memory>
 
-class ConversionRun;
+class ColourMatcher;
 
-// Scans the picture for horizontal runs of one colour and has them written as track records.
-// Starts at once; everything it reads is its own copy, so the window may change its picture.
-class TOSRT final : public QThread
+// A scanner of a conversion run: takes bands of rows from the run's queue, finds in each row
+// the runs of every list item by the matching rule, and puts the runs back for the shape step.
+// Everything it reads is its own copy, so the window may change its picture meanwhile.
+class TOSRT final : public RunWorker
 {
     Q_OBJECT
 
 public:
-    TOSRT(const QImage &wMask, TraceColour wColor, qint32 xres, qint32 yres, const QByteArray &mil,
-          const QByteArray &cen, OutputFormat format, ConversionRun *run);
-    ~TOSRT() override;
-
-    // Waits until the thread has ended; everything it did is then visible to the caller.
-    void waitForEnd();
+    TOSRT(const QImage &wMask, std::shared_ptr<const ColourMatcher> matcher,
+          std::shared_ptr<BandQueue> queue, ConversionRun *run);
 
 protected:
-    void run() override; // Execute
+    void work() override; // Execute
 
 private:
-    void Execute();
-    void handOver(int rows);
-
     QImage bMask;
-    TraceColour bColor;
-    std::string bmil;
-    std::string bcen;
-    qint32 bxres;
-    qint32 byres;
-    std::string bs; // records of the rows in hand, in scan order
-    OutputFormat bformat;
-    ConversionRun *brun;
-    // Qt's thread end is invisible to thread checkers; this release/acquire pair is not.
-    std::atomic<bool> bended{false};
+    std::shared_ptr<const ColourMatcher> bColors;
 };

@@ -2,7 +2,9 @@
 
 #include "ConversionRun.h"
 #include "OstrelError.h"
-#include "OutputFormat.h"
+#include "PickedColour.h"
+#include "formats/AscFormat.h"
+#include "formats/PcbFormat.h"
 #include "PictureLoader.h"
 #include "PictureMirror.h"
 #include "PictureView.h"
@@ -361,6 +363,7 @@ void TOslFrmMain::ToolButton1Click()
     try {
         QImage loaded = loadPicture(fileName);
         m_picture = std::move(loaded); // a running conversion keeps its own copy
+        m_picturePath = fileName;
     } catch (...) {
         showError(currentErrorMessage());
         return;
@@ -378,24 +381,23 @@ void TOslFrmMain::ToolButton2Click()
     try {
         // Refuse bad resolutions before the user picks a file, not after it was created.
         ConversionRun::checkResolutions(edtx->text(), edty->text());
-        const OutputFormat format =
-            RadioButton1->isChecked() ? OutputFormat::Pcb : OutputFormat::Asc;
-        const QString outputPath =
-            saveFileName(TrackFormat::dialogFilter(format), TrackFormat::defaultExtension(format));
+        const OutputFormat &format = RadioButton1->isChecked() ? pcbFormat() : ascFormat();
+        const QString outputPath = saveFileName(format.dialogFilter(), format.defaultExtension);
         if (outputPath.isEmpty())
             return;
 
         RunRequest request;
         request.picture = m_picture; // shared until the window changes its own
         for (int row = 0; row < lstCl->count(); ++row)
-            if (const auto colour = parseTraceColour(lstCl->item(row)->text()))
+            if (const auto colour = PickedColour::fromText(lstCl->item(row)->text()))
                 request.colours.append(*colour);
         request.xres = edtx->text();
         request.yres = edty->text();
         request.width = edtmil->text();
         request.layerIndex = cmbbox->currentIndex();
-        request.format = format;
+        request.format = &format;
         request.outputPath = outputPath;
+        request.picturePath = m_picturePath;
         if (m_run->start(request))
             bclose = false;
     } catch (...) {
@@ -464,8 +466,8 @@ void TOslFrmMain::lstClMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers s
         return;
     QListWidgetItem *item = selected.first();
     if (button == Qt::LeftButton) {
-        if (const auto colour = parseTraceColour(item->text()))
-            setSwatchColour(*colour);
+        if (const auto picked = PickedColour::fromText(item->text()))
+            setSwatchColour(picked->colour);
     } else if (button == Qt::RightButton && shift.testFlag(Qt::ControlModifier)) {
         delete item;
         lstCl->clearSelection();

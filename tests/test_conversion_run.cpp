@@ -1,6 +1,8 @@
 #include "ConversionRun.h"
 #include "OstrelError.h"
 #include "PictureMaker.h"
+#include "formats/AscFormat.h"
+#include "formats/PcbFormat.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,12 +29,13 @@ QByteArray readGolden(const char *name)
     return readAll(QStringLiteral(OSTREL_TEST_DATA "/golden/") + QLatin1String(name));
 }
 
-RunRequest request(const QImage &picture, QList<TraceColour> colours, const QString &path,
-                   OutputFormat format = OutputFormat::Pcb)
+RunRequest request(const QImage &picture, const QList<TraceColour> &colours, const QString &path,
+                   const OutputFormat *format = &pcbFormat())
 {
     RunRequest r;
     r.picture = picture;
-    r.colours = std::move(colours);
+    for (const TraceColour colour : colours)
+        r.colours.append({colour, 0});
     r.xres = QStringLiteral("1000");
     r.yres = QStringLiteral("1000");
     r.width = QStringLiteral("2");
@@ -58,13 +61,14 @@ QString runToEnd(ConversionRun &run, const RunRequest &r)
 }
 
 // Records of a PCB or ASC file, each as its lines joined; header and trailer excluded.
-QList<QByteArray> records(const QByteArray &file, OutputFormat format)
+QList<QByteArray> records(const QByteArray &file, const OutputFormat *format)
 {
     QList<QByteArray> lines = file.split('\n');
     lines.removeLast(); // after the final CR LF
-    const int headerLines = format == OutputFormat::Pcb ? 1 : 6;
-    const int trailerLines = format == OutputFormat::Pcb ? 2 : 1;
-    const int recordLines = format == OutputFormat::Pcb ? 2 : 4;
+    const bool pcb = format == &pcbFormat();
+    const int headerLines = pcb ? 1 : 6;
+    const int trailerLines = pcb ? 2 : 1;
+    const int recordLines = pcb ? 2 : 4;
     QList<QByteArray> result;
     for (qsizetype i = headerLines; i + recordLines <= lines.size() - trailerLines; i += recordLines) {
         QByteArray record;
@@ -136,7 +140,7 @@ void TestConversionRun::goldenFiles()
     QCOMPARE(runToEnd(run, request(threeRuns, {255}, path("a.PCB"))), QString());
     QCOMPARE(readAll(path("a.PCB")), readGolden("three-runs.PCB"));
 
-    RunRequest asc = request(threeRuns, {255}, path("a.ASC"), OutputFormat::Asc);
+    RunRequest asc = request(threeRuns, {255}, path("a.ASC"), &ascFormat());
     asc.yres = QStringLiteral("500");
     asc.width = QStringLiteral("10");
     asc.layerIndex = 5; // "Bottom  layer" is layer 6
@@ -160,14 +164,14 @@ void TestConversionRun::colourAbsentGivesHeaderAndTrailer()
 
 void TestConversionRun::severalColoursInterleaveKeepingOrder_data()
 {
-    QTest::addColumn<OutputFormat>("format");
-    QTest::addRow("PCB") << OutputFormat::Pcb;
-    QTest::addRow("ASC") << OutputFormat::Asc;
+    QTest::addColumn<const OutputFormat *>("format");
+    QTest::addRow("PCB") << &pcbFormat();
+    QTest::addRow("ASC") << &ascFormat();
 }
 
 void TestConversionRun::severalColoursInterleaveKeepingOrder()
 {
-    QFETCH(OutputFormat, format);
+    QFETCH(const OutputFormat *, format);
     const QImage picture = boardLikePicture(331, 400, 11);
     const QList<TraceColour> colours{0x0000ff, 0x00ff00, 0xff0000};
 
@@ -186,31 +190,31 @@ void TestConversionRun::severalColoursInterleaveKeepingOrder()
     QSignalSpy progress(&run, &ConversionRun::progressChanged);
     QCOMPARE(runToEnd(run, request(picture, colours, path("all"), format)), QString());
     const QByteArray file = readAll(path("all"));
-    QVERIFY(file.startsWith(TrackFormat::header(format)));
-    QVERIFY(file.endsWith(TrackFormat::trailer(format)));
-    QCOMPARE(range.first().first().toLongLong(), 400 * 3);
-    QCOMPARE(progress.last().first().toLongLong(), 400 * 3);
+    QVERIFY(file.startsWith(readAll(path("alone-255")).left(10)));
+    QVERIFY(file.endsWith(readAll(path("alone-255")).right(8)));
+    QCOMPARE(range.first().first().toLongLong(), 400);
+    QCOMPARE(progress.last().first().toLongLong(), 400);
 
     // Every record belongs to one colour (a run's start pixel is its own), in that colour's order.
     QHash<QByteArray, int> owner;
     for (int k = 0; k < alone.size(); ++k)
         for (const QByteArray &record : alone[k])
-            owner.insert(format == OutputFormat::Asc ? withoutLineNumber(record) : record, k);
+            owner.insert(format == &ascFormat() ? withoutLineNumber(record) : record, k);
     QList<qsizetype> next(alone.size(), 0);
     QSet<QByteArray> lineNumbers;
     const QList<QByteArray> all = records(file, format);
     for (const QByteArray &record : all) {
-        const QByteArray key = format == OutputFormat::Asc ? withoutLineNumber(record) : record;
+        const QByteArray key = format == &ascFormat() ? withoutLineNumber(record) : record;
         QVERIFY2(owner.contains(key), key.constData());
         const int k = owner.value(key);
         const QByteArray expected = alone[k].value(next[k]++);
-        QCOMPARE(key, format == OutputFormat::Asc ? withoutLineNumber(expected) : expected);
-        if (format == OutputFormat::Asc)
+        QCOMPARE(key, format == &ascFormat() ? withoutLineNumber(expected) : expected);
+        if (format == &ascFormat())
             lineNumbers.insert(record.left(record.indexOf(' ')));
     }
     for (int k = 0; k < alone.size(); ++k)
         QCOMPARE(next[k], alone[k].size());
-    if (format == OutputFormat::Asc) {
+    if (format == &ascFormat()) {
         QCOMPARE(lineNumbers.size(), all.size());
         QVERIFY(lineNumbers.contains("JTPOLY00000001"));
         QVERIFY(lineNumbers.contains(QStringLiteral("JTPOLY%1").arg(all.size(), 8, 10, QChar('0')).toLatin1()));
@@ -220,10 +224,10 @@ void TestConversionRun::severalColoursInterleaveKeepingOrder()
 void TestConversionRun::lineNumbersContinueAcrossRuns()
 {
     ConversionRun run;
-    QCOMPARE(runToEnd(run, request(threeRuns, {255}, path("1.ASC"), OutputFormat::Asc)), QString());
+    QCOMPARE(runToEnd(run, request(threeRuns, {255}, path("1.ASC"), &ascFormat())), QString());
     QCOMPARE(run.id(), 3);
-    QCOMPARE(runToEnd(run, request(threeRuns, {255}, path("2.ASC"), OutputFormat::Asc)), QString());
-    const QList<QByteArray> second = records(readAll(path("2.ASC")), OutputFormat::Asc);
+    QCOMPARE(runToEnd(run, request(threeRuns, {255}, path("2.ASC"), &ascFormat())), QString());
+    const QList<QByteArray> second = records(readAll(path("2.ASC")), &ascFormat());
     QCOMPARE(second.size(), 3);
     QVERIFY(second[0].startsWith("JTPOLY00000004 "));
     QVERIFY(second[2].startsWith("JTPOLY00000006 "));
@@ -246,8 +250,8 @@ void TestConversionRun::workersReadThePictureAsStarted()
         std::sort(list.begin(), list.end());
         return list;
     };
-    QCOMPARE(sorted(records(readAll(path("copy.PCB")), OutputFormat::Pcb)),
-             sorted(records(readAll(path("ref.PCB")), OutputFormat::Pcb)));
+    QCOMPARE(sorted(records(readAll(path("copy.PCB")), &pcbFormat())),
+             sorted(records(readAll(path("ref.PCB")), &pcbFormat())));
 }
 
 void TestConversionRun::emptyListDoesNothing()

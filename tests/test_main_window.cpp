@@ -1,4 +1,3 @@
-#include "OutputFormat.h"
 #include "TOslFrmMain.h"
 
 #include <QApplication>
@@ -19,6 +18,16 @@
 #include <memory>
 
 namespace {
+
+const QByteArray pcbHeader = "PCB FILE 4\r\n";
+const QByteArray pcbTrailer = "1\r\nENDPCB\r\n";
+const QByteArray ascHeader = "!PADS-POWERPCB-V2.1-MILS! DESIGN DATABASE ASCII FILE 1.0\r\n"
+                             "*LINES*      LINES ITEMS\r\n"
+                             "*REMARK*  NAME  TYPE  XLOC YLOC PIECES TEXT\r\n"
+                             "*REMARK*  PIECETYPE  CORNERS WIDTH LEVEL PINNUM\r\n"
+                             "*REMARK*  XLOC YLOC BEGINANGLE DELTAANGLE\r\n"
+                             "*REMARK*  XLOC YLOC ORI  LEVEL  HEIGHT WIDTH  MIRRORED\r\n";
+const QByteArray ascTrailer = "*END*     OF ASCII OUTPUT FILE\r\n";
 
 // One character per pixel: '#' black, '.' white, 'r' red, 'b' blue.
 QImage makePicture(const QStringList &rows)
@@ -474,9 +483,8 @@ void TestMainWindow::wholeConversion()
     QVERIFY(m_window->runInProgress());
     QTRY_VERIFY(!m_window->runInProgress());
 
-    const OutputFormat format = asc ? OutputFormat::Asc : OutputFormat::Pcb;
-    QCOMPARE(readFile(m_saveName),
-             TrackFormat::header(format) + records + TrackFormat::trailer(format));
+    QCOMPARE(readFile(m_saveName), (asc ? ascHeader : pcbHeader) + records +
+                                       (asc ? ascTrailer : pcbTrailer));
     auto *progress = control<QProgressBar>("prgbr");
     QCOMPARE(progress->maximum(), 3);
     QCOMPARE(progress->value(), 3);
@@ -507,7 +515,7 @@ void TestMainWindow::closingDuringRun()
     auto *convert = control<QToolButton>("ToolButton2");
     convert->click();
     QVERIFY(m_window->runInProgress());
-    QCOMPARE(control<QProgressBar>("prgbr")->maximum(), 2 * picture.height());
+    QCOMPARE(control<QProgressBar>("prgbr")->maximum(), picture.height());
     QTRY_VERIFY(control<QProgressBar>("prgbr")->value() > 0);
 
     convert->click();
@@ -544,15 +552,13 @@ void TestMainWindow::changesDuringRunLeaveItAlone()
     m_saveName = path(QStringLiteral("quiet.PCB"));
     convert->click();
     QTRY_VERIFY(!m_window->runInProgress());
-    const QByteArray header = TrackFormat::header(OutputFormat::Pcb);
-    const QByteArray trailer = TrackFormat::trailer(OutputFormat::Pcb);
-    const QList<QByteArray> quiet = sortedRecords(readFile(m_saveName), header, trailer);
+    const QList<QByteArray> quiet = sortedRecords(readFile(m_saveName), pcbHeader, pcbTrailer);
     QCOMPARE(quiet.size(), 64 * 8);
 
     m_saveName = path(QStringLiteral("busy.PCB"));
     convert->click();
     QVERIFY(m_window->runInProgress()); // hand-overs wait for this thread, so it cannot be over
-    QCOMPARE(control<QProgressBar>("prgbr")->maximum(), 64 * 8);
+    QCOMPARE(control<QProgressBar>("prgbr")->maximum(), 8);
     control<QToolButton>("SpeedButton1")->click();
     control<QToolButton>("SpeedButton2")->click();
     colourList()->clear();
@@ -561,7 +567,7 @@ void TestMainWindow::changesDuringRunLeaveItAlone()
     loadPicture(makePicture({"#r", "b."}));
     QTRY_VERIFY(!m_window->runInProgress());
 
-    QCOMPARE(sortedRecords(readFile(m_saveName), header, trailer), quiet);
+    QCOMPARE(sortedRecords(readFile(m_saveName), pcbHeader, pcbTrailer), quiet);
     QCOMPARE(m_shown.size(), 2);
     QCOMPARE(m_shown[1].text, QStringLiteral("转换完成！"));
 }

@@ -1,5 +1,6 @@
 #include "PictureMirror.h"
-#include "RowScanner.h"
+#include "ColourMatcher.h"
+#include "formats/PcbFormat.h"
 
 #include <QTest>
 
@@ -112,14 +113,22 @@ void TestPictureMirror::leftEdgeRunEndsAtTheRightEdgeAfterMirror()
     picture.fill(Qt::white);
     picture.setPixel(0, 0, qRgb(255, 0, 0));
     picture.setPixel(1, 0, qRgb(255, 0, 0));
-    QList<std::pair<int, int>> runs;
-    const auto collect = [&runs](int first, int end) { runs.append({first, end}); };
-    scanRow(picture.constScanLine(0), 6, 255, collect);
-    QCOMPARE(runs, (QList<std::pair<int, int>>{{0, 2}}));
+    OutputSettings settings;
+    settings.pictureWidth = 6;
+    settings.pictureHeight = 1;
+    settings.xres = settings.yres = 1000;
+    const auto tracks = [&] {
+        std::string records;
+        const auto writer = pcbFormat().createWriter(settings);
+        std::vector<std::uint32_t> labels(6);
+        ColourMatcher({{255, 0}}).forEachRun(
+            picture.constScanLine(0), 6, labels.data(),
+            [&](int first, int end, std::uint32_t item) { writer->track(records, {0, first, end, item}); });
+        return QByteArray::fromStdString(records);
+    };
+    QCOMPARE(tracks(), QByteArray("FT\r\n0 0 2 0 2 1 1\r\n"));
     MirrorHorizontal(picture);
-    runs.clear();
-    scanRow(picture.constScanLine(0), 6, 255, collect);
-    QCOMPARE(runs, (QList<std::pair<int, int>>{{4, 5}}));
+    QCOMPARE(tracks(), QByteArray("FT\r\n4 0 5 0 2 1 1\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestPictureMirror)

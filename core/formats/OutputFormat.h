@@ -26,6 +26,7 @@ struct OutputFormat
     QString defaultExtension; // ".PCB"
     QList<ShapeKind> shapes;  // the kinds the file can hold; the first is the default
     std::unique_ptr<ShapeWriter> (*createWriter)(const OutputSettings &settings);
+    bool numbersRecords = false; // records carry numbers after OutputSettings::lineIdBefore
 
     QString dialogFilter() const; // Qt's form of the filter: "PCB (*.PCB)"
     bool holds(ShapeKind kind) const { return shapes.contains(kind); }

@@ -14,7 +14,7 @@ struct OutputSettings
     std::int32_t yres = 600;
     std::string widthText = "2"; // track width in mils, as typed (digits, or empty)
     std::int32_t layer = 1;      // 1 top copper .. 6 bottom copper, 7/8 overlays; 0 none chosen
-    std::int32_t firstLineId = 1; // number of the first line item of formats that number them
+    std::int32_t lineIdBefore = 0; // formats that number their records go on after this number
 };
 
 // Turns shapes into the records of one file format. Shapes come in picture pixels (see
@@ -35,8 +35,8 @@ public:
     virtual void rect(std::string &out, const RectShape &rect);
     virtual void polygon(std::string &out, const PolygonShape &polygon);
 
-    // The number of the last line item written, firstLineId - 1 when none was.
-    virtual std::int32_t lastLineId() const { return m_settings.firstLineId - 1; }
+    // The number of the last record written, lineIdBefore when none was.
+    virtual std::int32_t lastLineId() const { return m_settings.lineIdBefore; }
 
 protected:
     const OutputSettings &settings() const { return m_settings; }

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "TrackGeometry.h"
+#include "formats/ShapeWriter.h"
+
+// Picture pixels to the mils of the track formats: the single-precision scale rounded halves
+// to even (TrackGeometry.h), y growing upwards from the picture's bottom edge. Grid line x is
+// the left edge of column x; grid line y the top edge of row y.
+class MilGrid
+{
+public:
+    explicit MilGrid(const OutputSettings &settings)
+        : m_xScale(milsPerPixel(settings.xres)), m_yScale(milsPerPixel(settings.yres)),
+          m_width(settings.pictureWidth), m_height(settings.pictureHeight)
+    {
+    }
+
+    std::int64_t x(std::int32_t gridX) const { return toMils(gridX, m_xScale); }
+    std::int64_t y(std::int32_t gridY) const { return toMils(m_height - gridY, m_yScale); }
+
+    // A track lies along the bottom edge of its row, from its first column to the column after
+    // it, or to its own last column when the run reaches the picture's right edge.
+    std::int64_t trackY(const TrackShape &track) const { return y(track.row + 1); }
+    std::int64_t trackX1(const TrackShape &track) const { return x(track.first); }
+    std::int64_t trackX2(const TrackShape &track) const
+    {
+        return x(track.end == m_width ? m_width - 1 : track.end);
+    }
+
+private:
+    float m_xScale;
+    float m_yScale;
+    std::int32_t m_width;
+    std::int32_t m_height;
+};
