@@ -128,7 +128,8 @@ int main(int argc, char *argv[])
     try {
         options = ConvertOptions::parse(QCoreApplication::arguments(), &help);
     } catch (const OstrelError &error) {
-        print(stderr, programName + error.message() + QStringLiteral("\n\n") + help);
+        print(stderr, programName + error.message() +
+                          QStringLiteral("\nostrel-convert --help tells how to call it.\n"));
         return BadArguments;
     }
     if (options.help) {

@@ -214,17 +214,23 @@ void ConversionRun::openOutput(const QString &path)
         m_directFile = std::move(file);
         return;
     }
+    const QString folder = QDir::toNativeSeparators(info.absolutePath());
+    if (!QFileInfo(info.absolutePath()).isDir())
+        throw OstrelError(
+            QStringLiteral("Cannot create \"%1\": the folder \"%2\" does not exist.").arg(shown, folder));
+    if (info.exists()) {
+        // A file that cannot be opened for writing is not replaced either.
+        QFile existing(path);
+        if (!existing.open(QIODevice::WriteOnly | QIODevice::Append))
+            throw OstrelError(
+                QStringLiteral("Cannot write \"%1\": %2").arg(shown, existing.errorString()));
+    }
     // The file appears under its name only when complete; an old one stays until then.
     auto file = std::make_unique<QSaveFile>(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        const QString folder = info.absolutePath();
-        if (QFileInfo(folder).isDir() && !QFileInfo(folder).isWritable())
-            throw OstrelError(QStringLiteral("Cannot create \"%1\": the folder \"%2\" cannot be "
-                                             "written to.")
-                                  .arg(shown, QDir::toNativeSeparators(folder)));
-        throw OstrelError(
-            QStringLiteral("Cannot create \"%1\": %2").arg(shown, file->errorString()));
-    }
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw OstrelError(QStringLiteral("Cannot write \"%1\": the folder \"%2\" takes no new "
+                                         "files (%3).")
+                              .arg(shown, folder, file->errorString()));
     m_saveFile = std::move(file);
 }
 

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <unistd.h>
 
 namespace {
 
@@ -27,6 +28,15 @@ private slots:
     void listsColours();
     void failsCleanly_data();
     void failsCleanly();
+    void tolerances_data();
+    void tolerances();
+    void neverReplacesThePicture();
+    void writesStreamsInPlace_data();
+    void writesStreamsInPlace();
+    void listWriteErrorFails();
+    void thousandsOfColours();
+    void shortOfMemoryNeverLies();
+    void threadThatCannotStartFails();
 
 private:
     struct Result
@@ -35,6 +45,7 @@ private:
         QByteArray out, err;
     };
     Result convert(const QStringList &arguments);
+    Result shell(const QString &script);
     QTemporaryDir dir;
     QString picture;
 };
@@ -53,6 +64,24 @@ TestConvertCli::Result TestConvertCli::convert(const QStringList &arguments)
     process.start(QStringLiteral(OSTREL_CONVERT), arguments);
     if (!process.waitForFinished(60000))
         return {-1, {}, "did not finish"};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2,
+            process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+// Runs a shell script with $CONVERT set to the converter.
+TestConvertCli::Result TestConvertCli::shell(const QString &script)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("CONVERT", QStringLiteral(OSTREL_CONVERT));
+    environment.insert("DIR", dir.path());
+    process.setProcessEnvironment(environment);
+    process.start("/bin/sh", {"-c", script});
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return {-1, {}, "did not finish"};
+    }
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2,
             process.readAllStandardOutput(), process.readAllStandardError()};
 }
@@ -121,7 +150,9 @@ void TestConvertCli::failsCleanly_data()
     const QString bmp = QStringLiteral("%PICTURE%");
     const QString out = QStringLiteral("%OUT%");
     QTest::addRow("no colour") << QStringList{bmp, out} << 2 << "at least one trace colour";
-    QTest::addRow("no output") << QStringList{"-c", "255", bmp} << 2 << "Usage:";
+    QTest::addRow("no output") << QStringList{"-c", "255", bmp} << 2 << "Give a PICTURE and an OUTPUT";
+    QTest::addRow("empty output name") << QStringList{"-c", "255", bmp, ""} << 2
+                                       << "OUTPUT name is empty";
     QTest::addRow("bad colour") << QStringList{"-c", "red", bmp, out} << 2 << "Bad colour \"red\"";
     QTest::addRow("bad resolution") << QStringList{"-c", "255", "-x", "0", bmp, out} << 2
                                     << "X resolution \"0\"";
@@ -131,7 +162,36 @@ void TestConvertCli::failsCleanly_data()
                                 << "Bad format";
     QTest::addRow("pick off the picture") << QStringList{"--pick", "6,0", bmp, out} << 2
                                           << "outside the 6 x 3 picture";
-    QTest::addRow("unknown option") << QStringList{"--colr", "255", bmp, out} << 2 << "Usage:";
+    QTest::addRow("unknown option") << QStringList{"--colr", "255", bmp, out} << 2 << "Unknown option 'colr'";
+    QTest::addRow("file name like an option") << QStringList{"-c", "255", "-board.bmp", out} << 2
+                                              << "goes after \"--\"";
+    // The width goes into every record as it stands: anything but digits could forge records.
+    for (const char *width : {"2 1 1\r\nFT\r\n0 0 99999 99999 50 1", "2\r\nENDPCB\r\n", "2\t", "2 mil",
+                              "-2", "1234567890"})
+        QTest::addRow("width %s", QByteArray(width).toPercentEncoding().constData())
+            << QStringList{"-c", "255", "-w", width, bmp, out} << 2
+            << QStringLiteral("track width \"%1\"").arg(QString::fromLatin1(width));
+    for (const char *tolerance : {"-1", "100.5", "abc", "nan"})
+        QTest::addRow("tolerance %s", tolerance)
+            << QStringList{"-c", "255", "-t", tolerance, bmp, out} << 2
+            << QStringLiteral("Bad tolerance \"%1\"").arg(QLatin1String(tolerance));
+    QTest::addRow("colour's own tolerance") << QStringList{"-c", "#FF0000~x", bmp, out} << 2
+                                            << "Bad tolerance \"x\"";
+    QTest::addRow("pick's own tolerance") << QStringList{"--pick", "1,1~101", bmp, out} << 2
+                                          << "Bad tolerance \"101\"";
+    QTest::addRow("near without listing") << QStringList{"-c", "255", "--near", "255", bmp, out}
+                                          << 2 << "--near goes with --list-colours";
+    for (const char *id : {"-2147483648", "0", "2147483648", "x"})
+        QTest::addRow("first id %s", id) << QStringList{"-c", "255", "--first-id", id, bmp, out}
+                                         << 2 << QStringLiteral("Bad first line number");
+    QTest::addRow("line numbers past the largest")
+        << QStringList{"-c", "255", "--first-id", "2147483646", "-f", "asc", bmp, out} << 2
+        << "would pass 2147483647";
+    QTest::addRow("shapes the format cannot hold")
+        << QStringList{"-c", "255", "--shapes", "polygons", bmp, out} << 2
+        << "A PCB file cannot hold polygons";
+    QTest::addRow("unknown shapes") << QStringList{"-c", "255", "--shapes", "blobs", bmp, out}
+                                    << 2 << "Bad shapes \"blobs\"";
     QTest::addRow("not a bitmap") << QStringList{"-c", "255", "%PNG%", out} << 1
                                   << "Bitmap image is not valid";
     QTest::addRow("missing picture") << QStringList{"-c", "255", "%MISSING%", out} << 1
@@ -140,6 +200,8 @@ void TestConvertCli::failsCleanly_data()
                                     << "Cannot create";
     QTest::addRow("disk full") << QStringList{"-c", "255", bmp, "/dev/full"} << 1
                                << "Cannot write \"/dev/full\"";
+    QTest::addRow("a file that cannot be replaced") << QStringList{"-c", "255", bmp, "/proc/version"}
+                                                    << 1 << "Cannot write \"/proc/version\"";
 }
 
 void TestConvertCli::failsCleanly()
@@ -157,6 +219,189 @@ void TestConvertCli::failsCleanly()
     const Result result = convert(arguments);
     QCOMPARE(result.exitCode, exitCode);
     QVERIFY2(QString::fromLocal8Bit(result.err).contains(message), result.err.constData());
+    QVERIFY(!QFile::exists(out));
+}
+
+void TestConvertCli::tolerances_data()
+{
+    // Pure red '#', a shade of it 'r' (delta E 2.8) and a far blue 'b': "##rrb", "..rr.".
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("records");
+    const QByteArray exact = "FT\r\n0 1 2 1 2 1 1\r\n";
+    const QByteArray both = "FT\r\n0 1 4 1 2 1 1\r\nFT\r\n2 0 4 0 2 1 1\r\n";
+    QTest::addRow("exact") << QStringList{"-c", "#FF0000"} << exact;
+    QTest::addRow("tolerance for every colour") << QStringList{"-t", "5", "-c", "#FF0000"} << both;
+    QTest::addRow("own tolerance wins") << QStringList{"-t", "50", "-c", "#FF0000~5"} << both;
+    QTest::addRow("picked with a tolerance") << QStringList{"--pick", "2,0~4.5"} << both;
+    QTest::addRow("too small to reach the other shade") << QStringList{"-c", "#FF0000~2"} << exact;
+    // #F00A0A reaches the shade (4.7) but not pure red (7.5); pure red reaches both.
+    QTest::addRow("first listed colour takes the shared pixels")
+        << QStringList{"-c", "#F00A0A~5", "-c", "#FF0000~5", "-c", "#0000FF"}
+        << QByteArray("FT\r\n0 1 2 1 2 1 1\r\nFT\r\n2 1 4 1 2 1 1\r\nFT\r\n4 1 4 1 2 1 1\r\n"
+                      "FT\r\n2 0 4 0 2 1 1\r\n");
+}
+
+void TestConvertCli::tolerances()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, records);
+    const QString shades = dir.filePath("shades.bmp");
+    QVERIFY(makePicture({"##rrb", "..rr."}, {{'r', 0x0505fa}, {'b', 0xff0000}}).save(shades, "BMP"));
+    const QString target = dir.filePath("shades.pcb");
+    const Result result = convert(arguments << "-q" << "-x" << "1000" << "-y" << "1000" << shades << target);
+    QVERIFY2(result.exitCode == 0, result.err.constData());
+    QCOMPARE(readAll(target), "PCB FILE 4\r\n" + records + "1\r\nENDPCB\r\n");
+
+    const Result near = convert({"--list-colours", "--near", "#FF0000~5", "--near", "255", shades});
+    QCOMPARE(near.exitCode, 0);
+    QCOMPARE(near.out, QByteArray("255 #FF0000~5 6\n255 #FF0000~0 2\n"));
+}
+
+void TestConvertCli::neverReplacesThePicture()
+{
+    // The same file under its own name, through a link, and through a second hard link.
+    const QString scan = dir.filePath("scan.bmp");
+    QVERIFY(QFile::copy(picture, scan));
+    const QByteArray before = readAll(scan);
+    QVERIFY(QFile::link(scan, dir.filePath("scan-link.pcb")));
+    QCOMPARE(::link(QFile::encodeName(scan).constData(),
+                    QFile::encodeName(dir.filePath("scan-hard.pcb")).constData()), 0);
+    for (const char *name : {"scan.bmp", "scan-link.pcb", "scan-hard.pcb"}) {
+        const Result result = convert({"-q", "-c", "255", scan, dir.filePath(name)});
+        QCOMPARE(result.exitCode, 2);
+        QVERIFY2(result.err.contains("is the picture"), result.err.constData());
+        QCOMPARE(readAll(scan), before);
+    }
+}
+
+void TestConvertCli::writesStreamsInPlace_data()
+{
+    // What the shell already put into the file must stay, in front of the board.
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addRow("/dev/stdout after other output")
+        << "{ echo before; \"$CONVERT\" -q -c 255 -x 1000 -y 1000 \"$PICTURE\" /dev/stdout; } > \"$OUT\""
+        << QByteArray("before\n");
+    QTest::addRow("/dev/stdout appended to a log")
+        << "echo log > \"$OUT\"; \"$CONVERT\" -q -c 255 -x 1000 -y 1000 \"$PICTURE\" /dev/stdout >> \"$OUT\""
+        << QByteArray("log\n");
+    QTest::addRow("dash") << "\"$CONVERT\" -q -c 255 -x 1000 -y 1000 \"$PICTURE\" - > \"$OUT\""
+                          << QByteArray();
+    QTest::addRow("/dev/fd/3")
+        << "{ echo three >&3; \"$CONVERT\" -q -c 255 -x 1000 -y 1000 \"$PICTURE\" /dev/fd/3; } 3> \"$OUT\""
+        << QByteArray("three\n");
+}
+
+void TestConvertCli::writesStreamsInPlace()
+{
+    QFETCH(QString, script);
+    QFETCH(QByteArray, before);
+    const QString out = dir.filePath("stream.txt");
+    const Result result = shell(QString(script).replace("$PICTURE", picture).replace("$OUT", out));
+    QVERIFY2(result.exitCode == 0, result.err.constData());
+    QCOMPARE(readAll(out), before + readAll(OSTREL_TEST_DATA "/golden/three-runs.PCB"));
+}
+
+void TestConvertCli::listWriteErrorFails()
+{
+    const Result result = shell(QStringLiteral("\"$CONVERT\" --list-colours \"%1\" > /dev/full").arg(picture));
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains("No space left"), result.err.constData());
+}
+
+void TestConvertCli::thousandsOfColours()
+{
+    // 1,500 colours, each its own row of runs, with the common limit of 1,024 open files.
+    const int colours = 1500;
+    QImage many(8, colours, QImage::Format_BGR888);
+    QStringList arguments{"-q", "-x", "1000", "-y", "1000"};
+    for (int y = 0; y < colours; ++y) {
+        const TraceColour colour = 0x10000 + y;
+        uchar *line = many.scanLine(y);
+        for (int x = 0; x < 8; ++x) {
+            const TraceColour c = x % 3 == 2 ? 0xffffff : colour;
+            line[3 * x] = uchar(blueOf(c));
+            line[3 * x + 1] = uchar(greenOf(c));
+            line[3 * x + 2] = uchar(redOf(c));
+        }
+        arguments << "-c" << QString::number(colour);
+    }
+    const QString path = dir.filePath("many.bmp");
+    QVERIFY(many.save(path, "BMP"));
+    QFile list(dir.filePath("many.args"));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write(arguments.join('\n').toUtf8() + '\n');
+    list.close();
+    const QString out = dir.filePath("many.pcb");
+    const Result result = shell(QStringLiteral("ulimit -n 1024 && tr '\\n' '\\0' < \"%1\" | "
+                                               "xargs -0 \"$CONVERT\" \"%2\" \"%3\"")
+                                    .arg(list.fileName(), path, out));
+    QVERIFY2(result.exitCode == 0, result.err.constData());
+    QByteArray expected = "PCB FILE 4\r\n";
+    for (int y = 0; y < colours; ++y) {
+        const QByteArray row = QByteArray::number(colours - 1 - y);
+        expected += "FT\r\n0 " + row + " 2 " + row + " 2 1 1\r\nFT\r\n3 " + row + " 5 " + row +
+                    " 2 1 1\r\nFT\r\n6 " + row + " 7 " + row + " 2 1 1\r\n";
+    }
+    QCOMPARE(readAll(out), expected + "1\r\nENDPCB\r\n");
+}
+
+void TestConvertCli::shortOfMemoryNeverLies()
+{
+    // Under tighter and tighter memory limits the converter either writes the whole file or
+    // fails with a message and no file; it never reports success for a file with copper
+    // missing, and never crashes.
+    QImage stripes(2400, 1200, QImage::Format_BGR888);
+    for (int y = 0; y < stripes.height(); ++y) {
+        uchar *line = stripes.scanLine(y);
+        for (int x = 0; x < stripes.width(); ++x)
+            std::fill_n(line + 3 * x, 3, uchar((x + y) / 2 % 2 ? 0xff : 0x00));
+    }
+    const QString path = dir.filePath("stripes.bmp");
+    QVERIFY(stripes.save(path, "BMP"));
+    const QString reference = dir.filePath("stripes-ref.pcb");
+    QCOMPARE(convert({"-q", "-c", "0", "-c", "16777215", path, reference}).exitCode, 0);
+    const QByteArray complete = readAll(reference);
+
+    const auto underLimit = [&](int megabytes, const QString &command) {
+        return shell(QStringLiteral("ulimit -v %1 && %2").arg(megabytes * 1024).arg(command));
+    };
+    // The least memory in which the program starts at all.
+    int least = 16;
+    while (underLimit(least, QStringLiteral("\"$CONVERT\" --help >/dev/null")).exitCode != 0)
+        QVERIFY2((least += 4) < 1024, "the converter does not start in 1 GiB");
+    int completed = 0, failed = 0;
+    for (int megabytes = least; completed < 3; megabytes += 3) {
+        const QString out = dir.filePath("stripes.pcb");
+        QFile::remove(out);
+        const Result result =
+            underLimit(megabytes, QStringLiteral("\"$CONVERT\" -q -c 0 -c 16777215 \"%1\" \"%2\"")
+                                      .arg(path, out));
+        const QByteArray limit = "at " + QByteArray::number(megabytes) + " MB: ";
+        if (result.exitCode == 0) {
+            QVERIFY2(readAll(out) == complete, limit + "success with a different file");
+            ++completed;
+        } else {
+            QVERIFY2(result.exitCode == 1, limit + "exit " + QByteArray::number(result.exitCode) +
+                                               " " + result.err);
+            QVERIFY2(!result.err.isEmpty(), limit + "failed without a message");
+            QVERIFY2(!QFile::exists(out), limit + "failed but left a file");
+            ++failed;
+        }
+        QVERIFY2(megabytes < least + 1024, "no limit up to 1 GiB more let the conversion finish");
+    }
+    QVERIFY2(failed > 0, "the smallest limits must make the conversion fail");
+}
+
+void TestConvertCli::threadThatCannotStartFails()
+{
+    // Every new thread asks for a 1 GiB stack, which a 700 MiB address space cannot give.
+    const QString out = dir.filePath("threads.pcb");
+    const Result result = shell(QStringLiteral("ulimit -s 1048576 && ulimit -v 716800 && "
+                                               "\"$CONVERT\" -q -c 255 \"%1\" \"%2\"")
+                                    .arg(picture, out));
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains("could not create a thread"), result.err.constData());
     QVERIFY(!QFile::exists(out));
 }
 

@@ -111,6 +111,7 @@ private slots:
     void closingDuringRun();
     void changesDuringRunLeaveItAlone();
     void failedRunShowsError();
+    void outputNeverReplacesPicture();
     void unwritableSettingsFile();
 
 private:
@@ -590,6 +591,27 @@ void TestMainWindow::failedRunShowsError()
     control<QLineEdit>("edtmil")->setText(QStringLiteral("5"));
     m_window.reset();
     QVERIFY(readFile(path(QStringLiteral("set.ini"))).contains("MIL=5"));
+}
+
+void TestMainWindow::outputNeverReplacesPicture()
+{
+    openWindow();
+    loadPicture(makePicture({".#.#", "#.#."}));
+    ctrlClickPicture(QPoint(1, 0));
+    const QByteArray scan = readFile(m_openName);
+    const QString link = path(QStringLiteral("link.PCB"));
+    QVERIFY(QFile::link(m_openName, link));
+    for (const QString &target : {m_openName, link}) {
+        m_shown.clear();
+        m_saveName = target;
+        control<QToolButton>("ToolButton2")->click();
+        QTRY_VERIFY(!m_window->runInProgress());
+        QCOMPARE(m_shown.size(), 1);
+        QCOMPARE(m_shown[0].icon, QMessageBox::Critical);
+        QVERIFY2(m_shown[0].text.contains(QStringLiteral("is the picture")),
+                 qPrintable(m_shown[0].text));
+        QCOMPARE(readFile(m_openName), scan);
+    }
 }
 
 void TestMainWindow::unwritableSettingsFile()
