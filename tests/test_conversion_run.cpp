@@ -377,7 +377,7 @@ void TestConversionRun::fullOrReadOnlyDiskKeepsExistingFile_data()
     QTest::addColumn<bool>("readOnly");
     QTest::addColumn<QString>("cause");
     QTest::addRow("disk full in the middle of the run") << false << "No space left on device";
-    QTest::addRow("read-only folder") << true << "Cannot create";
+    QTest::addRow("read-only file system") << true << "Read-only file system";
 }
 
 void TestConversionRun::fullOrReadOnlyDiskKeepsExistingFile()
