@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
@@ -21,12 +22,37 @@ const char *const section = "CONFIG";
 // minIni reads at most this much of one value anyway.
 constexpr int valueBufferSize = 512;
 
-QString readText(const QByteArray &file, const char *key, const QString &fallback)
+const QByteArray utf8Mark = QByteArrayLiteral("\xEF\xBB\xBF");
+
+QByteArray readBytes(const QByteArray &file, const char *key, const QByteArray &fallback)
 {
     std::array<char, valueBufferSize> buffer{};
-    ini_gets(section, key, fallback.toUtf8().constData(), buffer.data(), int(buffer.size()),
+    ini_gets(section, key, fallback.constData(), buffer.data(), int(buffer.size()),
              file.constData());
-    return QString::fromUtf8(buffer.data());
+    return QByteArray(buffer.data());
+}
+
+QString readText(const QByteArray &file, const char *key, const QString &fallback)
+{
+    return QString::fromUtf8(readBytes(file, key, fallback.toUtf8()));
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Why minIni cannot read the file, or nothing. It reads bytes, so text in any 8-bit code page
+// and lines of any shape are fine; but it stops each line at a NUL byte, and UTF-16 text
+// (which has NULs wherever it holds ASCII, or at least a byte-order mark) means nothing to it.
+QString unreadableReason(const QByteArray &contents)
+{
+    if (contents.startsWith("\xFF\xFE") || contents.startsWith("\xFE\xFF"))
+        return QStringLiteral("it is UTF-16 text");
+    if (contents.contains('\0'))
+        return QStringLiteral("it holds NUL bytes");
+    return QString();
 }
 
 // Only a regular file is read: a directory or a pipe of that name would fail or block.
@@ -66,6 +92,26 @@ qint32 parseLayer(const QString &text)
     return ok ? value : 0;
 }
 
+// TOL is a decimal number from 0 to 100; anything else reads as 0.
+double parseTolerance(const QString &text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok && value >= 0 && value <= 100 ? value : 0;
+}
+
+Settings readSettings(const QByteArray &file)
+{
+    Settings settings;
+    settings.xres = readText(file, "XRES", settings.xres);
+    settings.yres = readText(file, "YRES", settings.yres);
+    settings.mil = readText(file, "MIL", settings.mil);
+    // minIni's own integer read takes "12abc" as 12; the whole value must be a number.
+    settings.layer = parseLayer(readText(file, "LAYER", QString()));
+    settings.tolerance = parseTolerance(readText(file, "TOL", QString()));
+    return settings;
+}
+
 } // namespace
 
 SettingsFile::SettingsFile(QString path) : m_path(std::move(path)) {}
@@ -77,16 +123,22 @@ QString SettingsFile::defaultPath()
 
 Settings SettingsFile::load() const
 {
-    Settings settings;
     if (!isReadableFile(m_path))
-        return settings;
-    const QByteArray file = QFile::encodeName(m_path);
-    settings.xres = readText(file, "XRES", settings.xres);
-    settings.yres = readText(file, "YRES", settings.yres);
-    settings.mil = readText(file, "MIL", settings.mil);
-    // minIni's own integer read takes "12abc" as 12; the whole value must be a number.
-    settings.layer = parseLayer(readText(file, "LAYER", QString()));
-    return settings;
+        return Settings();
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Settings();
+    const QByteArray contents = file.readAll();
+    if (!unreadableReason(contents).isEmpty())
+        return Settings();
+    if (!contents.startsWith(utf8Mark))
+        return readSettings(QFile::encodeName(m_path));
+    // minIni would take the UTF-8 byte-order mark for part of the first line.
+    QTemporaryDir scratchDir;
+    const QString copyPath = scratchDir.filePath(QStringLiteral("set.ini"));
+    if (!scratchDir.isValid() || !writeFile(copyPath, contents.mid(utf8Mark.size())))
+        return Settings();
+    return readSettings(QFile::encodeName(copyPath));
 }
 
 // minIni edits by writing a temporary file and renaming it over the original after deleting
@@ -110,7 +162,17 @@ void SettingsFile::save(const Settings &settings) const
             fail();
         contents = existing.readAll();
     }
-    // minIni keeps the line ends of lines it copies but writes its own as LF alone.
+    // Written over, it would lose all it holds for the defaults load() gave instead.
+    if (const QString reason = unreadableReason(contents); !reason.isEmpty())
+        throw OstrelError(QStringLiteral("Settings not saved: %1 cannot be read as a settings "
+                                         "file (%2); it was left as it is. Save it as ANSI or "
+                                         "UTF-8 text.")
+                              .arg(shownPath, reason));
+    // minIni sees neither a UTF-8 byte-order mark nor CR LF: it keeps the line ends of lines
+    // it copies but writes its own as LF alone. The file keeps both as it had them.
+    const bool marked = contents.startsWith(utf8Mark);
+    if (marked)
+        contents.remove(0, utf8Mark.size());
     const bool crlf = contents.contains("\r\n");
     contents.replace("\r\n", "\n");
 
@@ -120,25 +182,31 @@ void SettingsFile::save(const Settings &settings) const
     const QString scratchPath = scratchDir.filePath(QStringLiteral("set.ini"));
     const QByteArray scratch = QFile::encodeName(scratchPath);
     // minIni starts a file that exists but is empty with a blank line; let it create one.
-    if (!contents.isEmpty()) {
-        QFile copy(scratchPath);
-        if (!copy.open(QIODevice::WriteOnly) || copy.write(contents) != contents.size())
-            fail();
-    }
+    if (!contents.isEmpty() && !writeFile(scratchPath, contents))
+        fail();
 
     const auto writeText = [&](const char *key, const QString &value) {
         const QByteArray utf8 = value.toUtf8();
         if (ini_puts(section, key, utf8.constData(), scratch.constData()) == 0)
             fail();
-        // minIni cuts long values short without saying so.
-        if (readText(scratch, key, QString()) != value)
+        // minIni writes a long value whole but reads back only its start, without saying so.
+        const QByteArray stored = readBytes(scratch, key, QByteArray());
+        if (stored != utf8) {
+            if (stored.size() < utf8.size() && utf8.startsWith(stored))
+                throw OstrelError(
+                    QStringLiteral(
+                        "Unable to write %1 to %2: the value is too long (%3 characters)")
+                        .arg(QLatin1String(key), shownPath, QString::number(value.size())));
             fail();
+        }
         QFile edited(scratchPath);
         if (!edited.open(QIODevice::ReadOnly))
             fail();
         QByteArray bytes = edited.readAll();
         if (crlf)
             bytes.replace("\n", "\r\n");
+        if (marked)
+            bytes.prepend(utf8Mark);
         QSaveFile target(m_path);
         // A writable file in a read-only folder can still be written in place.
         target.setDirectWriteFallback(true);
@@ -151,4 +219,6 @@ void SettingsFile::save(const Settings &settings) const
     writeText("YRES", settings.yres);
     writeText("LAYER", QString::number(settings.layer));
     writeText("MIL", settings.mil);
+    // The shortest text that reads back as the same number: 0.1, not 0.10000000000000001.
+    writeText("TOL", QString::number(settings.tolerance, 'g', QLocale::FloatingPointShortest));
 }

@@ -2,16 +2,18 @@
 
 #include <QString>
 
-// The four output settings kept between starts of the program.
+// The output settings kept between starts of the program.
 struct Settings
 {
     QString xres = QStringLiteral("600");
     QString yres = QStringLiteral("600");
     QString mil = QStringLiteral("2");
     qint32 layer = 0;
+    double tolerance = 0; // the last colour tolerance, 0 to 100
 };
 
 // "set.ini" beside the executable, section "CONFIG": other sections, keys and comments stay.
+// A file that is not text minIni can read (UTF-16, NUL bytes) is never written over.
 class SettingsFile
 {
 public:
@@ -19,8 +21,12 @@ public:
     static QString defaultPath(); // <directory of the executable>/set.ini
 
     const QString &path() const { return m_path; }
-    Settings load() const;               // never fails; missing items take their defaults
-    void save(const Settings &settings) const; // throws OstrelError("Unable to write to <path>")
+    // Never fails: missing or bad items take their defaults, an unreadable file gives all.
+    Settings load() const;
+    // Throws OstrelError: "Unable to write to <path>", "Unable to write <KEY> to <path>: the
+    // value is too long (N characters)", or "Settings not saved: <path> cannot be read as a
+    // settings file (<why>); it was left as it is".
+    void save(const Settings &settings) const;
 
 private:
     QString m_path;

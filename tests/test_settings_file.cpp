@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,7 +35,15 @@ Settings sample()
     settings.yres = QStringLiteral("800");
     settings.mil = QStringLiteral("3");
     settings.layer = 4;
+    settings.tolerance = 7.5;
     return settings;
+}
+
+QByteArray encoded(const QString &text, QStringConverter::Encoding encoding, bool withMark)
+{
+    QStringEncoder encoder(encoding, withMark ? QStringConverter::Flag::WriteBom
+                                              : QStringConverter::Flag::Default);
+    return encoder.encode(text);
 }
 
 // Returns the message of the OstrelError that save() throws, or an empty text if it succeeds.
@@ -60,13 +70,22 @@ private slots:
     void roundTrip();
     void layerValue_data();
     void layerValue();
+    void toleranceValue_data();
+    void toleranceValue();
+    void toleranceIsWrittenAsItsShortestText_data();
+    void toleranceIsWrittenAsItsShortestText();
+    void fileWithoutTolerance();
     void textsAreTakenAsStored();
     void saveKeepsTheRestOfTheFile_data();
     void saveKeepsTheRestOfTheFile();
+    void utf8ByteOrderMarkIsReadPast();
+    void unreadableFileIsLeftAsItIs_data();
+    void unreadableFileIsLeftAsItIs();
     void saveKeepsFilePermissions();
     void unwritablePath_data();
     void unwritablePath();
-    void keysAfterAFailedWriteAreNotWritten();
+    void tooLongValueIsNamed_data();
+    void tooLongValueIsNamed();
     void ordinaryUserAndReadOnlyFiles_data();
     void ordinaryUserAndReadOnlyFiles();
 
@@ -89,10 +108,12 @@ void TestSettingsFile::missingFileGivesDefaultsAndSaveCreatesKeysInWriteOrder()
     QCOMPARE(loaded.yres, QStringLiteral("600"));
     QCOMPARE(loaded.mil, QStringLiteral("2"));
     QCOMPARE(loaded.layer, 0);
+    QCOMPARE(loaded.tolerance, 0.0);
     QVERIFY2(!QFileInfo::exists(iniPath()), "loading must not create the file");
 
     file.save(loaded);
-    QCOMPARE(readAll(iniPath()), QByteArray("[CONFIG]\nXRES=600\nYRES=600\nLAYER=0\nMIL=2\n"));
+    QCOMPARE(readAll(iniPath()),
+             QByteArray("[CONFIG]\nXRES=600\nYRES=600\nLAYER=0\nMIL=2\nTOL=0\n"));
 }
 
 void TestSettingsFile::roundTrip()
@@ -100,13 +121,16 @@ void TestSettingsFile::roundTrip()
     const SettingsFile file(iniPath());
     Settings settings = sample();
     settings.layer = -1;                       // what the window saves with no layer selected
-    settings.xres = QStringLiteral(" 6 0;0 "); // pasted text must come back as it was
+    settings.xres = QStringLiteral(" 6 0;0 "); // a text loaded earlier must come back as it was
+    settings.yres = QString(500, QLatin1Char('9')); // long, but minIni still reads it whole
+    settings.tolerance = 12.5;
     file.save(settings);
     const Settings loaded = file.load();
     QCOMPARE(loaded.xres, settings.xres);
     QCOMPARE(loaded.yres, settings.yres);
     QCOMPARE(loaded.mil, settings.mil);
     QCOMPARE(loaded.layer, -1);
+    QCOMPARE(loaded.tolerance, 12.5);
 }
 
 void TestSettingsFile::layerValue_data()
@@ -137,6 +161,74 @@ void TestSettingsFile::layerValue()
     QCOMPARE(SettingsFile(iniPath()).load().layer, layer);
 }
 
+void TestSettingsFile::toleranceValue_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<double>("tolerance");
+    QTest::newRow("fraction") << QByteArray("TOL=12.5") << 12.5;
+    QTest::newRow("spaces around") << QByteArray("TOL=  0.25  ") << 0.25;
+    QTest::newRow("lowest") << QByteArray("TOL=0") << 0.0;
+    QTest::newRow("highest") << QByteArray("TOL=100") << 100.0;
+    QTest::newRow("below range") << QByteArray("TOL=-0.5") << 0.0;
+    QTest::newRow("above range") << QByteArray("TOL=100.01") << 0.0;
+    QTest::newRow("decimal comma") << QByteArray("TOL=12,5") << 0.0;
+    QTest::newRow("number then letters") << QByteArray("TOL=12.5abc") << 0.0;
+    QTest::newRow("letters") << QByteArray("TOL=abc") << 0.0;
+    QTest::newRow("not a number") << QByteArray("TOL=nan") << 0.0;
+    QTest::newRow("infinity") << QByteArray("TOL=inf") << 0.0;
+    QTest::newRow("empty") << QByteArray("TOL=") << 0.0;
+}
+
+void TestSettingsFile::toleranceValue()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(double, tolerance);
+    writeAll(iniPath(), "[CONFIG]\nXRES=300\n" + stored + "\n");
+    const Settings loaded = SettingsFile(iniPath()).load();
+    QCOMPARE(loaded.tolerance, tolerance);
+    QCOMPARE(loaded.xres, QStringLiteral("300"));
+}
+
+void TestSettingsFile::toleranceIsWrittenAsItsShortestText_data()
+{
+    QTest::addColumn<double>("tolerance");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("whole") << 100.0 << QByteArray("TOL=100\n");
+    QTest::newRow("half") << 12.5 << QByteArray("TOL=12.5\n");
+    QTest::newRow("no binary fraction") << 0.1 << QByteArray("TOL=0.1\n");
+    QTest::newRow("a third") << 100.0 / 3 << QByteArray("TOL=33.333333333333336\n");
+}
+
+void TestSettingsFile::toleranceIsWrittenAsItsShortestText()
+{
+    QFETCH(double, tolerance);
+    QFETCH(QByteArray, line);
+    const SettingsFile file(iniPath());
+    Settings settings = sample();
+    settings.tolerance = tolerance;
+    file.save(settings);
+    QVERIFY2(readAll(iniPath()).endsWith("\nMIL=3\n" + line), readAll(iniPath()));
+    QCOMPARE(file.load().tolerance, tolerance);
+}
+
+void TestSettingsFile::fileWithoutTolerance()
+{
+    // A file from before the key: the four keys load as ever, TOL is added after them.
+    const QByteArray before = "[CONFIG]\nXRES=300\nYRES=200\nLAYER=3\nMIL=4\n[OTHER]\nA=1\n";
+    writeAll(iniPath(), before);
+    const SettingsFile file(iniPath());
+    const Settings loaded = file.load();
+    QCOMPARE(loaded.xres, QStringLiteral("300"));
+    QCOMPARE(loaded.yres, QStringLiteral("200"));
+    QCOMPARE(loaded.mil, QStringLiteral("4"));
+    QCOMPARE(loaded.layer, 3);
+    QCOMPARE(loaded.tolerance, 0.0);
+
+    file.save(loaded);
+    QCOMPARE(readAll(iniPath()),
+             QByteArray("[CONFIG]\nXRES=300\nYRES=200\nLAYER=3\nMIL=4\nTOL=0\n[OTHER]\nA=1\n"));
+}
+
 void TestSettingsFile::textsAreTakenAsStored()
 {
     // A hand-edited file: odd values load unchanged, CR LF lines, no final line end.
@@ -155,16 +247,25 @@ void TestSettingsFile::saveKeepsTheRestOfTheFile_data()
                               "; scanner\nXRES=300\nEXTRA=keep\n[LAST]\nB=2\n";
     const QByteArray after = "; made by hand\n[OTHER]\nA=1 ; not ours\n\n[CONFIG]\n"
                              "; scanner\nXRES=1200\nEXTRA=keep\nYRES=800\nLAYER=4\nMIL=3\n"
-                             "[LAST]\nB=2\n";
+                             "TOL=7.5\n[LAST]\nB=2\n";
     QTest::newRow("LF") << before << after;
     QTest::newRow("CR LF") << QByteArray(before).replace("\n", "\r\n")
                            << QByteArray(after).replace("\n", "\r\n");
     QTest::newRow("no final line end") << QByteArray("[CONFIG]\nMIL=9")
                                        << QByteArray("[CONFIG]\nMIL=3\nXRES=1200\nYRES=800\n"
-                                                     "LAYER=4\n");
+                                                     "LAYER=4\nTOL=7.5\n");
     QTest::newRow("section elsewhere") << QByteArray("[OTHER]\nA=1")
                                        << QByteArray("[OTHER]\nA=1\n[CONFIG]\nXRES=1200\n"
-                                                     "YRES=800\nLAYER=4\nMIL=3\n");
+                                                     "YRES=800\nLAYER=4\nMIL=3\nTOL=7.5\n");
+    // Odd but readable: a comment in a legacy code page (GBK), lines of no known shape.
+    QTest::newRow("odd lines") << QByteArray("; \xC9\xA8\xC3\xE8\n[CONFIG]\njust words\n=1\n"
+                                             "XRES=1\n")
+                               << QByteArray("; \xC9\xA8\xC3\xE8\n[CONFIG]\njust words\n=1\n"
+                                             "XRES=1200\nYRES=800\nLAYER=4\nMIL=3\nTOL=7.5\n");
+    QTest::newRow("UTF-8 byte-order mark")
+        << QByteArray("\xEF\xBB\xBF[CONFIG]\r\nXRES=1\r\n[OTHER]\r\nA=1\r\n")
+        << QByteArray("\xEF\xBB\xBF[CONFIG]\r\nXRES=1200\r\nYRES=800\r\nLAYER=4\r\nMIL=3\r\n"
+                      "TOL=7.5\r\n[OTHER]\r\nA=1\r\n");
 }
 
 void TestSettingsFile::saveKeepsTheRestOfTheFile()
@@ -174,6 +275,50 @@ void TestSettingsFile::saveKeepsTheRestOfTheFile()
     writeAll(iniPath(), before);
     SettingsFile(iniPath()).save(sample());
     QCOMPARE(readAll(iniPath()), after);
+}
+
+void TestSettingsFile::utf8ByteOrderMarkIsReadPast()
+{
+    // As a Windows editor saves UTF-8; the mark is no part of the first line.
+    writeAll(iniPath(), "\xEF\xBB\xBF[CONFIG]\r\nXRES=1200\r\nMIL=\xE5\x85\xAD\r\nTOL=12.5\r\n");
+    const Settings loaded = SettingsFile(iniPath()).load();
+    QCOMPARE(loaded.xres, QStringLiteral("1200"));
+    QCOMPARE(loaded.mil, QStringLiteral("六"));
+    QCOMPARE(loaded.tolerance, 12.5);
+}
+
+void TestSettingsFile::unreadableFileIsLeftAsItIs_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("reason");
+    const QString text = QStringLiteral("[CONFIG]\r\nXRES=1200\r\n[OTHER]\r\nA=1\r\n");
+    const QString utf16 = QStringLiteral("it is UTF-16 text");
+    const QString nul = QStringLiteral("it holds NUL bytes");
+    QTest::newRow("UTF-16 LE, marked") << encoded(text, QStringConverter::Utf16LE, true) << utf16;
+    QTest::newRow("UTF-16 BE, marked") << encoded(text, QStringConverter::Utf16BE, true) << utf16;
+    QTest::newRow("UTF-16 LE") << encoded(text, QStringConverter::Utf16LE, false) << nul;
+    QTest::newRow("UTF-16 BE") << encoded(text, QStringConverter::Utf16BE, false) << nul;
+    QTest::newRow("marked, no ASCII")
+        << encoded(QStringLiteral("六"), QStringConverter::Utf16LE, true) << utf16;
+    QTest::newRow("one NUL in a readable file")
+        << QByteArray("[CONFIG]\nXRES=1200\n\0\n", 20) << nul;
+}
+
+void TestSettingsFile::unreadableFileIsLeftAsItIs()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, reason);
+    writeAll(iniPath(), contents);
+    const SettingsFile file(iniPath());
+    const Settings loaded = file.load();
+    QCOMPARE(loaded.xres, QStringLiteral("600"));
+    QCOMPARE(loaded.layer, 0);
+
+    QCOMPARE(saveError(file, loaded),
+             QStringLiteral("Settings not saved: %1 cannot be read as a settings file (%2); it was "
+                            "left as it is. Save it as ANSI or UTF-8 text.")
+                 .arg(iniPath(), reason));
+    QCOMPARE(readAll(iniPath()), contents);
 }
 
 void TestSettingsFile::saveKeepsFilePermissions()
@@ -224,15 +369,29 @@ void TestSettingsFile::unwritablePath()
     QCOMPARE(loaded.layer, 0);
 }
 
-void TestSettingsFile::keysAfterAFailedWriteAreNotWritten()
+void TestSettingsFile::tooLongValueIsNamed_data()
 {
-    // A value too long to store makes the second write fail: XRES is written, the rest not.
+    // The keys written before the long one are saved, those after it are not.
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("XRES") << "XRES" << QByteArray("[CONFIG]\nXRES=1\nYRES=2\nLAYER=3\nMIL=4\n");
+    QTest::newRow("YRES") << "YRES" << QByteArray("[CONFIG]\nXRES=1200\nYRES=2\nLAYER=3\nMIL=4\n");
+    QTest::newRow("MIL") << "MIL" << QByteArray("[CONFIG]\nXRES=1200\nYRES=800\nLAYER=4\nMIL=4\n");
+}
+
+void TestSettingsFile::tooLongValueIsNamed()
+{
+    QFETCH(QString, key);
+    QFETCH(QByteArray, after);
     writeAll(iniPath(), "[CONFIG]\nXRES=1\nYRES=2\nLAYER=3\nMIL=4\n");
     Settings settings = sample();
-    settings.yres = QString(2000, QLatin1Char('9'));
+    const QHash<QString, QString *> texts = {
+        {"XRES", &settings.xres}, {"YRES", &settings.yres}, {"MIL", &settings.mil}};
+    *texts.value(key) = QString(2000, QLatin1Char('9'));
     QCOMPARE(saveError(SettingsFile(iniPath()), settings),
-             QStringLiteral("Unable to write to %1").arg(iniPath()));
-    QCOMPARE(readAll(iniPath()), QByteArray("[CONFIG]\nXRES=1200\nYRES=2\nLAYER=3\nMIL=4\n"));
+             QStringLiteral("Unable to write %1 to %2: the value is too long (2000 characters)")
+                 .arg(key, iniPath()));
+    QCOMPARE(readAll(iniPath()), after);
 }
 
 void TestSettingsFile::ordinaryUserAndReadOnlyFiles_data()
