@@ -1,6 +1,7 @@
 #include "TOslFrmMain.h"
 
 #include "ConversionRun.h"
+#include "DigitEdit.h"
 #include "OstrelError.h"
 #include "PickedColour.h"
 #include "formats/AscFormat.h"
@@ -20,7 +21,6 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QProgressBar>
@@ -292,8 +292,8 @@ void TOslFrmMain::createLeftPanel(QWidget *parent)
 
     GroupBox1 = placed(new QGroupBox(QStringLiteral("X,Y方向分辨率"), Panel2), "GroupBox1", 13, 95,
                        169, 65);
-    edtx = placed(new QLineEdit(QStringLiteral("600"), GroupBox1), "edtx", 18, 26, 61, 20);
-    edty = placed(new QLineEdit(QStringLiteral("600"), GroupBox1), "edty", 90, 26, 61, 20);
+    edtx = placed(new DigitEdit(QStringLiteral("600"), GroupBox1), "edtx", 18, 26, 61, 20);
+    edty = placed(new DigitEdit(QStringLiteral("600"), GroupBox1), "edty", 90, 26, 61, 20);
 
     GroupBox2 = placed(new QGroupBox(QStringLiteral("保留区颜色设置"), Panel2), "GroupBox2", 13,
                        166, 169, 217);
@@ -310,13 +310,11 @@ void TOslFrmMain::createLeftPanel(QWidget *parent)
     cmbbox->addItems(layerNames);
     cmbbox->setCurrentIndex(0);
     Label2 = label(GroupBox3, "Label2", QStringLiteral("线宽(Mil)："), 8, 76);
-    edtmil = placed(new QLineEdit(QStringLiteral("2"), GroupBox3), "edtmil", 80, 72, 65, 20);
+    edtmil = placed(new DigitEdit(QStringLiteral("2"), GroupBox3), "edtmil", 80, 72, 65, 20);
 
-    for (QLineEdit *edit : {edtx, edty, edtmil}) {
+    // Typed keys go through the key filter; text that comes any other way, through the box.
+    for (DigitEdit *edit : {edtx, edty, edtmil})
         edit->installEventFilter(this);
-        // Composed input would bypass the key filter; digits need no input method.
-        edit->setAttribute(Qt::WA_InputMethodEnabled, false);
-    }
 }
 
 void TOslFrmMain::arrangeTabOrder()
@@ -331,11 +329,13 @@ void TOslFrmMain::arrangeTabOrder()
 void TOslFrmMain::FormCreate()
 {
     const Settings settings = SettingsFile(m_settingsPath).load();
-    edtx->setText(settings.xres);
-    edty->setText(settings.yres);
-    edtmil->setText(settings.mil);
+    // Whatever the file holds is shown: a conversion reports what is not a number.
+    edtx->setStoredText(settings.xres);
+    edty->setStoredText(settings.yres);
+    edtmil->setStoredText(settings.mil);
     const bool known = settings.layer >= 0 && settings.layer < cmbbox->count();
     cmbbox->setCurrentIndex(known ? settings.layer : -1);
+    m_tolerance = settings.tolerance;
     bclose = true;
 }
 
@@ -348,6 +348,7 @@ void TOslFrmMain::FormDestroy()
     settings.yres = edty->text();
     settings.mil = edtmil->text();
     settings.layer = cmbbox->currentIndex();
+    settings.tolerance = m_tolerance;
     try {
         SettingsFile(m_settingsPath).save(settings);
     } catch (...) {

@@ -9,12 +9,12 @@
 
 class ColourSwatch;
 class ConversionRun;
+class DigitEdit;
 class PictureView;
 class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QListWidget;
 class QProgressBar;
 class QRadioButton;
@@ -83,8 +83,8 @@ private:
     QToolButton *SpeedButton1 = nullptr;
     QToolButton *SpeedButton2 = nullptr;
     QGroupBox *GroupBox1 = nullptr;
-    QLineEdit *edtx = nullptr;
-    QLineEdit *edty = nullptr;
+    DigitEdit *edtx = nullptr;
+    DigitEdit *edty = nullptr;
     QGroupBox *GroupBox2 = nullptr;
     ColourSwatch *pColor = nullptr;
     QListWidget *lstCl = nullptr;
@@ -92,7 +92,7 @@ private:
     QLabel *Label1 = nullptr;
     QComboBox *cmbbox = nullptr;
     QLabel *Label2 = nullptr;
-    QLineEdit *edtmil = nullptr;
+    DigitEdit *edtmil = nullptr;
     QScrollArea *ScrollBox1 = nullptr;
     PictureView *Image1 = nullptr;
     QProgressBar *prgbr = nullptr;
@@ -103,5 +103,6 @@ private:
     TraceColour m_swatchColour = 0xFFFFFF;
     ConversionRun *m_run = nullptr; // lives as long as the window, so ASC numbering continues
     qint64 m_progressDivisor = 1;   // keeps a maximum beyond int's range on the bar
+    double m_tolerance = 0;         // kept for the settings file; no control shows it yet
     bool bclose = false;            // true when the settings may be saved at exit
 };

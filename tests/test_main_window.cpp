@@ -9,8 +9,11 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -80,6 +83,47 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
+// Puts text into a box by a way other than typing it, as a user could.
+void enterText(QLineEdit *box, const QString &route, const QString &text)
+{
+    QGuiApplication::clipboard()->setText(text);
+    const QPointF end(box->width() - 2, box->height() / 2);
+    QMimeData dragged;
+    dragged.setText(text);
+    if (route == QLatin1String("context menu paste")) {
+        const std::unique_ptr<QMenu> menu(box->createStandardContextMenu());
+        const QList<QAction *> actions = menu->actions();
+        const auto paste = std::find_if(actions.cbegin(), actions.cend(), [](QAction *action) {
+            return action->text().startsWith(QLatin1String("&Paste"));
+        });
+        QVERIFY(paste != actions.cend() && (*paste)->isEnabled());
+        (*paste)->trigger();
+    } else if (route == QLatin1String("ctrl+v")) {
+        // Some keyboards and systems attach no control character to the key.
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_V, QString(), Qt::ControlModifier);
+    } else if (route == QLatin1String("shift+insert")) {
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_Insert, QString(), Qt::ShiftModifier);
+    } else if (route == QLatin1String("drag and drop")) {
+        // Qt delivers a drop only to the widget that took the drag when it entered.
+        QDragEnterEvent enter(end.toPoint(), Qt::MoveAction, &dragged, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(box, &enter);
+        if (enter.isAccepted()) {
+            QDropEvent drop(end, Qt::MoveAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(box, &drop);
+        }
+    } else if (route == QLatin1String("input method")) {
+        QInputMethodEvent composed;
+        composed.setCommitString(text);
+        QCoreApplication::sendEvent(box, &composed);
+    } else {
+        QFAIL("unknown route");
+    }
+}
+
+const QStringList enteringRoutes = {"context menu paste", "ctrl+v", "shift+insert", "drag and drop",
+                                    "input method"};
+
 struct Shown
 {
     QMessageBox::Icon icon;
@@ -100,6 +144,10 @@ private slots:
 
     void digitFilter_data();
     void digitFilter();
+    void digitsOnlyByEveryRoute_data();
+    void digitsOnlyByEveryRoute();
+    void refusedDragStaysAtItsSource();
+    void storedTextOnlyLosesCharacters();
     void pickingColours();
     void selectingAndDeletingColours();
     void settingsRoundTrip();
@@ -113,6 +161,8 @@ private slots:
     void failedRunShowsError();
     void outputNeverReplacesPicture();
     void unwritableSettingsFile();
+    void settingsNotSavedAtExit_data();
+    void settingsNotSavedAtExit();
 
 private:
     void openWindow(const QByteArray &settings = {});
@@ -259,6 +309,100 @@ void TestMainWindow::digitFilter()
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("12"));
 }
 
+void TestMainWindow::digitsOnlyByEveryRoute_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    for (const QString &route : enteringRoutes) {
+        const QByteArray name = route.toLatin1();
+        QTest::addRow("%s: digits", name.constData()) << "edtmil" << route << "34"
+                                                      << "234";
+        // Refused whole: keeping "123" would make a number the user never wrote.
+        QTest::addRow("%s: mixed", name.constData()) << "edtmil" << route << "12ab3"
+                                                     << "2";
+        // The width is written into every record: this would forge records.
+        QTest::addRow("%s: records", name.constData())
+            << "edtmil" << route << "2 1 1\r\nFT\r\n0 0 9 9"
+            << "2";
+        QTest::addRow("%s: other digits", name.constData())
+            << "edtmil" << route << QStringLiteral("\u0663\uFF13") << "2"; // Arabic, full-width 3
+    }
+    QTest::newRow("x resolution") << "edtx"
+                                  << "context menu paste"
+                                  << "1a"
+                                  << "600";
+    QTest::newRow("y resolution") << "edty"
+                                  << "drag and drop"
+                                  << "-1"
+                                  << "600";
+}
+
+void TestMainWindow::digitsOnlyByEveryRoute()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, route);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+
+    openWindow();
+    loadPicture(makePicture({"#"}));
+    auto *box = control<QLineEdit>(edit.toLatin1().constData());
+    box->setFocus();
+    box->end(false);
+    enterText(box, route, text);
+    QCOMPARE(box->text(), expected);
+}
+
+void TestMainWindow::refusedDragStaysAtItsSource()
+{
+    // A drop the box took and then undid would still delete a moved text at its source.
+    openWindow();
+    loadPicture(makePicture({"#"}));
+    auto *box = control<QLineEdit>("edtmil");
+    const auto takes = [box](const QString &text) {
+        QMimeData dragged;
+        dragged.setText(text);
+        QDragEnterEvent enter(QPoint(2, 2), Qt::MoveAction, &dragged, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(box, &enter);
+        return enter.isAccepted();
+    };
+    QVERIFY(takes(QStringLiteral("42")));
+    QVERIFY(!takes(QStringLiteral("4 2")));
+}
+
+void TestMainWindow::storedTextOnlyLosesCharacters()
+{
+    // The settings file may hold anything; the box shows it, and editing it adds digits only.
+    openWindow("[CONFIG]\nMIL=2a\n");
+    loadPicture(makePicture({"#"}));
+    auto *width = control<QLineEdit>("edtmil");
+    QCOMPARE(width->text(), QStringLiteral("2a"));
+    width->setFocus();
+    width->end(false);
+    for (const QString &route : enteringRoutes) {
+        enterText(width, route, QStringLiteral("a"));
+        QCOMPARE(width->text(), QStringLiteral("2a"));
+    }
+
+    QTest::keyClick(width, Qt::Key_5);
+    QCOMPARE(width->text(), QStringLiteral("2a5"));
+    width->setCursorPosition(1);
+    QTest::keyClick(width, Qt::Key_Delete);
+    QCOMPARE(width->text(), QStringLiteral("25"));
+    enterText(width, QStringLiteral("ctrl+v"), QStringLiteral("b"));
+    QCOMPARE(width->text(), QStringLiteral("25"));
+
+    // Undo brings the stored character back, but never a second one.
+    width->undo();
+    QCOMPARE(width->text(), QStringLiteral("2a5"));
+    enterText(width, QStringLiteral("ctrl+v"), QStringLiteral("a"));
+    QCOMPARE(width->text(), QStringLiteral("2a5"));
+}
+
 void TestMainWindow::pickingColours()
 {
     openWindow();
@@ -324,7 +468,8 @@ void TestMainWindow::selectingAndDeletingColours()
 
 void TestMainWindow::settingsRoundTrip()
 {
-    openWindow("[OTHER]\r\nKEEP=yes\r\n[CONFIG]\r\nXRES=1200\r\nYRES=300\r\nMIL=8\r\nLAYER=9\r\n");
+    openWindow("[OTHER]\r\nKEEP=yes\r\n[CONFIG]\r\nXRES=1200\r\nYRES=300\r\nMIL=8\r\nLAYER=9\r\n"
+               "TOL=12.5\r\n");
     QCOMPARE(control<QLineEdit>("edtx")->text(), QStringLiteral("1200"));
     QCOMPARE(control<QLineEdit>("edty")->text(), QStringLiteral("300"));
     QCOMPARE(control<QLineEdit>("edtmil")->text(), QStringLiteral("8"));
@@ -337,6 +482,7 @@ void TestMainWindow::settingsRoundTrip()
     QVERIFY2(saved.contains("KEEP=yes"), saved);
     QVERIFY2(saved.contains("YRES=450"), saved);
     QVERIFY2(saved.contains("LAYER=-1"), saved);
+    QVERIFY2(saved.contains("TOL=12.5"), saved); // no control shows it, yet it is kept
 
     openWindow();
     QCOMPARE(control<QLineEdit>("edty")->text(), QStringLiteral("450"));
@@ -628,6 +774,52 @@ void TestMainWindow::unwritableSettingsFile()
 
     openWindow(); // a later start works as well
     QCOMPARE(control<QLineEdit>("edtx")->text(), QStringLiteral("600"));
+}
+
+void TestMainWindow::settingsNotSavedAtExit_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QString>("width");   // typed into the box, if any
+    QTest::addColumn<QString>("message"); // %1: the settings file
+    QTest::addColumn<QByteArray>("kept"); // what the file must still hold
+
+    QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    const QByteArray wide = utf16.encode(QStringLiteral("[CONFIG]\r\nMIL=8\r\n[OTHER]\r\nA=1\r\n"));
+    QTest::newRow("UTF-16 file")
+        << wide << QString()
+        << QStringLiteral("Settings not saved: %1 cannot be read as a settings file (it is UTF-16 "
+                          "text); it was left as it is. Save it as ANSI or UTF-8 text.")
+        << wide;
+    QTest::newRow("width too long")
+        << QByteArray("[CONFIG]\nMIL=8\n") << QString(600, QLatin1Char('9'))
+        << QStringLiteral("Unable to write MIL to %1: the value is too long (600 characters)")
+        << QByteArray("MIL=8\n");
+}
+
+void TestMainWindow::settingsNotSavedAtExit()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, width);
+    QFETCH(QString, message);
+    QFETCH(QByteArray, kept);
+
+    openWindow(settings);
+    QVERIFY2(m_shown.isEmpty(), "nothing is said at start");
+    if (!width.isEmpty()) {
+        loadPicture(makePicture({"#"}));
+        auto *box = control<QLineEdit>("edtmil");
+        box->setFocus();
+        box->selectAll();
+        for (const QChar digit : width)
+            QTest::keyClick(box, digit.toLatin1());
+    }
+    m_window.reset();
+    QCOMPARE(m_shown.size(), 1);
+    QCOMPARE(m_shown[0].icon, QMessageBox::Critical);
+    QCOMPARE(m_shown[0].caption, QStringLiteral("OSTREL FOR WIN"));
+    QCOMPARE(m_shown[0].text, message.arg(path(QStringLiteral("set.ini"))));
+    const QByteArray saved = readFile(path(QStringLiteral("set.ini")));
+    QVERIFY2(saved.contains(kept), saved);
 }
 
 QTEST_MAIN(TestMainWindow)
