@@ -4,14 +4,14 @@
 #include "DigitEdit.h"
 #include "OstrelError.h"
 #include "PickedColour.h"
-#include "formats/AscFormat.h"
-#include "formats/PcbFormat.h"
 #include "PictureLoader.h"
 #include "PictureMirror.h"
 #include "PictureView.h"
 #include "SettingsFile.h"
 #include "ShellFont.h"
 #include "TAboutBox.h"
+#include "formats/AscFormat.h"
+#include "formats/PcbFormat.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>

@@ -99,7 +99,7 @@ private:
 
     QString m_settingsPath;
     QString m_picturePath; // where the picture came from: a run must never write over it
-    QImage m_picture; // Format_BGR888; a run works on its own shared copy
+    QImage m_picture;      // Format_BGR888; a run works on its own shared copy
     TraceColour m_swatchColour = 0xFFFFFF;
     ConversionRun *m_run = nullptr; // lives as long as the window, so ASC numbering continues
     qint64 m_progressDivisor = 1;   // keeps a maximum beyond int's range on the bar

@@ -630,8 +630,8 @@ void TestMainWindow::wholeConversion()
     QVERIFY(m_window->runInProgress());
     QTRY_VERIFY(!m_window->runInProgress());
 
-    QCOMPARE(readFile(m_saveName), (asc ? ascHeader : pcbHeader) + records +
-                                       (asc ? ascTrailer : pcbTrailer));
+    QCOMPARE(readFile(m_saveName),
+             (asc ? ascHeader : pcbHeader) + records + (asc ? ascTrailer : pcbTrailer));
     auto *progress = control<QProgressBar>("prgbr");
     QCOMPARE(progress->maximum(), 3);
     QCOMPARE(progress->value(), 3);
