@@ -189,10 +189,12 @@ void SettingsFile::save(const Settings &settings) const
         const QByteArray utf8 = value.toUtf8();
         if (ini_puts(section, key, utf8.constData(), scratch.constData()) == 0)
             fail();
-        // minIni writes a long value whole but reads back only its start, without saying so.
+        // minIni writes a long value whole but reads back only its start, without saying so;
+        // a value cut at a line break is not too long but cannot be stored either.
         const QByteArray stored = readBytes(scratch, key, QByteArray());
         if (stored != utf8) {
-            if (stored.size() < utf8.size() && utf8.startsWith(stored))
+            if (stored.size() < utf8.size() && utf8.startsWith(stored) &&
+                utf8.at(stored.size()) != '\n')
                 throw OstrelError(
                     QStringLiteral(
                         "Unable to write %1 to %2: the value is too long (%3 characters)")

@@ -84,8 +84,8 @@ private slots:
     void saveKeepsFilePermissions();
     void unwritablePath_data();
     void unwritablePath();
-    void tooLongValueIsNamed_data();
-    void tooLongValueIsNamed();
+    void valueThatCannotBeStored_data();
+    void valueThatCannotBeStored();
     void ordinaryUserAndReadOnlyFiles_data();
     void ordinaryUserAndReadOnlyFiles();
 
@@ -369,28 +369,41 @@ void TestSettingsFile::unwritablePath()
     QCOMPARE(loaded.layer, 0);
 }
 
-void TestSettingsFile::tooLongValueIsNamed_data()
+void TestSettingsFile::valueThatCannotBeStored_data()
 {
-    // The keys written before the long one are saved, those after it are not.
+    // The keys written before the bad one are saved, those after it are not.
     QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("message"); // %1: the file
     QTest::addColumn<QByteArray>("after");
-    QTest::newRow("XRES") << "XRES" << QByteArray("[CONFIG]\nXRES=1\nYRES=2\nLAYER=3\nMIL=4\n");
-    QTest::newRow("YRES") << "YRES" << QByteArray("[CONFIG]\nXRES=1200\nYRES=2\nLAYER=3\nMIL=4\n");
-    QTest::newRow("MIL") << "MIL" << QByteArray("[CONFIG]\nXRES=1200\nYRES=800\nLAYER=4\nMIL=4\n");
+    const QString tooLong(2000, QLatin1Char('9'));
+    const QString tooLongMessage =
+        QStringLiteral("Unable to write %2 to %1: the value is too long (2000 characters)");
+    QTest::newRow("XRES too long") << "XRES" << tooLong << tooLongMessage.arg("%1", "XRES")
+                                   << QByteArray("[CONFIG]\nXRES=1\nYRES=2\nLAYER=3\nMIL=4\n");
+    QTest::newRow("YRES too long") << "YRES" << tooLong << tooLongMessage.arg("%1", "YRES")
+                                   << QByteArray("[CONFIG]\nXRES=1200\nYRES=2\nLAYER=3\nMIL=4\n");
+    QTest::newRow("MIL too long") << "MIL" << tooLong << tooLongMessage.arg("%1", "MIL")
+                                  << QByteArray("[CONFIG]\nXRES=1200\nYRES=800\nLAYER=4\nMIL=4\n");
+    // minIni reads such a value back cut short too, but length is not the reason.
+    QTest::newRow("MIL with a line break")
+        << "MIL"
+        << "2\nXRES=9"
+        << "Unable to write to %1" << QByteArray("[CONFIG]\nXRES=1200\nYRES=800\nLAYER=4\nMIL=4\n");
 }
 
-void TestSettingsFile::tooLongValueIsNamed()
+void TestSettingsFile::valueThatCannotBeStored()
 {
     QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, message);
     QFETCH(QByteArray, after);
     writeAll(iniPath(), "[CONFIG]\nXRES=1\nYRES=2\nLAYER=3\nMIL=4\n");
     Settings settings = sample();
     const QHash<QString, QString *> texts = {
         {"XRES", &settings.xres}, {"YRES", &settings.yres}, {"MIL", &settings.mil}};
-    *texts.value(key) = QString(2000, QLatin1Char('9'));
-    QCOMPARE(saveError(SettingsFile(iniPath()), settings),
-             QStringLiteral("Unable to write %1 to %2: the value is too long (2000 characters)")
-                 .arg(key, iniPath()));
+    *texts.value(key) = value;
+    QCOMPARE(saveError(SettingsFile(iniPath()), settings), message.arg(iniPath()));
     QCOMPARE(readAll(iniPath()), after);
 }
 
