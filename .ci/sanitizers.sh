@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Every test once with AddressSanitizer + UndefinedBehaviorSanitizer, and the threaded run and
-# the window once with ThreadSanitizer.
+# the window and the converter once with ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +12,6 @@ cmake --build build-asan -j"$(nproc)"
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_SANITIZE=thread \
     >/dev/null
-cmake --build build-tsan -j"$(nproc)" --target test_conversion_run test_main_window
+cmake --build build-tsan -j"$(nproc)" --target test_conversion_run test_main_window test_convert_cli ostrel-convert
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 second_deadlock_stack=1 suppressions=$PWD/../.ci/tsan.supp" \
-    ctest --output-on-failure -R '^(test_conversion_run|test_main_window)$')
+    ctest --output-on-failure -R '^(test_conversion_run|test_main_window|test_convert_cli)$')

@@ -348,6 +348,9 @@ void TestConvertCli::thousandsOfColours()
 
 void TestConvertCli::shortOfMemoryNeverLies()
 {
+#ifdef OSTREL_SANITIZED
+    QSKIP("a sanitizer's shadow memory does not fit under an address-space limit");
+#endif
     // Under tighter and tighter memory limits the converter either writes the whole file or
     // fails with a message and no file; it never reports success for a file with copper
     // missing, and never crashes.
@@ -395,6 +398,9 @@ void TestConvertCli::shortOfMemoryNeverLies()
 
 void TestConvertCli::threadThatCannotStartFails()
 {
+#ifdef OSTREL_SANITIZED
+    QSKIP("a sanitizer's shadow memory does not fit under an address-space limit");
+#endif
     // Every new thread asks for a 1 GiB stack, which a 700 MiB address space cannot give.
     const QString out = dir.filePath("threads.pcb");
     const Result result = shell(QStringLiteral("ulimit -s 1048576 && ulimit -v 716800 && "
