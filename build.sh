@@ -6,8 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libminini-dev
-          fonts-arphic-uming pcb-rnd python3)
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins qt6-image-formats-plugins
+          libminini-dev fonts-arphic-uming pcb-rnd python3)
 case "${1:-}" in
     bench) packages+=(potrace) ;;
 esac

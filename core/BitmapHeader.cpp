@@ -1,9 +1,12 @@
 #include "BitmapHeader.h"
 
+#include "PictureLimits.h"
+
 #include <QIODevice>
 #include <QtEndian>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -50,20 +53,11 @@ bool compressionFits(quint32 compression, int bitCount)
     }
 }
 
-OstrelError tooLargeError(int width, int height)
-{
-    return OstrelError(QStringLiteral("Bitmap image is too large to load: %1 x %2 pixels (the "
-                                      "limit is %3 x %3 pixels)")
-                           .arg(width)
-                           .arg(height)
-                           .arg(BitmapHeader::MaxSide));
-}
-
 } // namespace
 
 OstrelError invalidBitmapError()
 {
-    return OstrelError(QStringLiteral("Bitmap image is not valid"));
+    return invalidPictureError(QStringLiteral("Bitmap"));
 }
 
 BitmapHeader BitmapHeader::read(QIODevice &file)
@@ -97,6 +91,8 @@ BitmapHeader BitmapHeader::read(QIODevice &file)
         planes = le16(info + 12);
         header.bitCount = le16(info + 14);
         header.compression = le32(info + 16);
+        header.xPixelsPerMetre = qint32(le32(info + 24));
+        header.yPixelsPerMetre = qint32(le32(info + 28));
         colourCount = le32(info + 32);
     }
     if (planes != 1 || !isKnownBitCount(header.bitCount) ||
@@ -106,8 +102,8 @@ BitmapHeader BitmapHeader::read(QIODevice &file)
         throw invalidBitmapError();
     header.topDown = signedHeight < 0;
     header.height = int(std::abs(signedHeight));
-    if (header.width > MaxWidth || qint64(header.width) * header.height > MaxPixels)
-        throw tooLargeError(header.width, header.height);
+    if (PictureLimits::exceeded(header.width, header.height))
+        throw tooLargePictureError(QStringLiteral("Bitmap"), header.width, header.height);
 
     qint64 position = FileHeaderBytes + header.infoSize;
     if (header.compression == BitFields) {

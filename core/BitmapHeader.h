@@ -5,8 +5,6 @@
 #include <QList>
 #include <QRgb>
 
-#include <climits>
-
 class QIODevice;
 
 // What a Windows bitmap file says about its picture, checked against the size of the file
@@ -22,12 +20,6 @@ struct BitmapHeader
         BitFields = 3
     };
 
-    // Qt's bitmap reader holds at most this many pixels; a 1200 dpi A4 scan has 139 million.
-    static constexpr int MaxSide = 16384;
-    static constexpr qint64 MaxPixels = qint64(MaxSide) * MaxSide;
-    // A longer row does not fit a QImage row at 32 bits per pixel.
-    static constexpr int MaxWidth = (INT_MAX - 31) / 32;
-
     qint64 fileSize = 0;
     qint64 pixelOffset = 0; // first byte of the stored rows or of the RLE stream
     quint32 infoSize = 0;
@@ -42,6 +34,9 @@ struct BitmapHeader
     quint32 blueMask = 0;
     quint32 alphaMask = 0;
     QList<QRgb> palette; // 1, 4 and 8 bits per pixel only
+    // As the header states them: 0 (or less) when it states none, and always in OS/2 1.x.
+    qint32 xPixelsPerMetre = 0;
+    qint32 yPixelsPerMetre = 0;
 
     bool isRunLength() const { return compression == Rle8 || compression == Rle4; }
     // Bytes of one stored uncompressed row, padded to a multiple of four.

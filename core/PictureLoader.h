@@ -1,13 +1,29 @@
 #pragma once
 
+#include "PictureResolution.h"
+
 #include <QImage>
 #include <QString>
 
+#include <optional>
+
 class QIODevice;
 
-// Reads a Windows bitmap file into a Format_BGR888 picture (row 0 on top).
-// Throws OstrelError with a message for the user when the file cannot be used.
-QImage loadPicture(const QString &fileName);
+// A picture as loaded: Format_BGR888, row 0 on top, and the resolution its file states, if any.
+struct LoadedPicture
+{
+    QImage picture;
+    std::optional<PictureResolution> resolution;
+};
+
+// Reads a Windows bitmap, TIFF (its first page), PNG or JPEG file, told apart by their first
+// bytes. Transparent pixels are composited onto white. Throws OstrelError with a message for the
+// user when the file cannot be used; the message does not name the file.
+LoadedPicture loadPictureFile(const QString &fileName);
 
 // The same from an open random-access device, read from its start.
+LoadedPicture loadPictureFile(QIODevice &file);
+
+// The picture alone.
+QImage loadPicture(const QString &fileName);
 QImage loadPicture(QIODevice &file);

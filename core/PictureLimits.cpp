@@ -1,0 +1,38 @@
+#include "PictureLimits.h"
+
+#include <QImageReader>
+
+void allowLargestPictures()
+{
+    const int megabytes = int(PictureLimits::MaxPixels * 8 / (1024 * 1024));
+    const int limit = QImageReader::allocationLimit();
+    if (limit != 0 && limit < megabytes)
+        QImageReader::setAllocationLimit(megabytes);
+}
+
+OstrelError invalidPictureError(const QString &kind)
+{
+    return OstrelError(QStringLiteral("%1 image is not valid").arg(kind));
+}
+
+OstrelError truncatedPictureError(const QString &kind)
+{
+    return OstrelError(QStringLiteral("%1 image is truncated").arg(kind));
+}
+
+OstrelError tooLargePictureError(const QString &kind, qint64 width, qint64 height)
+{
+    return OstrelError(QStringLiteral("%1 image is too large to load: %2 x %3 pixels (the limit "
+                                      "is %4 x %4 pixels)")
+                           .arg(kind)
+                           .arg(width)
+                           .arg(height)
+                           .arg(PictureLimits::MaxSide));
+}
+
+OstrelError outOfMemoryError(qint64 width, qint64 height)
+{
+    return OstrelError(QStringLiteral("Not enough memory to load a picture of %1 x %2 pixels")
+                           .arg(width)
+                           .arg(height));
+}
