@@ -45,8 +45,8 @@ QByteArray BitmapFile::headers(qint64 pixelBytes) const
         appendLe16(info, bitCount);
         appendLe32(info, compression);
         appendLe32(info, quint32(pixelBytes));
-        appendLe32(info, 23622); // 600 dpi
-        appendLe32(info, 23622);
+        appendLe32(info, quint32(xPixelsPerMetre));
+        appendLe32(info, quint32(yPixelsPerMetre));
         appendLe32(info, colourCount);
         appendLe32(info, 0);
         if (infoSize >= 52 && masks) {

@@ -19,8 +19,10 @@ struct BitmapFile
     quint16 planes = 1;
     quint16 bitCount = 24;
     quint32 compression = 0;
-    quint32 colourCount = 0; // as written; 0 means the full palette of the depth
-    QList<QRgb> palette;     // written after the header, 3 bytes an entry in a 12-byte header
+    quint32 colourCount = 0;        // as written; 0 means the full palette of the depth
+    qint32 xPixelsPerMetre = 23622; // 600 dpi; not in a 12-byte header
+    qint32 yPixelsPerMetre = 23622;
+    QList<QRgb> palette; // written after the header, 3 bytes an entry in a 12-byte header
     // Red, green, blue, alpha: inside a header of 52 bytes or more, else red, green and blue
     // right after the header.
     std::optional<std::array<quint32, 4>> masks;

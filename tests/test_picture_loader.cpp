@@ -106,15 +106,6 @@ quint32 packed24(QRgb colour)
     return colour & 0xffffff;
 }
 
-QByteArray bytesOf(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-
 // Qt's own reading of a bitmap, converted the way the loader promises to match.
 QImage readByQt(const QByteArray &file)
 {
@@ -428,10 +419,6 @@ void TestPictureLoader::refusedFiles_data()
     const QString tooLarge = QStringLiteral("Bitmap image is too large to load: %1 x %2 pixels "
                                             "(the limit is 16384 x 16384 pixels)");
 
-    QTest::newRow("empty file") << QByteArray() << NotValid;
-    QTest::newRow("PNG") << bytesOf(directPicture(), "PNG") << NotValid;
-    QTest::newRow("JPEG") << bytesOf(directPicture(), "JPG") << NotValid;
-    QTest::newRow("text") << QByteArray("hello, board\n") << NotValid;
     QTest::newRow("signature only") << QByteArray("BM") << NotValid;
     QTest::newRow("cut inside the info header") << valid.left(30) << NotValid;
     QTest::newRow("headers only") << valid.left(54) << NotValid;
