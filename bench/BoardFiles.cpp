@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImageWriter>
 #include <QSaveFile>
 #include <QSet>
 #include <stdexcept>
@@ -30,14 +31,23 @@ namespace BoardFiles {
 
 QString bitmap(const QString &folder, QSize size)
 {
-    const QString path = baseName(folder, size) + QStringLiteral(".bmp");
+    return picture(folder, size, QStringLiteral("bmp"));
+}
+
+QString picture(const QString &folder, QSize size, const QString &extension)
+{
+    const QString path = baseName(folder, size) + QLatin1Char('.') + extension;
     if (QFile::exists(path))
         return path;
-    const QImage picture = BoardPicture::draw(size);
     // Written under another name first, so that a broken run leaves no file that looks made.
     const QString partial = path + QStringLiteral(".part");
-    if (!picture.save(partial, "BMP"))
-        fail(QStringLiteral("cannot write %1").arg(partial));
+    QImageWriter writer(partial, extension.toLatin1());
+    if (extension == QLatin1String("tif"))
+        writer.setCompression(1); // LZW
+    if (extension == QLatin1String("jpg"))
+        writer.setQuality(90);
+    if (!writer.write(BoardPicture::draw(size)))
+        fail(QStringLiteral("cannot write %1: %2").arg(partial, writer.errorString()));
     QFile::remove(path);
     if (!QFile::rename(partial, path))
         fail(QStringLiteral("cannot rename %1").arg(partial));

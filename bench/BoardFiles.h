@@ -14,6 +14,10 @@ namespace BoardFiles {
 // The 24-bit bitmap of the board at this size; drawn and written when missing.
 QString bitmap(const QString &folder, QSize size);
 
+// The board at this size in another kind of file, by extension: "tif" (LZW), "png" or "jpg"
+// (quality 90); drawn and written when missing.
+QString picture(const QString &folder, QSize size, const QString &extension);
+
 // The same picture as a one-bit PBM mask, copper black, for tracers that take only black and
 // white; made from the bitmap when missing.
 QString copperMask(const QString &folder, QSize size, const QList<TraceColour> &copper);

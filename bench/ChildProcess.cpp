@@ -23,11 +23,6 @@ double seconds(const timeval &time)
     return double(time.tv_sec) + double(time.tv_usec) * 1e-6;
 }
 
-QString ownExecutable()
-{
-    return QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
-}
-
 // Spawns the watcher and reads the line it prints: wall s, cpu s, peak KiB, success.
 Sample spawnWatcher(const QStringList &arguments)
 {
@@ -81,6 +76,11 @@ Sample spawnWatcher(const QStringList &arguments)
 }
 
 } // namespace
+
+QString ownExecutable()
+{
+    return QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+}
 
 Sample runChild(const QStringList &command, const QString &logPath)
 {

@@ -16,5 +16,8 @@
 // program, waits for it with wait4 and reports its figures.
 Sample runChild(const QStringList &command, const QString &logPath);
 
+// The path of this program, to start it again as a child.
+QString ownExecutable();
+
 // When main's arguments ask for the watcher, runs it and returns the exit status for main.
 std::optional<int> runAsWatcher(int argc, char *argv[]);

@@ -8,6 +8,7 @@
 #include "IoFloor.h"
 #include "Measurement.h"
 #include "PictureLoader.h"
+#include "PictureLoads.h"
 #include "ReportTable.h"
 #include "formats/AscFormat.h"
 #include "formats/PcbFormat.h"
@@ -60,6 +61,15 @@ struct SizeFigures
     qint64 pictureBytes = 0;
 };
 
+// The loader on one kind of picture file against Qt's reader alone on the same file.
+struct KindFigures
+{
+    QString name;
+    Figures loader; // time in this process, peak memory of a child
+    Figures qt;
+    qint64 tinyPeakKiB = 0; // a child loading a tiny picture of the kind: libraries and the like
+};
+
 // The two track formats, in the order of SizeFigures' arrays.
 const QList<const OutputFormat *> &trackFormats()
 {
@@ -109,6 +119,7 @@ private:
                             const OutputFormat *format, const QString &output, int runs, bool warmBuffer,
                             ConversionResult *result);
     void measureColours(const PictureSize &size, const SizeFigures &four);
+    void measurePictureKinds(const PictureSize &size);
     Figures measurePotrace(const PictureSize &size);
     void addRatios(const std::map<QString, SizeFigures> &sizes, const PictureSize &reference,
                    const Figures &potrace);
@@ -116,6 +127,7 @@ private:
     Options m_options;
     ReportTable m_table;
     QList<TraceColour> m_copper = BoardPicture::copperColours();
+    QList<KindFigures> m_kinds;
     std::optional<double> m_colourGrowthConvert, m_colourGrowthRun;
     QString m_identityNote;
 };
@@ -307,6 +319,47 @@ void Benchmark::measureColours(const PictureSize &size, const SizeFigures &four)
                           : QStringLiteral("ONE-COLOUR RUN AND BASELINE FILES DIFFER");
 }
 
+void Benchmark::measurePictureKinds(const PictureSize &size)
+{
+    const int runs = runsFor(size);
+    const int childRuns = std::min(runs, 2); // the peak hardly varies
+    m_table.addSection(QStringLiteral("%1, the same page as TIFF (LZW), PNG and JPEG (quality 90): "
+                                      "loadPictureFile against Qt's reader alone "
+                                      "(QImageReader::read, 32 bits per pixel); times in this "
+                                      "process, peak memory in a child process")
+                           .arg(size.label));
+    const QString log = file(QStringLiteral("load.log"));
+    const auto peakKiB = [&](bool withQt, const QString &path, int count) {
+        return repeat(count,
+                      [&] { return runChild(PictureLoads::childCommand(withQt, path), log); })
+            .peakKiB;
+    };
+    for (const auto &[name, extension] :
+         {std::pair{"TIFF", "tif"}, std::pair{"PNG", "png"}, std::pair{"JPEG", "jpg"}}) {
+        progress(QStringLiteral("loading %1").arg(QLatin1String(name)));
+        const QString ext = QString::fromLatin1(extension);
+        const QString path = BoardFiles::picture(m_options.folder, size.size, ext);
+        const QString tiny = BoardFiles::picture(m_options.folder, QSize(64, 90), ext);
+        IoFloor::readWhole(path);
+        KindFigures kind;
+        kind.name = QString::fromLatin1(name);
+        kind.loader = repeat(runs, [&] { return timeHere([&] { (void)loadPictureFile(path); }); });
+        kind.qt =
+            repeat(runs, [&] { return timeHere([&] { (void)PictureLoads::readWithQt(path); }); });
+        kind.loader.peakKiB = peakKiB(false, path, childRuns);
+        kind.qt.peakKiB = peakKiB(true, path, childRuns);
+        kind.tinyPeakKiB = peakKiB(false, tiny, 1);
+        m_table.addMeasurement(QStringLiteral("load %1 (loadPictureFile)").arg(kind.name),
+                               size.label, kind.loader,
+                               QStringLiteral("file %1; a 64 x 90 %2 peaks at %3 MiB")
+                                   .arg(megabytes(QFileInfo(path).size()), kind.name)
+                                   .arg(double(kind.tinyPeakKiB) / 1024, 0, 'f', 0));
+        m_table.addMeasurement(QStringLiteral("Qt reader alone %1").arg(kind.name), size.label,
+                               kind.qt);
+        m_kinds.append(kind);
+    }
+}
+
 Figures Benchmark::measurePotrace(const PictureSize &size)
 {
     const QString mask = BoardFiles::copperMask(m_options.folder, size.size, m_copper);
@@ -366,6 +419,23 @@ void Benchmark::addRatios(const std::map<QString, SizeFigures> &sizes, const Pic
                                                      double(at.pictureBytes))
                              : std::nullopt,
                          1.5);
+    for (const KindFigures &kind : m_kinds) {
+        m_table.addRatio(QStringLiteral("load %1 / Qt reader alone").arg(kind.name),
+                         ratio(kind.loader, kind.qt), 1.5);
+        const auto ofPicture = [&](qint64 kiB) {
+            return kind.loader.runs > 0 && kiB > 0
+                       ? std::optional<double>(double(kiB) * 1024 / double(at.pictureBytes))
+                       : std::nullopt;
+        };
+        m_table.addRatio(QStringLiteral("load %1 peak memory / picture 24-bit size").arg(kind.name),
+                         ofPicture(kind.loader.peakKiB), 1.5,
+                         QStringLiteral("Qt reader alone: %1")
+                             .arg(ofPicture(kind.qt.peakKiB).value_or(0), 0, 'f', 2));
+        m_table.addRatio(
+            QStringLiteral("load %1 peak above a tiny %1 / picture 24-bit size").arg(kind.name),
+            ofPicture(kind.loader.peakKiB - kind.tinyPeakKiB), std::nullopt,
+            QStringLiteral("the loader's own memory, without the process's libraries"));
+    }
     m_table.addRatio(QStringLiteral("loader / end to end PCB"), ratio(at.loader, at.convert[0]),
                      std::nullopt, QStringLiteral("share of the loader"));
     if (sizes.count(a4.label) && sizes.count(fourTimes.label)) {
@@ -398,6 +468,7 @@ QString Benchmark::run()
     for (const PictureSize &size : sizes)
         figures[size.label] = measureSize(size);
     measureColours(reference, figures[reference.label]);
+    measurePictureKinds(reference);
     const Figures potrace = measurePotrace(reference);
     addRatios(figures, reference, potrace);
 
@@ -458,6 +529,8 @@ Options parseOptions(const QCoreApplication &app)
 int main(int argc, char *argv[])
 {
     if (const auto status = runAsWatcher(argc, argv))
+        return *status;
+    if (const auto status = PictureLoads::runAsChild(argc, argv))
         return *status;
     // glibc raises its mmap threshold after a large block is freed, so a repeated measurement
     // would reuse memory already faulted in. A fixed threshold gives every large block fresh
