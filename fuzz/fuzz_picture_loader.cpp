@@ -1,8 +1,10 @@
 #include "BitmapHeader.h"
 #include "OstrelError.h"
+#include "PictureKind.h"
 #include "PictureLoader.h"
 
 #include <QBuffer>
+#include <QImageReader>
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +16,19 @@ constexpr qint64 LargestFuzzedPicture = 512 * 512;
 
 void discardMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
 
+// The size the file's header gives, as the loader will find it; invalid when it gives none.
+QSize headerSize(QBuffer &file, PictureKind kind)
+{
+    if (kind == PictureKind::Bitmap) {
+        const BitmapHeader header = BitmapHeader::read(file);
+        return {header.width, header.height};
+    }
+    file.seek(0);
+    QImageReader reader(&file, imageReaderFormat(kind));
+    reader.setAutoDetectImageFormat(false);
+    return reader.size();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -22,7 +37,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     return 0;
 }
 
-// Any input must either load as a picture of the size its header gives, or fail with a message.
+// Any input must either load as a 24-bit picture (of the size its header gives, for a bitmap),
+// or fail with a message.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     // Not copied, so that AddressSanitizer sees any read past the input.
@@ -31,12 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QBuffer file(&bytes);
     file.open(QIODevice::ReadOnly);
     try {
-        const BitmapHeader header = BitmapHeader::read(file);
-        if (qint64(header.width) * header.height > LargestFuzzedPicture)
+        const PictureKind kind = detectPictureKind(file);
+        const QSize stated = kind == PictureKind::Unknown ? QSize() : headerSize(file, kind);
+        if (stated.isValid() && qint64(stated.width()) * stated.height() > LargestFuzzedPicture)
             return 0;
         const QImage picture = loadPicture(file);
-        if (picture.format() != QImage::Format_BGR888 || picture.width() != header.width ||
-            picture.height() != header.height)
+        if (picture.format() != QImage::Format_BGR888 || picture.isNull() ||
+            (kind == PictureKind::Bitmap && picture.size() != stated))
             std::abort();
     } catch (const OstrelError &error) {
         if (error.message().isEmpty())
