@@ -63,10 +63,10 @@ private:
 
 namespace {
 
+// The kinds the loader reads, and no others.
 const QString openFilter = QStringLiteral(
-    "All (*.png *.bmp *.tif *.tiff *.ico *.emf *.wmf);;Portable Network Graphics (*.png);;"
-    "Bitmaps (*.bmp);;TIFF Images (*.tif *.tiff);;Icons (*.ico);;Enhanced Metafiles (*.emf);;"
-    "Metafiles (*.wmf)");
+    "All (*.bmp *.tif *.tiff *.png *.jpg *.jpeg);;Bitmaps (*.bmp);;TIFF Images (*.tif *.tiff);;"
+    "Portable Network Graphics (*.png);;JPEG Images (*.jpg *.jpeg)");
 
 const QStringList layerNames = {
     QStringLiteral("Top  Layer"),    QStringLiteral("1  Mid  layer"),
@@ -142,8 +142,8 @@ QToolButton *speedButton(QWidget *parent, const char *name, const QString &capti
 TOslFrmMain::TOslFrmMain(const QString &settingsPath, QWidget *parent)
     : QMainWindow(parent), m_settingsPath(settingsPath), m_run(new ConversionRun(this))
 {
-    openFileName = [this] {
-        return QFileDialog::getOpenFileName(this, QString(), QString(), openFilter);
+    openFileName = [this](const QString &filter) {
+        return QFileDialog::getOpenFileName(this, QString(), QString(), filter);
     };
     saveFileName = [this](const QString &filter, const QString &defaultSuffix) {
         QFileDialog dialog(this);
@@ -294,6 +294,11 @@ void TOslFrmMain::createLeftPanel(QWidget *parent)
                        169, 65);
     edtx = placed(new DigitEdit(QStringLiteral("600"), GroupBox1), "edtx", 18, 26, 61, 20);
     edty = placed(new DigitEdit(QStringLiteral("600"), GroupBox1), "edty", 90, 26, 61, 20);
+    // Below the boxes, inside the frame: shown only while the file states another resolution.
+    lblres = placed(new QLabel(GroupBox1), "lblres", 18, 47, 133, 14);
+    lblres->setToolTip(
+        QStringLiteral("图片文件中记录的分辨率与上面输入的不同；转换使用输入框中的值。"));
+    lblres->hide();
 
     GroupBox2 = placed(new QGroupBox(QStringLiteral("保留区颜色设置"), Panel2), "GroupBox2", 13,
                        166, 169, 217);
@@ -315,6 +320,8 @@ void TOslFrmMain::createLeftPanel(QWidget *parent)
     // Typed keys go through the key filter; text that comes any other way, through the box.
     for (DigitEdit *edit : {edtx, edty, edtmil})
         edit->installEventFilter(this);
+    for (DigitEdit *edit : {edtx, edty})
+        connect(edit, &QLineEdit::textChanged, this, &TOslFrmMain::showFileResolution);
 }
 
 void TOslFrmMain::arrangeTabOrder()
@@ -358,17 +365,19 @@ void TOslFrmMain::FormDestroy()
 
 void TOslFrmMain::ToolButton1Click()
 {
-    const QString fileName = openFileName();
+    const QString fileName = openFileName(openFilter);
     if (fileName.isEmpty())
         return;
     try {
-        QImage loaded = loadPicture(fileName);
-        m_picture = std::move(loaded); // a running conversion keeps its own copy
+        LoadedPicture loaded = loadPictureFile(fileName);
+        m_picture = std::move(loaded.picture); // a running conversion keeps its own copy
         m_picturePath = fileName;
+        m_fileResolution = loaded.resolution;
     } catch (...) {
         showError(currentErrorMessage());
         return;
     }
+    showFileResolution();
     Image1->pictureChanged();
     ToolButton2->setEnabled(true);
     Panel2->setEnabled(true);
@@ -524,6 +533,21 @@ void TOslFrmMain::showError(const QString &message)
 {
     // The application title is the caption of every error box.
     showMessage(QMessageBox::Critical, QCoreApplication::applicationName(), message);
+}
+
+void TOslFrmMain::showFileResolution()
+{
+    const auto typed = [](const QLineEdit *edit) {
+        bool ok = false;
+        const int value = edit->text().trimmed().toInt(&ok, 10);
+        return ok ? std::optional<int>(value) : std::nullopt;
+    };
+    const bool differs = m_fileResolution &&
+                         (typed(edtx) != m_fileResolution->x || typed(edty) != m_fileResolution->y);
+    if (differs)
+        lblres->setText(
+            QStringLiteral("文件：%1 x %2 dpi").arg(m_fileResolution->x).arg(m_fileResolution->y));
+    lblres->setVisible(differs);
 }
 
 void TOslFrmMain::showProgressRange(qint64 maximum)

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "PictureResolution.h"
 #include "TraceColour.h"
 
 #include <QImage>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <functional>
+#include <optional>
 
 class ColourSwatch;
 class ConversionRun;
@@ -34,7 +36,7 @@ public:
 
     // Dialogs and message boxes, replaceable so the window can be driven without a person.
     // An empty file name means the dialog was cancelled.
-    std::function<QString()> openFileName;
+    std::function<QString(const QString &filter)> openFileName;
     std::function<QString(const QString &filter, const QString &defaultSuffix)> saveFileName;
     std::function<void(QMessageBox::Icon icon, const QString &caption, const QString &text)>
         showMessage;
@@ -70,6 +72,7 @@ private:
     void showError(const QString &message);
     void showProgressRange(qint64 maximum);
     void showProgress(qint64 position);
+    void showFileResolution();
 
     QFrame *CoolBar1 = nullptr;
     QToolBar *ToolBar1 = nullptr;
@@ -85,6 +88,7 @@ private:
     QGroupBox *GroupBox1 = nullptr;
     DigitEdit *edtx = nullptr;
     DigitEdit *edty = nullptr;
+    QLabel *lblres = nullptr;
     QGroupBox *GroupBox2 = nullptr;
     ColourSwatch *pColor = nullptr;
     QListWidget *lstCl = nullptr;
@@ -100,6 +104,7 @@ private:
     QString m_settingsPath;
     QString m_picturePath; // where the picture came from: a run must never write over it
     QImage m_picture;      // Format_BGR888; a run works on its own shared copy
+    std::optional<PictureResolution> m_fileResolution; // as the picture's file states it
     TraceColour m_swatchColour = 0xFFFFFF;
     ConversionRun *m_run = nullptr; // lives as long as the window, so ASC numbering continues
     qint64 m_progressDivisor = 1;   // keeps a maximum beyond int's range on the bar

@@ -1,3 +1,4 @@
+#include "BitmapFiles.h"
 #include "TOslFrmMain.h"
 
 #include <QApplication>
@@ -7,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -152,6 +155,10 @@ private slots:
     void selectingAndDeletingColours();
     void settingsRoundTrip();
     void enabledStateFollowsLoads();
+    void openDialogOffersLoadableKinds();
+    void fileResolutionShownWhenDifferent_data();
+    void fileResolutionShownWhenDifferent();
+    void fileResolutionFollowsEditsAndLoads();
     void mirrorTwiceRestores();
     void convertRefusesWithoutDialog();
     void wholeConversion_data();
@@ -167,6 +174,8 @@ private slots:
 private:
     void openWindow(const QByteArray &settings = {});
     void loadPicture(const QImage &picture);
+    void openPicture(const QString &fileName);
+    QLabel *fileResolution() const { return control<QLabel>("lblres"); }
     QString path(const QString &name) const { return m_dir->filePath(name); }
     template <class T> T *control(const char *name) const
     {
@@ -184,6 +193,7 @@ private:
     std::unique_ptr<TOslFrmMain> m_window;
     QList<Shown> m_shown;
     QString m_openName;
+    QStringList m_openFilters; // per open dialog shown
     QString m_saveName;
     QStringList m_saveDialogs; // "filter|suffix" per save dialog shown
 };
@@ -200,6 +210,7 @@ void TestMainWindow::init()
     m_shown.clear();
     m_saveDialogs.clear();
     m_openName.clear();
+    m_openFilters.clear();
     m_saveName.clear();
 }
 
@@ -214,7 +225,10 @@ void TestMainWindow::openWindow(const QByteArray &settings)
     if (!settings.isNull())
         writeFile(path(QStringLiteral("set.ini")), settings);
     m_window = std::make_unique<TOslFrmMain>(path(QStringLiteral("set.ini")));
-    m_window->openFileName = [this] { return m_openName; };
+    m_window->openFileName = [this](const QString &filter) {
+        m_openFilters.append(filter);
+        return m_openName;
+    };
     m_window->saveFileName = [this](const QString &filter, const QString &suffix) {
         m_saveDialogs.append(filter + QLatin1Char('|') + suffix);
         return m_saveName;
@@ -229,12 +243,20 @@ void TestMainWindow::openWindow(const QByteArray &settings)
 
 void TestMainWindow::loadPicture(const QImage &picture)
 {
-    m_openName = path(QStringLiteral("picture.bmp"));
-    QVERIFY(picture.save(m_openName, "BMP"));
+    const QString fileName = path(QStringLiteral("picture.bmp"));
+    QVERIFY(picture.save(fileName, "BMP"));
+    openPicture(fileName);
+    QCOMPARE(m_window->picture().size(), picture.size());
+}
+
+void TestMainWindow::openPicture(const QString &fileName)
+{
+    m_openName = fileName;
     const auto shownBefore = m_shown.size();
     control<QToolButton>("ToolButton1")->click();
-    QVERIFY2(m_shown.size() == shownBefore, "loading a bitmap shows no message");
-    QCOMPARE(m_window->picture().size(), picture.size());
+    QVERIFY2(m_shown.size() == shownBefore,
+             qPrintable(QStringLiteral("loading %1 shows: %2")
+                            .arg(fileName, m_shown.isEmpty() ? QString() : m_shown.last().text)));
 }
 
 QStringList TestMainWindow::colourTexts() const
@@ -509,14 +531,14 @@ void TestMainWindow::enabledStateFollowsLoads()
     QVERIFY(control<QToolButton>("ToolButton1")->isEnabled());
     QVERIFY(control<QToolButton>("ToolButton4")->isEnabled());
 
-    const QString png = path(QStringLiteral("picture.png"));
-    QVERIFY(makePicture({"#.", ".#"}).save(png, "PNG"));
-    m_openName = png;
+    const QString broken = path(QStringLiteral("broken.png"));
+    writeFile(broken, QByteArray("\x89PNG\r\n\x1a\n") + QByteArray(100, 'x'));
+    m_openName = broken;
     control<QToolButton>("ToolButton1")->click();
     QCOMPARE(m_shown.size(), 1);
     QCOMPARE(m_shown[0].icon, QMessageBox::Critical);
     QCOMPARE(m_shown[0].caption, QStringLiteral("OSTREL FOR WIN"));
-    QCOMPARE(m_shown[0].text, QStringLiteral("Bitmap image is not valid"));
+    QCOMPARE(m_shown[0].text, QStringLiteral("PNG image is not valid"));
     QCOMPARE(enabledState(), disabled);
     QVERIFY(m_window->picture().isNull());
 
@@ -529,11 +551,123 @@ void TestMainWindow::enabledStateFollowsLoads()
     QCOMPARE(enabledState(), enabled);
     QCOMPARE(image()->size(), picture.size());
 
-    m_openName = png;
+    m_openName = broken;
     control<QToolButton>("ToolButton1")->click();
     QCOMPARE(m_shown.size(), 2);
     QCOMPARE(enabledState(), enabled);
     QCOMPARE(m_window->picture(), picture);
+}
+
+void TestMainWindow::openDialogOffersLoadableKinds()
+{
+    openWindow();
+    control<QToolButton>("ToolButton1")->click(); // cancelled
+    QCOMPARE(m_openFilters.size(), 1);
+    const QStringList entries = m_openFilters[0].split(QStringLiteral(";;"));
+    const auto patterns = [](const QString &entry) {
+        return entry.section(QLatin1Char('('), 1).chopped(1).split(QLatin1Char(' '));
+    };
+    QStringList names;
+    QStringList eachKind;
+    for (const QString &entry : entries) {
+        names.append(entry.section(QStringLiteral(" ("), 0, 0));
+        if (entry != entries.first())
+            eachKind += patterns(entry);
+    }
+    QCOMPARE(names, (QStringList{"All", "Bitmaps", "TIFF Images", "Portable Network Graphics",
+                                 "JPEG Images"}));
+    QStringList all = patterns(entries.first());
+    QCOMPARE(all, eachKind);
+    all.sort();
+    QCOMPARE(all, (QStringList{"*.bmp", "*.jpeg", "*.jpg", "*.png", "*.tif", "*.tiff"}));
+
+    // A file of every name the dialog offers loads, its kind taken from its name when saved.
+    const QImage picture = makePicture({"#r.", "..b"});
+    for (const QString &pattern : all) {
+        const QString fileName = path(QStringLiteral("picture") + pattern.mid(1));
+        QVERIFY2(picture.save(fileName), qPrintable(fileName));
+        openPicture(fileName);
+        QCOMPARE(m_window->picture().size(), picture.size());
+    }
+}
+
+void TestMainWindow::fileResolutionShownWhenDifferent_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<int>("dotsPerMetreX"); // 0: the file states none
+    QTest::addColumn<int>("dotsPerMetreY");
+    QTest::addColumn<QString>("shown"); // empty: hidden
+
+    const QByteArray at600("[CONFIG]\nXRES=600\nYRES=600\n");
+    QTest::newRow("file 300 dpi, boxes 600") << at600 << 11811 << 11811 << "文件：300 x 300 dpi";
+    QTest::newRow("file 600 dpi, boxes 600") << at600 << 23622 << 23622 << "";
+    QTest::newRow("only Y differs") << at600 << 23622 << 11811 << "文件：600 x 300 dpi";
+    QTest::newRow("file states none") << at600 << 0 << 0 << "";
+    QTest::newRow("boxes hold no number")
+        << QByteArray("[CONFIG]\nXRES=abc\nYRES=600\n") << 23622 << 23622 << "文件：600 x 600 dpi";
+}
+
+void TestMainWindow::fileResolutionShownWhenDifferent()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(int, dotsPerMetreX);
+    QFETCH(int, dotsPerMetreY);
+    QFETCH(QString, shown);
+
+    openWindow(settings);
+    BitmapFile file;
+    file.xPixelsPerMetre = dotsPerMetreX;
+    file.yPixelsPerMetre = dotsPerMetreY;
+    file.pixels = QByteArray(4, '\0');
+    file.save(path(QStringLiteral("scan.bmp")));
+    openPicture(path(QStringLiteral("scan.bmp")));
+    QCOMPARE(fileResolution()->isHidden(), shown.isEmpty());
+    if (!shown.isEmpty())
+        QCOMPARE(fileResolution()->text(), shown);
+    QCOMPARE(control<QLineEdit>("edtx")->text(), settings.contains("abc") ? "abc" : "600");
+}
+
+void TestMainWindow::fileResolutionFollowsEditsAndLoads()
+{
+    openWindow("[CONFIG]\nXRES=600\nYRES=600\n");
+    auto *x = control<QLineEdit>("edtx");
+    auto *y = control<QLineEdit>("edty");
+    QVERIFY(fileResolution()->isHidden());
+    // In the box's frame, below the resolution boxes and clear of them.
+    const QRect label = fileResolution()->geometry();
+    QVERIFY(QRect(QPoint(0, 0), control<QGroupBox>("GroupBox1")->size()).contains(label));
+    QVERIFY(!label.intersects(x->geometry()) && !label.intersects(y->geometry()));
+
+    QImage scan = makePicture({"#.", ".#"});
+    scan.setDotsPerMeterX(11811);
+    scan.setDotsPerMeterY(11811);
+    const QString png = path(QStringLiteral("scan.png"));
+    QVERIFY(scan.save(png));
+    openPicture(png);
+    QVERIFY(!fileResolution()->isHidden());
+
+    x->setText(QStringLiteral("300"));
+    QVERIFY2(!fileResolution()->isHidden(), "Y still differs");
+    y->setText(QStringLiteral("300"));
+    QVERIFY(fileResolution()->isHidden());
+    y->setText(QStringLiteral("1200"));
+    QVERIFY(!fileResolution()->isHidden());
+
+    // A failed load keeps the picture and what is known of its file.
+    m_openName = path(QStringLiteral("missing.png"));
+    control<QToolButton>("ToolButton1")->click();
+    QCOMPARE(m_shown.size(), 1);
+    QVERIFY(!fileResolution()->isHidden());
+
+    BitmapFile none;
+    none.xPixelsPerMetre = 0;
+    none.yPixelsPerMetre = 0;
+    none.pixels = QByteArray(4, '\0');
+    none.save(path(QStringLiteral("none.bmp")));
+    openPicture(path(QStringLiteral("none.bmp")));
+    QVERIFY(fileResolution()->isHidden());
+    QCOMPARE(x->text(), QStringLiteral("300"));
+    QCOMPARE(y->text(), QStringLiteral("1200"));
 }
 
 void TestMainWindow::mirrorTwiceRestores()
