@@ -55,7 +55,8 @@ void TestConvertCli::initTestCase()
     QVERIFY(dir.isValid());
     picture = dir.filePath("board.bmp");
     QVERIFY(makePicture({"##..##", "......", "..####"}).save(picture, "BMP"));
-    QVERIFY(QImage(8, 8, QImage::Format_RGB32).save(dir.filePath("board.png"), "PNG"));
+    QFile text(dir.filePath("board.txt"));
+    QVERIFY(text.open(QIODevice::WriteOnly) && text.write("not a picture\n") > 0);
 }
 
 TestConvertCli::Result TestConvertCli::convert(const QStringList &arguments)
@@ -192,8 +193,8 @@ void TestConvertCli::failsCleanly_data()
         << "A PCB file cannot hold polygons";
     QTest::addRow("unknown shapes") << QStringList{"-c", "255", "--shapes", "blobs", bmp, out}
                                     << 2 << "Bad shapes \"blobs\"";
-    QTest::addRow("not a bitmap") << QStringList{"-c", "255", "%PNG%", out} << 1
-                                  << "Bitmap image is not valid";
+    QTest::addRow("not a picture") << QStringList{"-c", "255", "%TEXT%", out} << 1
+                                   << "The file is not a BMP, TIFF, PNG or JPEG picture";
     QTest::addRow("missing picture") << QStringList{"-c", "255", "%MISSING%", out} << 1
                                      << "missing.bmp";
     QTest::addRow("folder missing") << QStringList{"-c", "255", bmp, "%NOFOLDER%"} << 1
@@ -212,7 +213,7 @@ void TestConvertCli::failsCleanly()
     const QString out = dir.filePath("failed.pcb");
     for (QString &argument : arguments) {
         argument.replace("%PICTURE%", picture).replace("%OUT%", out);
-        argument.replace("%PNG%", dir.filePath("board.png"));
+        argument.replace("%TEXT%", dir.filePath("board.txt"));
         argument.replace("%MISSING%", dir.filePath("missing.bmp"));
         argument.replace("%NOFOLDER%", dir.filePath("no/such/folder.pcb"));
     }
