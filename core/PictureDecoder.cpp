@@ -163,9 +163,11 @@ LoadedPicture decodePicture(QIODevice &file, PictureKind kind)
     reader.setAutoTransform(false);
     const QSize size = reader.size();
     if (reader.error() == QImageReader::UnsupportedFormatError)
-        throw OstrelError(QStringLiteral("Cannot read %1 images: Qt's %1 image plugin is not "
-                                         "installed (Debian package qt6-image-formats-plugins)")
-                              .arg(name));
+        throw OstrelError(
+            QStringLiteral("Cannot read %1 images: Qt's %1 image plugin is not "
+                           "installed (Debian package %2)")
+                .arg(name, QLatin1String(kind == PictureKind::Tiff ? "qt6-image-formats-plugins"
+                                                                   : "libqt6gui6")));
     if (!size.isValid() || size.isEmpty())
         throw invalidPictureError(name);
     if (PictureLimits::exceeded(size.width(), size.height()))
