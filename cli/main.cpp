@@ -138,8 +138,11 @@ int main(int argc, char *argv[])
     }
 
     QImage picture;
+    std::optional<PictureResolution> stated;
     try {
-        picture = loadPicture(options.picturePath);
+        LoadedPicture loaded = loadPictureFile(options.picturePath);
+        picture = std::move(loaded.picture);
+        stated = loaded.resolution;
     } catch (const OstrelError &error) {
         print(stderr, programName + options.picturePath + QStringLiteral(": ") + error.message() +
                           '\n');
@@ -174,8 +177,16 @@ int main(int argc, char *argv[])
         return BadArguments;
     }
     request.picture = picture;
-    request.xres = options.xres.value_or(QStringLiteral("600"));
-    request.yres = options.yres.value_or(QStringLiteral("600"));
+    // Resolutions not given take the picture's own, when it states one.
+    const QString fallback = QStringLiteral("600");
+    request.xres = options.xres.value_or(stated ? QString::number(stated->x) : fallback);
+    request.yres = options.yres.value_or(stated ? QString::number(stated->y) : fallback);
+    if (stated && (!options.xres || !options.yres) && !options.quiet)
+        print(stderr, programName + QStringLiteral("%1 x %2 dpi, as %3 states%4\n")
+                                        .arg(request.xres, request.yres, options.picturePath,
+                                             options.xres || options.yres
+                                                 ? QStringLiteral(" where not given")
+                                                 : QString()));
     request.width = options.width;
     request.layerIndex = options.layerIndex;
     request.format = options.format;

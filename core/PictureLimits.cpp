@@ -22,12 +22,18 @@ OstrelError truncatedPictureError(const QString &kind)
 
 OstrelError tooLargePictureError(const QString &kind, qint64 width, qint64 height)
 {
-    return OstrelError(QStringLiteral("%1 image is too large to load: %2 x %3 pixels (the limit "
-                                      "is %4 x %4 pixels)")
+    // Name the limit the picture passed: a row's length, or the number of pixels.
+    const QString limit =
+        width > PictureLimits::MaxWidth
+            ? QStringLiteral("a row holds at most %1 pixels").arg(PictureLimits::MaxWidth)
+            : QStringLiteral("a picture holds at most %1 pixels, as %2 x %2 does")
+                  .arg(PictureLimits::MaxPixels)
+                  .arg(PictureLimits::MaxSide);
+    return OstrelError(QStringLiteral("%1 image is too large to load: %2 x %3 pixels (%4)")
                            .arg(kind)
                            .arg(width)
                            .arg(height)
-                           .arg(PictureLimits::MaxSide));
+                           .arg(limit));
 }
 
 OstrelError outOfMemoryError(qint64 width, qint64 height)

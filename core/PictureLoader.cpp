@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 LoadedPicture loadPictureFile(QIODevice &file)
 {
@@ -28,6 +29,11 @@ LoadedPicture loadPictureFile(QIODevice &file)
 
 LoadedPicture loadPictureFile(const QString &fileName)
 {
+    // A pipe would block the open until something writes to it, and cannot be read twice.
+    const QFileInfo info(fileName);
+    if (info.exists() && !info.isFile() && !info.isDir())
+        throw OstrelError(QStringLiteral("It is not a regular file (a pipe or a device): give a "
+                                         "picture file."));
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw OstrelError(QStringLiteral("Cannot open file \"%1\". %2")

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -31,6 +32,7 @@ private slots:
     void tolerances_data();
     void tolerances();
     void neverReplacesThePicture();
+    void resolutionFromThePicture();
     void writesStreamsInPlace_data();
     void writesStreamsInPlace();
     void listWriteErrorFails();
@@ -53,6 +55,7 @@ private:
 void TestConvertCli::initTestCase()
 {
     QVERIFY(dir.isValid());
+    QCOMPARE(mkfifo(QFile::encodeName(dir.filePath("fifo.bmp")).constData(), 0600), 0);
     picture = dir.filePath("board.bmp");
     QVERIFY(makePicture({"##..##", "......", "..####"}).save(picture, "BMP"));
     QFile text(dir.filePath("board.txt"));
@@ -195,6 +198,8 @@ void TestConvertCli::failsCleanly_data()
                                     << 2 << "Bad shapes \"blobs\"";
     QTest::addRow("not a picture") << QStringList{"-c", "255", "%TEXT%", out} << 1
                                    << "The file is not a BMP, TIFF, PNG or JPEG picture";
+    QTest::addRow("a pipe as the picture") << QStringList{"-c", "255", "%FIFO%", out} << 1
+                                           << "not a regular file";
     QTest::addRow("missing picture") << QStringList{"-c", "255", "%MISSING%", out} << 1
                                      << "missing.bmp";
     QTest::addRow("folder missing") << QStringList{"-c", "255", bmp, "%NOFOLDER%"} << 1
@@ -215,6 +220,7 @@ void TestConvertCli::failsCleanly()
         argument.replace("%PICTURE%", picture).replace("%OUT%", out);
         argument.replace("%TEXT%", dir.filePath("board.txt"));
         argument.replace("%MISSING%", dir.filePath("missing.bmp"));
+        argument.replace("%FIFO%", dir.filePath("fifo.bmp"));
         argument.replace("%NOFOLDER%", dir.filePath("no/such/folder.pcb"));
     }
     const Result result = convert(arguments);
@@ -256,6 +262,39 @@ void TestConvertCli::tolerances()
     const Result near = convert({"--list-colours", "--near", "#FF0000~5", "--near", "255", shades});
     QCOMPARE(near.exitCode, 0);
     QCOMPARE(near.out, QByteArray("255 #FF0000~5 6\n255 #FF0000~0 2\n"));
+}
+
+void TestConvertCli::resolutionFromThePicture()
+{
+    // The file says 500 x 250 dpi: a pixel is 2 mils wide and 4 mils high.
+    QImage stated = makePicture({"##..##", "......", "..####"});
+    stated.setDotsPerMeterX(qRound(500 / 0.0254));
+    stated.setDotsPerMeterY(qRound(250 / 0.0254));
+    const QString file = dir.filePath("stated.bmp");
+    QVERIFY(stated.save(file, "BMP"));
+    const QString out = dir.filePath("stated.pcb");
+    const QByteArray body = "PCB FILE 4\r\nFT\r\n0 8 4 8 2 1 1\r\nFT\r\n8 8 10 8 2 1 1\r\n"
+                            "FT\r\n4 0 10 0 2 1 1\r\n1\r\nENDPCB\r\n";
+
+    Result result = convert({"-c", "255", file, out});
+    QVERIFY2(result.exitCode == 0, result.err.constData());
+    QCOMPARE(readAll(out), body);
+    QVERIFY2(result.err.contains("500 x 250 dpi"), result.err.constData());
+
+    result = convert({"-q", "-c", "255", "-x", "1000", file, out});
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(readAll(out), QByteArray(body).replace("0 8 4 8", "0 8 2 8").replace("8 8 10 8", "4 8 5 8")
+                               .replace("4 0 10 0", "2 0 5 0"));
+
+    // A bitmap with no pixels per metre states none: 600 dpi.
+    QByteArray none = readAll(file);
+    none.replace(38, 8, QByteArray(8, '\0'));
+    QFile noneFile(dir.filePath("none.bmp"));
+    QVERIFY(noneFile.open(QIODevice::WriteOnly) && noneFile.write(none) == none.size());
+    noneFile.close();
+    result = convert({"-c", "255", noneFile.fileName(), out});
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(readAll(out).mid(12, 20), QByteArray("FT\r\n0 3 3 3 2 1 1\r\nF"));
 }
 
 void TestConvertCli::neverReplacesThePicture()

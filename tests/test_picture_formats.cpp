@@ -448,8 +448,9 @@ void TestPictureFormats::brokenFiles_data()
     QTest::addColumn<QString>("message");
 
     const QString notPicture = QStringLiteral("The file is not a BMP, TIFF, PNG or JPEG picture");
-    const QString tooLarge = QStringLiteral("%1 image is too large to load: %2 x %3 pixels (the "
-                                            "limit is 16384 x 16384 pixels)");
+    const QString tooLarge = QStringLiteral("%1 image is too large to load: %2 x %3 pixels (a "
+                                            "picture holds at most 268435456 pixels, as 16384 x "
+                                            "16384 does)");
     QTest::newRow("empty file") << QByteArray() << notPicture;
     QTest::newRow("text") << QByteArray("hello, board\n") << notPicture;
     QTest::newRow("GIF") << QByteArray("GIF89a\x01\0\x01\0\0\0\0;", 14) << notPicture;

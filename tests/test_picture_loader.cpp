@@ -416,8 +416,11 @@ void TestPictureLoader::refusedFiles_data()
         change(file);
         QTest::newRow(name) << file.bytes() << message;
     };
-    const QString tooLarge = QStringLiteral("Bitmap image is too large to load: %1 x %2 pixels "
-                                            "(the limit is 16384 x 16384 pixels)");
+    const QString tooLarge =
+        QStringLiteral("Bitmap image is too large to load: %1 x %2 pixels (a picture holds at "
+                       "most 268435456 pixels, as 16384 x 16384 does)");
+    const QString tooWide = QStringLiteral("Bitmap image is too large to load: %1 x %2 pixels (a "
+                                           "row holds at most 67108863 pixels)");
 
     QTest::newRow("signature only") << QByteArray("BM") << NotValid;
     QTest::newRow("cut inside the info header") << valid.left(30) << NotValid;
@@ -436,14 +439,14 @@ void TestPictureLoader::refusedFiles_data()
     });
     refused(
         "wider than the reader holds", [](BitmapFile &f) { f.width = 16385 * 16384; },
-        tooLarge.arg(16385 * 16384).arg(3));
+        tooWide.arg(16385 * 16384).arg(3));
     refused(
         "row longer than a picture row holds",
         [](BitmapFile &f) {
             f.width = 70000000;
             f.height = 1;
         },
-        tooLarge.arg(70000000).arg(1));
+        tooWide.arg(70000000).arg(1));
     refused(
         "one row beyond the largest picture",
         [](BitmapFile &f) {
@@ -457,7 +460,7 @@ void TestPictureLoader::refusedFiles_data()
             f.width = INT_MAX;
             f.height = -INT_MAX;
         },
-        tooLarge.arg(INT_MAX).arg(INT_MAX));
+        tooWide.arg(INT_MAX).arg(INT_MAX));
     refused("largest picture in a small file", [](BitmapFile &f) {
         f.width = 16384;
         f.height = 16384;
