@@ -251,9 +251,7 @@ ConvertOptions ConvertOptions::parse(const QStringList &arguments, QString *help
         options.format = &pcbFormat();
     if (parser.isSet(shapesOption)) {
         const ShapeKind shapes = parseShapes(parser.value(shapesOption));
-        if (!options.format->holds(shapes))
-            throw OstrelError(QStringLiteral("A %1 file cannot hold %2.")
-                                  .arg(options.format->name, shapeKindName(shapes)));
+        options.format->checkHolds(shapes);
         options.shapes = shapes;
     }
 

@@ -229,5 +229,9 @@ int main(int argc, char *argv[])
         print(stderr, programName + runError + '\n');
         return Failed;
     }
+    if (!options.quiet)
+        print(stderr, programName + QStringLiteral("wrote %1 %2 to %3\n")
+                                        .arg(run.shapeCount())
+                                        .arg(shapeKindName(run.shapeKind()), options.outputPath));
     return Done;
 }

@@ -117,9 +117,7 @@ bool ConversionRun::start(const RunRequest &request)
         return false;
     const OutputFormat &format = request.format ? *request.format : pcbFormat();
     const ShapeKind shapes = request.shapes.value_or(format.shapes.first());
-    if (!format.holds(shapes))
-        throw OstrelError(QStringLiteral("A %1 file cannot hold %2.")
-                              .arg(format.name, shapeKindName(shapes)));
+    format.checkHolds(shapes);
     OutputSettings settings;
     settings.xres = parseResolution(request.xres, QStringLiteral("X"));
     settings.yres = parseResolution(request.yres, QStringLiteral("Y"));
@@ -150,6 +148,8 @@ bool ConversionRun::start(const RunRequest &request)
 
     m_progressMaximum = picture.height();
     m_progressPosition = 0;
+    m_shapeCount = 0;
+    m_shapeKind = shapes;
     emit progressRangeChanged(m_progressMaximum);
     emit progressChanged(0);
     RunRequest started = request;
@@ -270,11 +270,12 @@ void ConversionRun::StepProgress(int rows)
     emit progressChanged(m_progressPosition);
 }
 
-void ConversionRun::WriteRecord(const std::string &records, qint32 lastLineId)
+void ConversionRun::WriteRecord(const std::string &records, qint32 lastLineId, qint64 shapes)
 {
     if (!m_queue || m_queue->stopped())
         throw HandOverDropped();
     m_id = lastLineId;
+    m_shapeCount += shapes;
     write(records);
     if (!m_writeError.isEmpty())
         throw OstrelError(m_writeError);

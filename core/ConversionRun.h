@@ -60,10 +60,13 @@ public:
     void setId(qint32 value) { m_id = value; }
 
     qint64 progressMaximum() const { return m_progressMaximum; }
+    // Shapes written by the run under way or the last one, and their kind.
+    qint64 shapeCount() const { return m_shapeCount; }
+    ShapeKind shapeKind() const { return m_shapeKind; }
 
     // Hand-overs from the shape step; run on this object's thread only.
     void StepProgress(int rows);
-    void WriteRecord(const std::string &records, qint32 lastLineId);
+    void WriteRecord(const std::string &records, qint32 lastLineId, qint64 shapes);
     void WorkerDone(RunWorker *worker);
 
     // Throw the OstrelError that start() would throw for these texts.
@@ -103,4 +106,6 @@ private:
     bool m_stopping = false;
     qint64 m_progressMaximum = 0;
     qint64 m_progressPosition = 0;
+    qint64 m_shapeCount = 0;
+    ShapeKind m_shapeKind = ShapeKind::Tracks;
 };

@@ -37,7 +37,10 @@ void ShapeStep::work()
 {
     RectMerger merger(m_width);
     CopperRows copper(m_width); // polygons need every row before the first can be traced
-    const auto writeRect = [this](const RectShape &rect) { m_writer->rect(bs, rect); };
+    const auto writeRect = [this](const RectShape &rect) {
+        m_writer->rect(bs, rect);
+        ++m_shapesInHand;
+    };
     std::vector<PixelRun> row;
     while (std::optional<BandRuns> band = queue().next()) {
         const std::size_t rows = band->rowStart.size() - 1;
@@ -45,6 +48,7 @@ void ShapeStep::work()
         case ShapeKind::Tracks:
             for (const TrackShape &track : band->runs) {
                 m_writer->track(bs, track);
+                ++m_shapesInHand;
                 if (bs.size() >= handOverBytes)
                     handOver(0);
             }
@@ -74,6 +78,7 @@ void ShapeStep::work()
     if (m_shapes == ShapeKind::Polygons) {
         tracePolygons(copper, [this](PolygonShape &&polygon) {
             m_writer->polygon(bs, polygon);
+            ++m_shapesInHand;
             if (bs.size() >= handOverBytes)
                 handOver(0);
         });
@@ -85,11 +90,13 @@ void ShapeStep::handOver(std::int32_t rows)
 {
     ConversionRun *run = conversionRun();
     const std::int32_t lastLineId = m_writer->lastLineId();
-    callOnOwnerThread(run, [this, run, rows, lastLineId] {
+    const qint64 shapes = m_shapesInHand;
+    callOnOwnerThread(run, [this, run, rows, lastLineId, shapes] {
         if (rows > 0)
             run->StepProgress(rows);
         if (!bs.empty())
-            run->WriteRecord(bs, lastLineId);
+            run->WriteRecord(bs, lastLineId, shapes);
     });
     bs.clear();
+    m_shapesInHand = 0;
 }

@@ -27,4 +27,5 @@ private:
     ShapeWriter *m_writer;
     std::int32_t m_width;
     std::string bs; // records in hand, in file order
+    qint64 m_shapesInHand = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "formats/AscFormat.h"
 #include "formats/PcbFormat.h"
+#include "OstrelError.h"
 
 #include <QFileInfo>
 
@@ -24,6 +25,17 @@ QString OutputFormat::dialogFilter() const
     QString patterns = filter.mid(bar + 1);
     patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
     return QStringLiteral("%1 (%2)").arg(filter.left(bar), patterns);
+}
+
+void OutputFormat::checkHolds(ShapeKind kind) const
+{
+    if (holds(kind))
+        return;
+    QStringList held;
+    for (const ShapeKind shape : shapes)
+        held.append(shapeKindName(shape));
+    throw OstrelError(QStringLiteral("A %1 file cannot hold %2; it holds %3.")
+                          .arg(name, shapeKindName(kind), held.join(QStringLiteral(", "))));
 }
 
 const QList<const OutputFormat *> &outputFormats()

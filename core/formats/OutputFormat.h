@@ -30,6 +30,8 @@ struct OutputFormat
 
     QString dialogFilter() const; // Qt's form of the filter: "PCB (*.PCB)"
     bool holds(ShapeKind kind) const { return shapes.contains(kind); }
+    // Throws OstrelError, naming the kinds it holds, unless the format holds that kind.
+    void checkHolds(ShapeKind kind) const;
 };
 
 // Every format, in the order the window and the help list them.
