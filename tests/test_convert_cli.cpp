@@ -293,7 +293,7 @@ void TestConvertCli::resolutionFromThePicture()
     QVERIFY(noneFile.open(QIODevice::WriteOnly) && noneFile.write(none) == none.size());
     noneFile.close();
     result = convert({"-c", "255", noneFile.fileName(), out});
-    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.err, "ostrel-convert: wrote 3 tracks to " + QFile::encodeName(out) + '\n');
     QCOMPARE(readAll(out).mid(12, 20), QByteArray("FT\r\n0 3 3 3 2 1 1\r\nF"));
 }
 
