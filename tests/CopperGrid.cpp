@@ -133,16 +133,15 @@ CopperGrid CopperGrid::gaps(int *count) const
 
 void CopperGrid::addWinding(const Contour &contour)
 {
-    // An upward edge has the outline's inside on its right, so it starts a +1 strip rightwards.
-    std::int32_t left = m_width;
-    std::int32_t top = m_height;
-    std::int32_t bottom = 0;
+    // An upward edge has the outline's inside on its right, so it starts a +1 strip rightwards;
+    // nothing winds outside the contour's box.
+    GridPoint low = contour.front();
+    GridPoint high = low;
     for (const GridPoint &p : contour) {
-        left = std::min(left, p.x);
-        top = std::min(top, p.y);
-        bottom = std::max(bottom, p.y);
+        low = {std::min(low.x, p.x), std::min(low.y, p.y)};
+        high = {std::max(high.x, p.x), std::max(high.y, p.y)};
     }
-    CopperGrid steps(m_width + 1, m_height);
+    CopperGrid steps(high.x - low.x + 1, high.y - low.y);
     for (std::size_t i = 0; i < contour.size(); ++i) {
         const GridPoint &a = contour[i];
         const GridPoint &b = contour[(i + 1) % contour.size()];
@@ -150,12 +149,12 @@ void CopperGrid::addWinding(const Contour &contour)
             continue;
         const int sign = b.y < a.y ? 1 : -1;
         for (std::int32_t y = std::min(a.y, b.y); y < std::max(a.y, b.y); ++y)
-            steps.at(a.x, y) += sign;
+            steps.at(a.x - low.x, y - low.y) += sign;
     }
-    for (std::int32_t y = top; y < bottom; ++y) {
+    for (std::int32_t y = low.y; y < high.y; ++y) {
         int winding = 0;
-        for (std::int32_t x = left; x < m_width; ++x) {
-            winding += steps.at(x, y);
+        for (std::int32_t x = low.x; x < high.x; ++x) {
+            winding += steps.at(x - low.x, y - low.y);
             at(x, y) += winding;
         }
     }

@@ -138,8 +138,15 @@ QString pictureFault(const CopperGrid &grid, const std::vector<PolygonShape> &po
             CopperGrid inside(grid.width(), grid.height());
             inside.addWinding(hole);
             int regionInside = 0;
-            for (std::int32_t y = 0; y < grid.height(); ++y)
-                for (std::int32_t x = 0; x < grid.width(); ++x)
+            const auto [left, right] = std::minmax_element(
+                hole.begin(), hole.end(),
+                [](const GridPoint &a, const GridPoint &b) { return a.x < b.x; });
+            const std::int32_t bottom =
+                std::max_element(hole.begin(), hole.end(),
+                                 [](const GridPoint &a, const GridPoint &b) { return a.y < b.y; })
+                    ->y;
+            for (std::int32_t y = hole[0].y; y < bottom; ++y)
+                for (std::int32_t x = left->x; x < right->x; ++x)
                     regionInside += inside.at(x, y) != 0 && gaps.at(x, y) == *regions.begin();
             if (regions.size() != 1 || *regions.begin() == 1 ||
                 gapSizes[std::size_t(*regions.begin())] != regionInside)
@@ -169,6 +176,7 @@ private slots:
     void builtPictures();
     void randomPictures_data();
     void randomPictures();
+    void manyHolesInOneArea();
 };
 
 void TestPolygonTracer::builtPictures_data()
@@ -260,6 +268,24 @@ void TestPolygonTracer::randomPictures()
         QVERIFY2(fault.isEmpty(),
                  qPrintable(QStringLiteral("picture %1:\n%2%3").arg(p).arg(grid.text(), fault)));
     }
+}
+
+void TestPolygonTracer::manyHolesInOneArea()
+{
+    // Thousands of stray pixels in one pour, some two pixels tall: those end a row later than
+    // their neighbours, yet every hole still comes by its first pixel.
+    CopperGrid grid(200, 200);
+    for (std::int32_t y = 0; y < grid.height(); ++y)
+        for (std::int32_t x = 0; x < grid.width(); ++x)
+            grid.at(x, y) = x % 3 != 1 || y % 3 != 1;
+    for (std::int32_t y = 1; y + 1 < grid.height(); y += 3)
+        for (std::int32_t x = 1; x < grid.width(); x += 3 * 5)
+            grid.at(x, y + 1) = 0;
+    const std::vector<PolygonShape> polygons = trace(grid.rows());
+    QCOMPARE(polygons.size(), std::size_t(1));
+    QCOMPARE(polygons.front().holes.size(), std::size_t(66 * 66));
+    const QString fault = pictureFault(grid, polygons);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 QTEST_APPLESS_MAIN(TestPolygonTracer)

@@ -66,10 +66,18 @@ private:
         std::size_t size() const { return before.size() + after.size(); }
     };
 
+    // A hole with its first corner as a number that sorts holes by their first pixels.
+    struct KeyedHole
+    {
+        std::uint64_t key;
+        Contour contour;
+    };
+
     struct AreaShape
     {
         bool complete = false;
-        PolygonShape polygon;
+        PolygonShape polygon; // without its holes until it goes out
+        std::vector<KeyedHole> holes;
     };
 
     // A contour finished on the boundary being swept, with a run of the area it bounds.
@@ -156,8 +164,11 @@ private:
                                           ? at + b.before.size() + b.startPlace.index
                                           : at + b.before.size() - 1 - b.startPlace.index};
             }
-            a.after.insert(a.after.end(), b.before.rbegin(), b.before.rend());
-            a.after.insert(a.after.end(), b.after.begin(), b.after.end());
+            a.after.reserve(at + b.size());
+            for (auto corner = b.before.rbegin(); corner != b.before.rend(); ++corner)
+                a.after.push_back(*corner);
+            for (const GridPoint &corner : b.after)
+                a.after.push_back(corner);
             placeHead(first, b.headSlot);
             freeChain(second);
         } else {
@@ -169,8 +180,11 @@ private:
                                            ? at + a.after.size() - 1 - a.startPlace.index
                                            : at + a.after.size() + a.startPlace.index};
             }
-            b.before.insert(b.before.end(), a.after.rbegin(), a.after.rend());
-            b.before.insert(b.before.end(), a.before.begin(), a.before.end());
+            b.before.reserve(at + a.size());
+            for (auto corner = a.after.rbegin(); corner != a.after.rend(); ++corner)
+                b.before.push_back(*corner);
+            for (const GridPoint &corner : a.before)
+                b.before.push_back(corner);
             placeTail(second, a.tailSlot);
             freeChain(first);
         }
@@ -195,13 +209,10 @@ private:
                               Contour &contour)
     {
         const std::size_t split = chain.before.size();
-        if (from < split)
-            contour.insert(contour.end(), chain.before.rbegin() + std::ptrdiff_t(from),
-                           chain.before.rbegin() + std::ptrdiff_t(std::min(to, split)));
-        if (to > split)
-            contour.insert(contour.end(),
-                           chain.after.begin() + std::ptrdiff_t(std::max(from, split) - split),
-                           chain.after.begin() + std::ptrdiff_t(to - split));
+        for (std::size_t i = from; i < std::min(to, split); ++i)
+            contour.push_back(chain.before[split - 1 - i]);
+        for (std::size_t i = std::max(from, split); i < to; ++i)
+            contour.push_back(chain.after[i - split]);
     }
 
     // Once all runs of the boundary's two rows are joined into areas, hands the contours
@@ -216,11 +227,14 @@ private:
             // An outline leaves its start to the right, a hole downwards.
             if (finished.contour[1].y == finished.contour[0].y) {
                 area.polygon.outline = std::move(finished.contour);
-                sortHoles(area.polygon.holes);
                 area.complete = true;
                 outlineDone = true;
             } else {
-                area.polygon.holes.push_back(std::move(finished.contour));
+                const GridPoint &first = finished.contour[0];
+                const std::uint64_t key =
+                    std::uint64_t(first.y) * std::uint64_t(m_rows.width() + 1) +
+                    std::uint64_t(first.x);
+                area.holes.push_back({key, std::move(finished.contour)});
             }
         }
         m_finished.clear();
@@ -228,25 +242,45 @@ private:
             emitReadyAreas();
     }
 
-    void sortHoles(std::vector<Contour> &holes)
+    void moveHoles(std::vector<KeyedHole> &holes, PolygonShape &polygon)
     {
-        const auto firstCornerOrder = [](const Contour &a, const Contour &b) {
-            return topLeftFirst(a[0], b[0]);
-        };
-        if (std::is_sorted(holes.begin(), holes.end(), firstCornerOrder))
-            return;
-        // Sorted through keys: comparing the holes' own first corners is slow on many holes.
-        m_holeOrder.clear();
-        for (std::size_t i = 0; i < holes.size(); ++i) {
-            const GridPoint &first = holes[i][0];
-            m_holeOrder.push_back({std::uint64_t(first.y) << 32 | std::uint32_t(first.x), i});
+        polygon.holes.reserve(holes.size());
+        if (holes.size() < 4096) {
+            std::sort(holes.begin(), holes.end(),
+                      [](const KeyedHole &a, const KeyedHole &b) { return a.key < b.key; });
+            for (KeyedHole &hole : holes)
+                polygon.holes.push_back(std::move(hole.contour));
+        } else {
+            // Large areas have many holes (one per stray pixel). They come nearly sorted, so
+            // taking them in sorted order reads memory almost in order.
+            m_order.clear();
+            for (std::size_t i = 0; i < holes.size(); ++i)
+                m_order.push_back({holes[i].key, i});
+            radixSort(m_order);
+            for (const auto &[key, index] : m_order)
+                polygon.holes.push_back(std::move(holes[index].contour));
         }
-        std::sort(m_holeOrder.begin(), m_holeOrder.end());
-        std::vector<Contour> sorted;
-        sorted.reserve(holes.size());
-        for (const auto &[key, index] : m_holeOrder)
-            sorted.push_back(std::move(holes[index]));
-        holes = std::move(sorted);
+        holes = {};
+    }
+
+    void radixSort(std::vector<std::pair<std::uint64_t, std::size_t>> &items)
+    {
+        constexpr int digitBits = 11;
+        constexpr std::size_t digits = std::size_t(1) << digitBits;
+        std::uint64_t maxKey = 0;
+        for (const auto &item : items)
+            maxKey = std::max(maxKey, item.first);
+        m_sortBuffer.resize(items.size());
+        for (int shift = 0; shift < 64 && (maxKey >> shift) != 0; shift += digitBits) {
+            std::array<std::size_t, digits + 1> at{};
+            for (const auto &item : items)
+                ++at[((item.first >> shift) & (digits - 1)) + 1];
+            for (std::size_t d = 1; d <= digits; ++d)
+                at[d] += at[d - 1];
+            for (const auto &item : items)
+                m_sortBuffer[at[(item.first >> shift) & (digits - 1)]++] = item;
+            std::swap(items, m_sortBuffer);
+        }
     }
 
     std::int32_t &parentOf(std::int32_t label)
@@ -276,8 +310,8 @@ private:
         if (b < a)
             std::swap(a, b);
         parentOf(b) = a;
-        auto &keep = m_areaShapes[std::size_t(a - m_firstArea)].polygon.holes;
-        auto &move = m_areaShapes[std::size_t(b - m_firstArea)].polygon.holes;
+        auto &keep = m_areaShapes[std::size_t(a - m_firstArea)].holes;
+        auto &move = m_areaShapes[std::size_t(b - m_firstArea)].holes;
         if (move.size() > keep.size())
             std::swap(keep, move);
         std::move(move.begin(), move.end(), std::back_inserter(keep));
@@ -304,8 +338,10 @@ private:
             AreaShape &area = m_areaShapes[std::size_t(m_nextArea - m_firstArea)];
             if (!joined && !area.complete)
                 break;
-            if (!joined)
+            if (!joined) {
+                moveHoles(area.holes, area.polygon);
                 m_onPolygon(std::move(area.polygon));
+            }
         }
         const auto dropped = std::size_t(m_nextArea - m_firstArea);
         if (dropped > 1024 && dropped > m_areaParent.size() / 2) {
@@ -328,99 +364,117 @@ private:
         std::vector<std::int32_t> &aboveEnds = m_ends[std::size_t((y + 1) & 1)];
         std::vector<std::int32_t> &belowEnds = m_ends[std::size_t(y & 1)];
         belowEnds.resize(2 * below.size());
+        // The row's transitions, each row's made once: runs' firsts and ends, then a stop.
+        const std::vector<std::int32_t> &aboveX = m_transitions[std::size_t((y + 1) & 1)];
+        std::vector<std::int32_t> &belowX = m_transitions[std::size_t(y & 1)];
+        belowX.clear();
+        for (const PixelRun &run : below) {
+            belowX.push_back(run.first);
+            belowX.push_back(run.end);
+        }
+        belowX.push_back(INT_MAX);
         const std::size_t aboveCount = 2 * above.size();
         const std::size_t belowCount = 2 * below.size();
-        const auto position = [](std::span<const PixelRun> runs, std::size_t t, std::size_t count) {
-            return t >= count ? INT_MAX : t & 1 ? runs[t / 2].end : runs[t / 2].first;
-        };
         std::int32_t *const pending = &m_pending; // the chain end on the edge being swept
         std::size_t ta = 0;
         std::size_t tb = 0;
-        std::int32_t xa = position(above, ta, aboveCount);
-        std::int32_t xb = position(below, tb, belowCount);
+        std::int32_t xa = aboveX[0];
+        std::int32_t xb = belowX[0];
         while (ta < aboveCount || tb < belowCount) {
             const std::int32_t x = std::min(xa, xb);
             const GridPoint at{x, y};
-            const bool aboveLeft = ta & 1; // copper above the boundary, left of x
-            const bool belowLeft = tb & 1;
-            if (xa == x && xb == x) {
-                if (aboveLeft == belowLeft) {
-                    // A straight vertical edge through the boundary: no corner.
-                    if (aboveLeft)
-                        placeHead(aboveEnds[ta], &belowEnds[tb]);
-                    else
-                        placeTail(aboveEnds[ta], &belowEnds[tb]);
-                } else if (aboveLeft) {
-                    // Copper above-left and below-right only: both contours turn right here.
-                    const std::int32_t chain = aboveEnds[ta];
-                    append(chain, at);
-                    join(chain, m_pending, false, ta / 2);
-                    const std::int32_t born = newChain(at);
-                    placeTail(born, &belowEnds[tb]);
-                    placeHead(born, pending);
-                } else {
-                    // Copper above-right and below-left only.
-                    const std::int32_t from = m_pending;
-                    append(from, at);
-                    placeHead(from, &belowEnds[tb]);
-                    const std::int32_t chain = aboveEnds[ta];
-                    prepend(chain, at);
-                    placeTail(chain, pending);
-                }
-                xa = position(above, ++ta, aboveCount);
-                xb = position(below, ++tb, belowCount);
-            } else if (xa == x) {
+            const bool aboveTurns = xa == x;
+            const bool belowTurns = xb == x;
+            const std::size_t ra = ta / 2; // the run above at or left of x
+            const std::size_t rb = tb / 2;
+            // The four pixels around the corner at x, shown as above-left above-right /
+            // below-left below-right with '#' for copper.
+            switch (int(aboveTurns) << 3 | int(belowTurns) << 2 | int(ta & 1) << 1 | int(tb & 1)) {
+            case 0b1100: // .# / .# : a left edge goes straight on
+                placeTail(aboveEnds[ta], &belowEnds[tb]);
+                belowArea[rb] = findArea(aboveArea[ra]);
+                break;
+            case 0b1111: // #. / #. : a right edge goes straight on
+                placeHead(aboveEnds[ta], &belowEnds[tb]);
+                break;
+            case 0b1110: { // #. / .# : both contours turn right, a new chain starts
                 const std::int32_t chain = aboveEnds[ta];
-                if (aboveLeft) {
-                    append(chain, at);
-                    if (belowLeft)
-                        placeHead(chain, pending);
-                    else
-                        join(chain, m_pending, false, ta / 2);
-                } else {
-                    prepend(chain, at);
-                    if (belowLeft)
-                        join(m_pending, chain, true, tb / 2);
-                    else
-                        placeTail(chain, pending);
-                }
-                xa = position(above, ++ta, aboveCount);
-            } else {
-                if (belowLeft == aboveLeft) {
-                    // A corner with nothing above or inside copper above: a new chain.
-                    const std::int32_t born = newChain(at);
-                    if (belowLeft) {
-                        placeHead(born, &belowEnds[tb]);
-                        placeTail(born, pending);
-                    } else {
-                        placeTail(born, &belowEnds[tb]);
-                        placeHead(born, pending);
-                    }
-                } else if (aboveLeft) {
-                    const std::int32_t chain = m_pending;
-                    prepend(chain, at);
-                    placeTail(chain, &belowEnds[tb]);
-                } else {
-                    const std::int32_t chain = m_pending;
-                    append(chain, at);
-                    placeHead(chain, &belowEnds[tb]);
-                }
-                xb = position(below, ++tb, belowCount);
+                append(chain, at);
+                join(chain, m_pending, false, ra);
+                const std::int32_t born = newChain(at);
+                placeTail(born, &belowEnds[tb]);
+                placeHead(born, pending);
+                belowArea[rb] = none;
+                break;
             }
-
-            // Copper on both sides of the boundary right of x: the runs overlap, one area.
-            // A run of the row below takes its area from the first run above it overlaps, or
-            // starts a new one when it ends overlapping none.
-            if (tb & 1) {
-                const std::size_t run = tb / 2;
-                if (!belowLeft)
-                    belowArea[run] = none;
-                if (ta & 1)
-                    belowArea[run] = joinArea(belowArea[run], aboveArea[ta / 2]);
-            } else if (belowLeft && belowArea[(tb - 1) / 2] == none) {
-                belowArea[(tb - 1) / 2] = newArea();
+            case 0b1101: { // .# / #.
+                const std::int32_t from = m_pending;
+                append(from, at);
+                placeHead(from, &belowEnds[tb]);
+                const std::int32_t chain = aboveEnds[ta];
+                prepend(chain, at);
+                placeTail(chain, pending);
+                endBelowRun(belowArea[rb]);
+                break;
             }
+            case 0b1000: // .# / ..
+                prepend(aboveEnds[ta], at);
+                placeTail(aboveEnds[ta], pending);
+                break;
+            case 0b1010: { // #. / ..
+                const std::int32_t chain = aboveEnds[ta];
+                append(chain, at);
+                join(chain, m_pending, false, ra);
+                break;
+            }
+            case 0b1001: { // .# / ##
+                const std::int32_t chain = aboveEnds[ta];
+                prepend(chain, at);
+                join(m_pending, chain, true, rb);
+                belowArea[rb] = joinArea(belowArea[rb], aboveArea[ra]);
+                break;
+            }
+            case 0b1011: // #. / ##
+                append(aboveEnds[ta], at);
+                placeHead(aboveEnds[ta], pending);
+                break;
+            case 0b0100: { // .. / .#
+                const std::int32_t born = newChain(at);
+                placeTail(born, &belowEnds[tb]);
+                placeHead(born, pending);
+                belowArea[rb] = none;
+                break;
+            }
+            case 0b0111: { // ## / #.
+                const std::int32_t born = newChain(at);
+                placeHead(born, &belowEnds[tb]);
+                placeTail(born, pending);
+                break;
+            }
+            case 0b0110: // ## / .#
+                prepend(m_pending, at);
+                placeTail(m_pending, &belowEnds[tb]);
+                belowArea[rb] = findArea(aboveArea[ra]);
+                break;
+            case 0b0101: // .. / #.
+                append(m_pending, at);
+                placeHead(m_pending, &belowEnds[tb]);
+                endBelowRun(belowArea[rb]);
+                break;
+            }
+            if (aboveTurns)
+                xa = aboveX[++ta];
+            if (belowTurns)
+                xb = belowX[++tb];
         }
+    }
+
+    // A run of the row below takes the area of the first run above it overlaps (and joins the
+    // areas of the others), or starts a new area when it ends overlapping none.
+    void endBelowRun(std::int32_t &label)
+    {
+        if (label == none)
+            label = newArea();
     }
 
     const CopperRows &m_rows;
@@ -428,7 +482,9 @@ private:
     std::vector<Chain> m_chains;
     std::vector<std::int32_t> m_freeChains;
     std::int32_t m_pending = none;
-    std::array<std::vector<std::int32_t>, 2> m_ends;    // by row parity, see sweepBoundary
+    std::array<std::vector<std::int32_t>, 2> m_ends; // by row parity, see sweepBoundary
+    std::array<std::vector<std::int32_t>, 2> m_transitions{std::vector<std::int32_t>{INT_MAX},
+                                                           std::vector<std::int32_t>{INT_MAX}};
     std::array<std::vector<std::int32_t>, 2> m_runArea; // by row parity: each run's area
     std::vector<Finished> m_finished;
     // Areas m_firstArea, m_firstArea + 1, ... : union-find parents and what is known of them.
@@ -437,7 +493,8 @@ private:
     std::int32_t m_nextArea = 0;
     std::vector<std::int32_t> m_areaParent;
     std::vector<AreaShape> m_areaShapes;
-    std::vector<std::pair<std::uint64_t, std::size_t>> m_holeOrder;
+    std::vector<std::pair<std::uint64_t, std::size_t>> m_order; // of holes, see moveHoles
+    std::vector<std::pair<std::uint64_t, std::size_t>> m_sortBuffer;
 };
 
 } // namespace
