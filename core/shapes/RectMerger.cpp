@@ -20,7 +20,12 @@ void RectMerger::addRow(std::span<const PixelRun> runs, const RectSink &onRect)
         std::size_t k = j;
         while (k < m_open.size() && m_open[k].right <= run.end)
             ++k;
-        continueInto(std::span(m_open).subspan(j, k - j), run, onRect);
+        if (k == j)
+            m_next.push_back({run.first, run.end, m_row});
+        else if (k == j + 1 && m_open[j].left == run.first && m_open[j].right == run.end)
+            m_next.push_back(m_open[j]);
+        else
+            continueInto(std::span(m_open).subspan(j, k - j), run, onRect);
         j = k;
         if (j < m_open.size() && m_open[j].left < run.end)
             close(m_open[j++], onRect);
