@@ -16,7 +16,7 @@ struct VerticalEdge
 
 struct Hole
 {
-    GridPoint anchor; // leftmost corner, topmost among those
+    GridPoint anchor;
     std::uint32_t contour;
 };
 
@@ -31,6 +31,7 @@ struct Bridge
     std::uint32_t hole; // contour index
 };
 
+// Leftmost corner, topmost among those: where a hole's bridge leaves.
 std::size_t anchorOf(const Contour &contour)
 {
     std::size_t best = 0;
@@ -44,17 +45,18 @@ std::size_t anchorOf(const Contour &contour)
 }
 
 // Items in the order of their keys, small integers below `keyCount`: a counting sort, stable.
-// Items with key k end up at [starts[k], starts[k + 1]).
+// Items with key k end up at [(*starts)[k], (*starts)[k + 1]).
 template <class T>
 std::vector<T> sortedByKey(const std::vector<T> &items, const std::vector<std::uint32_t> &keys,
-                           std::size_t keyCount, std::vector<std::uint32_t> &starts)
+                           std::size_t keyCount, std::vector<std::uint32_t> *starts = nullptr)
 {
-    starts.assign(keyCount + 1, 0);
+    std::vector<std::uint32_t> at(keyCount + 1, 0);
     for (const std::uint32_t key : keys)
-        ++starts[key + 1];
+        ++at[key + 1];
     for (std::size_t k = 1; k <= keyCount; ++k)
-        starts[k] += starts[k - 1];
-    std::vector<std::uint32_t> at(starts.begin(), starts.end() - 1);
+        at[k] += at[k - 1];
+    if (starts)
+        *starts = at;
     std::vector<T> sorted(items.size());
     for (std::size_t i = 0; i < items.size(); ++i)
         sorted[at[keys[i]]++] = items[i];
@@ -92,104 +94,118 @@ private:
     std::vector<std::int32_t> m_rank;
 };
 
-} // namespace
-
-FracturedOutline fracture(const PolygonShape &polygon)
+// Bridges every hole to the contours left of it, then walks them all as one outline.
+class Fracturer
 {
-    if (polygon.holes.empty())
-        return polygon.outline;
-
-    // Contour 0 is the outline, contour h + 1 hole h.
-    std::vector<const Contour *> contours{&polygon.outline};
-    for (const Contour &hole : polygon.holes)
-        contours.push_back(&hole);
-    std::size_t corners = 0;
-    for (const Contour *contour : contours)
-        corners += contour->size();
-    // Everything lies within the outline's box.
-    GridPoint low = polygon.outline.front();
-    GridPoint high = low;
-    for (const GridPoint &p : polygon.outline) {
-        low = {std::min(low.x, p.x), std::min(low.y, p.y)};
-        high = {std::max(high.x, p.x), std::max(high.y, p.y)};
+public:
+    explicit Fracturer(const PolygonShape &polygon)
+    {
+        // Contour 0 is the outline, contour h + 1 hole h.
+        m_contours.push_back(&polygon.outline);
+        for (const Contour &hole : polygon.holes)
+            m_contours.push_back(&hole);
+        for (const Contour *contour : m_contours)
+            m_corners += contour->size();
+        // A hole's walk starts at its anchor, the outline's at its first corner.
+        m_anchors.assign(m_contours.size(), 0);
+        for (std::size_t c = 1; c < m_contours.size(); ++c)
+            m_anchors[c] = std::uint32_t(anchorOf(*m_contours[c]));
     }
-    const auto columns = std::size_t(high.x - low.x + 1);
 
-    // Vertical edges by column: edges[edgesAt[x - low.x] .. edgesAt[x - low.x + 1]).
-    std::vector<VerticalEdge> edges;
-    std::vector<std::uint32_t> edgeColumns;
-    edges.reserve(corners / 2);
-    edgeColumns.reserve(corners / 2);
-    std::vector<Hole> holes;
-    holes.reserve(polygon.holes.size());
-    std::vector<std::uint32_t> anchors(contours.size(), 0);
-    for (std::uint32_t c = 0; c < contours.size(); ++c) {
-        const Contour &contour = *contours[c];
-        for (std::size_t i = 0; i < contour.size(); ++i) {
-            const GridPoint &a = contour[i];
-            const GridPoint &b = contour[i + 1 < contour.size() ? i + 1 : 0];
-            if (a.x == b.x) {
-                edges.push_back({std::min(a.y, b.y), std::max(a.y, b.y), c, std::uint32_t(i)});
-                edgeColumns.push_back(std::uint32_t(a.x - low.x));
+    FracturedOutline run()
+    {
+        findBridges();
+        groupBridges();
+        return walk();
+    }
+
+private:
+    GridPoint anchorPoint(std::uint32_t contour) const
+    {
+        return (*m_contours[contour])[m_anchors[contour]];
+    }
+
+    // Sweeps from the left: by the time a hole's anchor comes, every vertical edge left of it
+    // is in, and the latest one holding the anchor's height is the nearest to its left.
+    void findBridges()
+    {
+        // Everything lies within the outline's box.
+        GridPoint low = m_contours[0]->front();
+        GridPoint high = low;
+        for (const GridPoint &p : *m_contours[0]) {
+            low = {std::min(low.x, p.x), std::min(low.y, p.y)};
+            high = {std::max(high.x, p.x), std::max(high.y, p.y)};
+        }
+        const auto columns = std::size_t(high.x - low.x + 1);
+
+        // Vertical edges by column: edges[edgesAt[x - low.x] .. edgesAt[x - low.x + 1]).
+        std::vector<VerticalEdge> edges;
+        std::vector<std::uint32_t> edgeColumns;
+        edges.reserve(m_corners / 2);
+        edgeColumns.reserve(m_corners / 2);
+        for (std::uint32_t c = 0; c < m_contours.size(); ++c) {
+            const Contour &contour = *m_contours[c];
+            for (std::size_t i = 0; i < contour.size(); ++i) {
+                const GridPoint &a = contour[i];
+                const GridPoint &b = contour[i + 1 < contour.size() ? i + 1 : 0];
+                if (a.x == b.x) {
+                    edges.push_back({std::min(a.y, b.y), std::max(a.y, b.y), c, std::uint32_t(i)});
+                    edgeColumns.push_back(std::uint32_t(a.x - low.x));
+                }
             }
         }
-        if (c > 0) {
-            anchors[c] = std::uint32_t(anchorOf(contour));
-            holes.push_back({contour[anchors[c]], c});
+        std::vector<std::uint32_t> edgesAt;
+        edges = sortedByKey(edges, edgeColumns, columns, &edgesAt);
+        edgeColumns = {};
+        std::vector<Hole> holes;
+        std::vector<std::uint32_t> holeColumns;
+        for (std::uint32_t c = 1; c < m_contours.size(); ++c) {
+            holes.push_back({anchorPoint(c), c});
+            holeColumns.push_back(std::uint32_t(holes.back().anchor.x - low.x));
+        }
+        holes = sortedByKey(holes, holeColumns, columns);
+
+        m_bridges.reserve(holes.size());
+        LatestRange latest(std::size_t(high.y - low.y + 1));
+        std::size_t nextColumn = 0;
+        for (const Hole &hole : holes) {
+            for (; nextColumn < std::size_t(hole.anchor.x - low.x); ++nextColumn) {
+                for (std::uint32_t e = edgesAt[nextColumn]; e < edgesAt[nextColumn + 1]; ++e)
+                    latest.add(std::size_t(edges[e].low - low.y),
+                               std::size_t(edges[e].high - low.y + 1), std::int32_t(e));
+            }
+            const std::int32_t rank = latest.latest(std::size_t(hole.anchor.y - low.y));
+            if (rank == LatestRange::none)
+                continue; // not inside the outline: breaks PolygonShape's rules
+            const VerticalEdge &edge = edges[std::size_t(rank)];
+            const Contour &target = *m_contours[edge.contour];
+            const std::uint32_t to = edge.from + 1 < target.size() ? edge.from + 1 : 0;
+            const GridPoint foot{target[edge.from].x, hole.anchor.y};
+            if (foot == target[to])
+                m_bridges.push_back({edge.contour, to, 0, foot, hole.contour});
+            else
+                m_bridges.push_back({edge.contour, edge.from,
+                                     std::abs(foot.y - target[edge.from].y), foot, hole.contour});
         }
     }
-    std::vector<std::uint32_t> edgesAt;
-    edges = sortedByKey(edges, edgeColumns, columns, edgesAt);
-    edgeColumns = {};
-    std::vector<std::uint32_t> holeColumns;
-    for (const Hole &hole : holes)
-        holeColumns.push_back(std::uint32_t(hole.anchor.x - low.x));
-    std::vector<std::uint32_t> holesAt;
-    holes = sortedByKey(holes, holeColumns, columns, holesAt);
 
-    // Sweep from the left: by the time a hole's anchor comes, every vertical edge left of it is
-    // in, and the latest one holding the anchor's height is the nearest to its left.
-    std::vector<Bridge> bridges;
-    bridges.reserve(holes.size());
-    LatestRange latest(std::size_t(high.y - low.y + 1));
-    std::size_t nextColumn = 0;
-    for (const Hole &hole : holes) {
-        for (; nextColumn < std::size_t(hole.anchor.x - low.x); ++nextColumn) {
-            for (std::uint32_t e = edgesAt[nextColumn]; e < edgesAt[nextColumn + 1]; ++e)
-                latest.add(std::size_t(edges[e].low - low.y),
-                           std::size_t(edges[e].high - low.y + 1), std::int32_t(e));
-        }
-        const std::int32_t rank = latest.latest(std::size_t(hole.anchor.y - low.y));
-        if (rank == LatestRange::none)
-            continue; // not inside the outline: breaks PolygonShape's rules
-        const VerticalEdge &edge = edges[std::size_t(rank)];
-        const Contour &target = *contours[edge.contour];
-        const std::uint32_t to = edge.from + 1 < target.size() ? edge.from + 1 : 0;
-        const GridPoint foot{target[edge.from].x, hole.anchor.y};
-        if (foot == target[to])
-            bridges.push_back({edge.contour, to, 0, foot, hole.contour});
-        else
-            bridges.push_back({edge.contour, edge.from, std::abs(foot.y - target[edge.from].y),
-                               foot, hole.contour});
+    // The bridges hung on contour c become m_bridges[m_bridgesOf[c] .. m_bridgesOf[c + 1]), by
+    // corner and nearest first.
+    void groupBridges()
+    {
+        std::vector<std::uint32_t> contours;
+        for (const Bridge &bridge : m_bridges)
+            contours.push_back(bridge.contour);
+        m_bridges = sortedByKey(m_bridges, contours, m_contours.size(), &m_bridgesOf);
+        for (std::size_t c = 0; c < m_contours.size(); ++c)
+            if (m_bridgesOf[c + 1] - m_bridgesOf[c] > 1)
+                std::sort(
+                    m_bridges.begin() + m_bridgesOf[c], m_bridges.begin() + m_bridgesOf[c + 1],
+                    [](const Bridge &a, const Bridge &b) {
+                        return a.corner < b.corner || (a.corner == b.corner && a.depth < b.depth);
+                    });
     }
 
-    // The bridges hung on contour c are bridges[bridgesOf[c] .. bridgesOf[c + 1]), by corner
-    // and nearest first.
-    std::vector<std::uint32_t> bridgeContours;
-    for (const Bridge &bridge : bridges)
-        bridgeContours.push_back(bridge.contour);
-    std::vector<std::uint32_t> bridgesOf;
-    bridges = sortedByKey(bridges, bridgeContours, contours.size(), bridgesOf);
-    for (std::size_t c = 0; c < contours.size(); ++c)
-        if (bridgesOf[c + 1] - bridgesOf[c] > 1)
-            std::sort(bridges.begin() + bridgesOf[c], bridges.begin() + bridgesOf[c + 1],
-                      [](const Bridge &a, const Bridge &b) {
-                          return a.corner < b.corner || (a.corner == b.corner && a.depth < b.depth);
-                      });
-
-    // Walk the outline; at a bridge, walk its hole from the anchor round to the anchor and come
-    // back. Holes hang on holes, so the walk keeps its own stack. A walk meets the bridges of
-    // its contour in order, starting with the first one at or after its anchor.
     struct Walk
     {
         std::uint32_t contour;
@@ -197,20 +213,34 @@ FracturedOutline fracture(const PolygonShape &polygon)
         std::uint32_t taken; // bridges walked
         std::uint32_t first; // of the contour's bridges, the first one met
     };
-    const auto startWalk = [&](std::uint32_t contour) {
-        const auto begin = bridges.begin() + bridgesOf[contour];
-        const auto end = bridges.begin() + bridgesOf[contour + 1];
+
+    // A walk meets the bridges of its contour in order, starting with the first one at or
+    // after its anchor.
+    Walk startWalk(std::uint32_t contour) const
+    {
+        const auto begin = m_bridges.begin() + m_bridgesOf[contour];
+        const auto end = m_bridges.begin() + m_bridgesOf[contour + 1];
         const auto first = std::partition_point(
-            begin, end, [&](const Bridge &b) { return b.corner < anchors[contour]; });
+            begin, end, [&](const Bridge &b) { return b.corner < m_anchors[contour]; });
         return Walk{contour, 0, 0, std::uint32_t(first - begin)};
-    };
-    FracturedOutline out;
-    out.reserve(corners + 3 * bridges.size());
+    }
+
+    // The bridge a walk meets next, if any is left.
+    const Bridge *nextBridge(const Walk &walk) const
+    {
+        const std::uint32_t count = m_bridgesOf[walk.contour + 1] - m_bridgesOf[walk.contour];
+        if (walk.taken == count)
+            return nullptr;
+        return &m_bridges[m_bridgesOf[walk.contour] + (walk.first + walk.taken) % count];
+    }
+
     // Corners [from, to) of a walk, counted from its anchor.
-    const auto walkCorners = [&](const Walk &walk, std::uint32_t from, std::uint32_t to) {
-        const Contour &contour = *contours[walk.contour];
+    void walkCorners(const Walk &walk, std::uint32_t from, std::uint32_t to,
+                     FracturedOutline &out) const
+    {
+        const Contour &contour = *m_contours[walk.contour];
         const auto size = std::uint32_t(contour.size());
-        const std::uint32_t anchor = anchors[walk.contour];
+        const std::uint32_t anchor = m_anchors[walk.contour];
         const std::uint32_t split = size - anchor; // steps up to the contour's end
         if (from < split)
             out.insert(out.end(), contour.begin() + anchor + from,
@@ -218,39 +248,57 @@ FracturedOutline fracture(const PolygonShape &polygon)
         if (to > split)
             out.insert(out.end(), contour.begin() + (std::max(from, split) - split),
                        contour.begin() + (to - split));
-    };
-    std::vector<Walk> walks{startWalk(0)};
-    while (!walks.empty()) {
-        Walk &walk = walks.back();
-        const auto size = std::uint32_t(contours[walk.contour]->size());
-        const std::uint32_t count = bridgesOf[walk.contour + 1] - bridgesOf[walk.contour];
-        if (walk.taken < count) {
-            const Bridge &bridge =
-                bridges[bridgesOf[walk.contour] + (walk.first + walk.taken) % count];
-            const std::uint32_t anchor = anchors[walk.contour];
-            const std::uint32_t step =
-                bridge.corner >= anchor ? bridge.corner - anchor : bridge.corner + size - anchor;
-            if (walk.step <= step) {
-                walkCorners(walk, walk.step, step + 1);
-                walk.step = step + 1;
-            }
-            if (bridge.depth > 0)
-                out.push_back(bridge.foot);
-            walks.push_back(startWalk(bridge.hole));
-            continue;
-        }
-        walkCorners(walk, walk.step, size);
-        const std::uint32_t finished = walk.contour;
-        walks.pop_back();
-        if (walks.empty())
-            break;
-        // Back over the bridge.
-        Walk &from = walks.back();
-        const std::uint32_t fromCount = bridgesOf[from.contour + 1] - bridgesOf[from.contour];
-        out.push_back((*contours[finished])[anchors[finished]]);
-        out.push_back(
-            bridges[bridgesOf[from.contour] + (from.first + from.taken) % fromCount].foot);
-        ++from.taken;
     }
-    return out;
+
+    // Walks the outline; at a bridge, walks its hole from the anchor round to the anchor and
+    // comes back. Holes hang on holes, so the walk keeps its own stack.
+    FracturedOutline walk() const
+    {
+        FracturedOutline out;
+        out.reserve(m_corners + 3 * m_bridges.size());
+        std::vector<Walk> walks{startWalk(0)};
+        while (!walks.empty()) {
+            Walk &walk = walks.back();
+            const auto size = std::uint32_t(m_contours[walk.contour]->size());
+            if (const Bridge *bridge = nextBridge(walk)) {
+                const std::uint32_t anchor = m_anchors[walk.contour];
+                const std::uint32_t step = bridge->corner >= anchor
+                                               ? bridge->corner - anchor
+                                               : bridge->corner + size - anchor;
+                if (walk.step <= step) {
+                    walkCorners(walk, walk.step, step + 1, out);
+                    walk.step = step + 1;
+                }
+                if (bridge->depth > 0)
+                    out.push_back(bridge->foot);
+                walks.push_back(startWalk(bridge->hole));
+                continue;
+            }
+            walkCorners(walk, walk.step, size, out);
+            const std::uint32_t finished = walk.contour;
+            walks.pop_back();
+            if (walks.empty())
+                break;
+            // Back over the bridge.
+            out.push_back(anchorPoint(finished));
+            out.push_back(nextBridge(walks.back())->foot);
+            ++walks.back().taken;
+        }
+        return out;
+    }
+
+    std::vector<const Contour *> m_contours;
+    std::vector<std::uint32_t> m_anchors;
+    std::size_t m_corners = 0;
+    std::vector<Bridge> m_bridges;
+    std::vector<std::uint32_t> m_bridgesOf;
+};
+
+} // namespace
+
+FracturedOutline fracture(const PolygonShape &polygon)
+{
+    if (polygon.holes.empty())
+        return polygon.outline;
+    return Fracturer(polygon).run();
 }

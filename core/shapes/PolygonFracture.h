@@ -12,6 +12,6 @@ using FracturedOutline = std::vector<GridPoint>;
 
 // Starts where the outline starts and keeps its direction. Each hole is bridged from its leftmost
 // (then topmost) corner straight left to the nearest edge, of the outline or of a hole further
-// left: such a bridge crosses no edge and no other bridge. `polygon` keeps PolygonShape's rules.
-// O(n log n) in the number of corners.
+// left: such a bridge crosses no edge and no other bridge. `polygon` keeps PolygonShape's rules
+// (a hole outside the outline is left out). O(n log n) in the number of corners.
 FracturedOutline fracture(const PolygonShape &polygon);
