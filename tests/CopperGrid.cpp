@@ -1,5 +1,7 @@
 #include "CopperGrid.h"
 
+#include "shapes/PolygonTracer.h"
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -10,6 +12,15 @@ CopperGrid::CopperGrid(const CopperRows &rows) : CopperGrid(rows.width(), rows.h
         for (const PixelRun &run : rows.row(y))
             for (std::int32_t x = run.first; x < run.end; ++x)
                 at(x, y) = 1;
+}
+
+CopperGrid CopperGrid::fromText(const QStringList &rows)
+{
+    CopperGrid grid(std::int32_t(rows.front().size()), std::int32_t(rows.size()));
+    for (std::int32_t y = 0; y < grid.height(); ++y)
+        for (std::int32_t x = 0; x < grid.width(); ++x)
+            grid.at(x, y) = rows[y][x] == '#';
+    return grid;
 }
 
 CopperGrid CopperGrid::random(QRandomGenerator &random, std::int32_t width, std::int32_t height,
@@ -167,4 +178,19 @@ CopperGrid rasterise(const PolygonShape &polygon, std::int32_t width, std::int32
     for (const Contour &hole : polygon.holes)
         grid.addWinding(hole);
     return grid;
+}
+
+std::vector<PolygonShape> tracedPolygons(const CopperRows &rows)
+{
+    std::vector<PolygonShape> polygons;
+    tracePolygons(rows, [&](PolygonShape &&polygon) { polygons.push_back(std::move(polygon)); });
+    return polygons;
+}
+
+QString pointText(const std::vector<GridPoint> &points)
+{
+    QString text;
+    for (const GridPoint &p : points)
+        text += QStringLiteral("(%1,%2)").arg(p.x).arg(p.y);
+    return text;
 }

@@ -5,6 +5,7 @@
 
 #include <QRandomGenerator>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <vector>
 
@@ -17,6 +18,8 @@ public:
     {
     }
     explicit CopperGrid(const CopperRows &rows);
+    // Rows of '#' (copper) and anything else.
+    static CopperGrid fromText(const QStringList &rows);
 
     // Every pixel copper with probability `percent` / 100; `blocks` > 1 makes blobs of that size.
     static CopperGrid random(QRandomGenerator &random, std::int32_t width, std::int32_t height,
@@ -59,3 +62,9 @@ private:
 
 // The picture a polygon covers: its outline less its holes.
 CopperGrid rasterise(const PolygonShape &polygon, std::int32_t width, std::int32_t height);
+
+// Every polygon tracePolygons() hands out, in order.
+std::vector<PolygonShape> tracedPolygons(const CopperRows &rows);
+
+// Points as "(x,y)(x,y)...".
+QString pointText(const std::vector<GridPoint> &points);

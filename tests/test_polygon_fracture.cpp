@@ -1,6 +1,5 @@
 #include "CopperGrid.h"
 #include "shapes/PolygonFracture.h"
-#include "shapes/PolygonTracer.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -13,21 +12,6 @@ namespace {
 
 using Point = std::pair<int, int>;
 using Step = std::tuple<int, int, int, int>; // from x, y to x, y: one pixel edge
-
-std::vector<PolygonShape> trace(const CopperRows &rows)
-{
-    std::vector<PolygonShape> polygons;
-    tracePolygons(rows, [&](PolygonShape &&polygon) { polygons.push_back(std::move(polygon)); });
-    return polygons;
-}
-
-QString describe(const std::vector<GridPoint> &points)
-{
-    QString text;
-    for (const GridPoint &p : points)
-        text += QStringLiteral("(%1,%2)").arg(p.x).arg(p.y);
-    return text;
-}
 
 // Calls onStep for every pixel edge from a to b; false when a to b is not a straight grid edge
 // with a length.
@@ -116,7 +100,7 @@ QString fractureFault(const PolygonShape &polygon, const FracturedOutline &fract
         }
         if (wrong)
             return QStringLiteral("the bridge %1 crosses or overlaps something")
-                .arg(describe({a, b}));
+                .arg(pointText({a, b}));
     }
 
     CopperGrid filled(width, height);
@@ -163,14 +147,11 @@ void TestPolygonFracture::builtPolygons()
 {
     QFETCH(QStringList, picture);
     QFETCH(QString, fractured);
-    CopperGrid grid(std::int32_t(picture.front().size()), std::int32_t(picture.size()));
-    for (std::int32_t y = 0; y < grid.height(); ++y)
-        for (std::int32_t x = 0; x < grid.width(); ++x)
-            grid.at(x, y) = picture[y][x] == '#';
-    const std::vector<PolygonShape> polygons = trace(grid.rows());
+    const CopperGrid grid = CopperGrid::fromText(picture);
+    const std::vector<PolygonShape> polygons = tracedPolygons(grid.rows());
     QCOMPARE(polygons.size(), std::size_t(1));
     const FracturedOutline result = fracture(polygons.front());
-    QCOMPARE(describe(result), fractured);
+    QCOMPARE(pointText(result), fractured);
     const QString fault = fractureFault(polygons.front(), result, grid.width(), grid.height());
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
@@ -183,7 +164,7 @@ void TestPolygonFracture::randomPolygons()
         const int blocks = int(random.bounded(1, 4));
         const CopperGrid grid =
             CopperGrid::random(random, 36, 30, int(random.bounded(40, 91)), blocks);
-        for (const PolygonShape &polygon : trace(grid.rows())) {
+        for (const PolygonShape &polygon : tracedPolygons(grid.rows())) {
             holes += int(polygon.holes.size());
             const QString fault =
                 fractureFault(polygon, fracture(polygon), grid.width(), grid.height());

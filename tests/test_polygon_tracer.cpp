@@ -11,29 +11,14 @@
 
 namespace {
 
-std::vector<PolygonShape> trace(const CopperRows &rows)
-{
-    std::vector<PolygonShape> polygons;
-    tracePolygons(rows, [&](PolygonShape &&polygon) { polygons.push_back(std::move(polygon)); });
-    return polygons;
-}
-
-QString describe(const Contour &contour)
-{
-    QString text;
-    for (const GridPoint &p : contour)
-        text += QStringLiteral("(%1,%2)").arg(p.x).arg(p.y);
-    return text;
-}
-
 // One line a polygon: the outline, then " / " and each hole.
 QString describe(const std::vector<PolygonShape> &polygons)
 {
     QStringList lines;
     for (const PolygonShape &polygon : polygons) {
-        QString line = describe(polygon.outline);
+        QString line = pointText(polygon.outline);
         for (const Contour &hole : polygon.holes)
-            line += QStringLiteral(" / ") + describe(hole);
+            line += QStringLiteral(" / ") + pointText(hole);
         lines << line;
     }
     return lines.join('\n');
@@ -225,17 +210,8 @@ void TestPolygonTracer::builtPictures()
 {
     QFETCH(QStringList, picture);
     QFETCH(QString, polygons);
-    std::vector<QByteArray> lines;
-    for (const QString &line : picture)
-        lines.push_back(line.toLatin1());
-    CopperRows rows(std::int32_t(lines.front().size()));
-    for (const QByteArray &line : lines) {
-        for (std::int32_t x = 0; x < line.size(); ++x)
-            if (line[x] == '#')
-                rows.addRun({x, x + 1});
-        rows.endRow();
-    }
-    const std::vector<PolygonShape> traced = trace(rows);
+    const CopperRows rows = CopperGrid::fromText(picture).rows();
+    const std::vector<PolygonShape> traced = tracedPolygons(rows);
     QCOMPARE(describe(traced), polygons);
     const QString fault = pictureFault(CopperGrid(rows), traced);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
@@ -264,7 +240,7 @@ void TestPolygonTracer::randomPictures()
     for (int p = 0; p < pictures; ++p) {
         const int percent = int(random.bounded(10, 91));
         const CopperGrid grid = CopperGrid::random(random, width, height, percent, blocks);
-        const QString fault = pictureFault(grid, trace(grid.rows()));
+        const QString fault = pictureFault(grid, tracedPolygons(grid.rows()));
         QVERIFY2(fault.isEmpty(),
                  qPrintable(QStringLiteral("picture %1:\n%2%3").arg(p).arg(grid.text(), fault)));
     }
@@ -281,7 +257,7 @@ void TestPolygonTracer::manyHolesInOneArea()
     for (std::int32_t y = 1; y + 1 < grid.height(); y += 3)
         for (std::int32_t x = 1; x < grid.width(); x += 3 * 5)
             grid.at(x, y + 1) = 0;
-    const std::vector<PolygonShape> polygons = trace(grid.rows());
+    const std::vector<PolygonShape> polygons = tracedPolygons(grid.rows());
     QCOMPARE(polygons.size(), std::size_t(1));
     QCOMPARE(polygons.front().holes.size(), std::size_t(66 * 66));
     const QString fault = pictureFault(grid, polygons);

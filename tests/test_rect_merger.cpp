@@ -16,7 +16,7 @@ std::vector<RectShape> merge(const CopperRows &rows, std::int32_t from, std::int
     std::vector<RectShape> rects;
     RectMerger merger(rows.width(), from);
     std::int32_t row = from;
-    const RectMerger::RectSink sink = [&](const RectShape &rect) {
+    const RectMerger::OnRect sink = [&](const RectShape &rect) {
         if (fault && rect.bottom != row && fault->isEmpty())
             *fault = QStringLiteral("a rectangle ending at %1 came out at row %2")
                          .arg(rect.bottom)
@@ -38,15 +38,6 @@ QString describe(std::vector<RectShape> rects)
     for (const RectShape &r : rects)
         parts << QStringLiteral("%1,%2,%3,%4").arg(r.left).arg(r.top).arg(r.right).arg(r.bottom);
     return parts.join(' ');
-}
-
-CopperRows rowsFrom(const QStringList &picture)
-{
-    CopperGrid grid(std::int32_t(picture.front().size()), std::int32_t(picture.size()));
-    for (std::int32_t y = 0; y < grid.height(); ++y)
-        for (std::int32_t x = 0; x < grid.width(); ++x)
-            grid.at(x, y) = picture[y][x] == '#';
-    return grid.rows();
 }
 
 // How many rectangles merging equal runs of consecutive rows gives: one for every run not equal
@@ -104,7 +95,7 @@ void TestRectMerger::builtPictures()
 {
     QFETCH(QStringList, picture);
     QFETCH(QString, rects);
-    const CopperRows rows = rowsFrom(picture);
+    const CopperRows rows = CopperGrid::fromText(picture).rows();
     QCOMPARE(describe(merge(rows, 0, rows.height())), rects);
 }
 

@@ -9,7 +9,7 @@ RectMerger::RectMerger(std::int32_t width, std::int32_t firstRow) : m_row(firstR
     m_next.reserve(std::size_t(width));
 }
 
-void RectMerger::addRow(std::span<const PixelRun> runs, const RectSink &onRect)
+void RectMerger::addRow(std::span<const PixelRun> runs, const OnRect &onRect)
 {
     m_next.clear();
     std::size_t j = 0;
@@ -37,7 +37,7 @@ void RectMerger::addRow(std::span<const PixelRun> runs, const RectSink &onRect)
 }
 
 void RectMerger::continueInto(std::span<const OpenRect> contained, PixelRun run,
-                              const RectSink &onRect)
+                              const OnRect &onRect)
 {
     int gaps = 0;
     std::int32_t at = run.first;
@@ -77,7 +77,7 @@ void RectMerger::continueInto(std::span<const OpenRect> contained, PixelRun run,
     m_next.insert(m_next.end(), contained.begin() + std::ptrdiff_t(tail), contained.end());
 }
 
-void RectMerger::finish(const RectSink &onRect)
+void RectMerger::finish(const OnRect &onRect)
 {
     for (const OpenRect &rect : m_open)
         close(rect, onRect);

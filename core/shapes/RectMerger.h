@@ -22,13 +22,13 @@
 class RectMerger
 {
 public:
-    using RectSink = std::function<void(const RectShape &)>;
+    using OnRect = std::function<void(const RectShape &)>;
 
     // `firstRow` is the picture row of the first row added, for a band that starts lower down.
     explicit RectMerger(std::int32_t width, std::int32_t firstRow = 0);
 
-    void addRow(std::span<const PixelRun> runs, const RectSink &onRect);
-    void finish(const RectSink &onRect);
+    void addRow(std::span<const PixelRun> runs, const OnRect &onRect);
+    void finish(const OnRect &onRect);
 
 private:
     struct OpenRect
@@ -38,8 +38,8 @@ private:
         std::int32_t top;
     };
 
-    void continueInto(std::span<const OpenRect> contained, PixelRun run, const RectSink &onRect);
-    void close(const OpenRect &rect, const RectSink &onRect) const
+    void continueInto(std::span<const OpenRect> contained, PixelRun run, const OnRect &onRect);
+    void close(const OpenRect &rect, const OnRect &onRect) const
     {
         onRect({rect.left, rect.top, rect.right, m_row});
     }
