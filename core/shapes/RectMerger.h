@@ -9,7 +9,7 @@
 #include <vector>
 
 // Cuts copper into rectangles that cover every copper pixel exactly once, fed one row at a time
-// from the top, so that a run never needs the whole picture. A rectangle is handed out as soon
+// from the top, so that a conversion never holds the whole picture. A rectangle goes out as soon
 // as the row below no longer continues it; finish() hands out the ones still open.
 //
 // Each row's runs are cut into pieces that continue the rectangles above them where that costs
