@@ -141,8 +141,9 @@ ConvertOptions ConvertOptions::parse(const QStringList &arguments, QString *help
     const QCommandLineOption shapesOption(
         QStringLiteral("shapes"),
         QStringLiteral("What the copper becomes: tracks (one per run of a colour in a row), rects "
-                       "(equal runs of consecutive rows merged) or polygons (each copper area's "
-                       "outline with its holes). Default: the format's own."),
+                       "(rectangles that cover the copper exactly, runs of consecutive rows "
+                       "merged) or polygons (each copper area's outline with its holes). Default: "
+                       "the format's own."),
         QStringLiteral("KIND"));
     const QCommandLineOption firstIdOption(
         QStringLiteral("first-id"),
