@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 #include <cstdio>
@@ -97,6 +98,16 @@ std::optional<double> ratio(const Figures &numerator, const Figures &denominator
     return numerator.wall / denominator.wall;
 }
 
+// One format and shape kind end to end, with what it wrote.
+struct ShapeFigures
+{
+    const OutputFormat *format = nullptr;
+    ShapeKind kind = ShapeKind::Tracks;
+    Figures convert;
+    qint64 bytes = 0;
+    qint64 shapes = 0; // as the converter counts them: tracks, rectangles or polygons
+};
+
 class Benchmark
 {
 public:
@@ -110,17 +121,25 @@ private:
     static void progress(const QString &text);
 
     SizeFigures measureSize(const PictureSize &size);
+    // `extra` arguments go before the files; a run that is not quiet logs what it wrote.
     Figures measureConvert(const QString &picture, const QList<TraceColour> &colours,
-                           const OutputFormat *format, const QString &output, int runs);
+                           const OutputFormat *format, const QString &output, int runs,
+                           const QStringList &extra = {}, bool quiet = true);
     Figures measureRun(const QImage &picture, const QList<TraceColour> &colours,
                        const OutputFormat *format, const QString &output, int runs);
     // With warmBuffer, one buffer serves every run and is filled once before them.
     Figures measureBaseline(const QImage &picture, const QList<TraceColour> &colours,
-                            const OutputFormat *format, const QString &output, int runs, bool warmBuffer,
-                            ConversionResult *result);
+                            const OutputFormat *format, const QString &output, int runs,
+                            bool warmBuffer, ConversionResult *result);
     void measureColours(const PictureSize &size, const SizeFigures &four);
     void measurePictureKinds(const PictureSize &size);
     Figures measurePotrace(const PictureSize &size);
+    Figures measureTolerance(const PictureSize &size, const SizeFigures &exact);
+    // Every format with every kind it holds; with `kinds`, only those kinds.
+    QList<ShapeFigures> measureShapes(const PictureSize &size, const QList<ShapeKind> &kinds = {});
+    void addShapeRatios(const std::map<QString, QList<ShapeFigures>> &shapes,
+                        const std::map<QString, SizeFigures> &sizes, const PictureSize &reference,
+                        const Figures &potrace);
     void addRatios(const std::map<QString, SizeFigures> &sizes, const PictureSize &reference,
                    const Figures &potrace);
 
@@ -128,6 +147,7 @@ private:
     ReportTable m_table;
     QList<TraceColour> m_copper = BoardPicture::copperColours();
     QList<KindFigures> m_kinds;
+    Figures m_tolerance;
     std::optional<double> m_colourGrowthConvert, m_colourGrowthRun;
     QString m_identityNote;
 };
@@ -138,9 +158,13 @@ void Benchmark::progress(const QString &text)
 }
 
 Figures Benchmark::measureConvert(const QString &picture, const QList<TraceColour> &colours,
-                                  const OutputFormat *format, const QString &output, int runs)
+                                  const OutputFormat *format, const QString &output, int runs,
+                                  const QStringList &extra, bool quiet)
 {
-    QStringList command = {m_options.convert, QStringLiteral("-q")};
+    QStringList command = {m_options.convert};
+    if (quiet)
+        command << QStringLiteral("-q");
+    command << extra;
     for (const TraceColour colour : colours)
         command << QStringLiteral("-c") << QString::number(colour);
     command << QStringLiteral("-f") << format->name;
@@ -217,11 +241,11 @@ SizeFigures Benchmark::measureSize(const PictureSize &size)
         progress(QStringLiteral("single-thread baseline %1").arg(name));
         ConversionResult baseline;
         figures.baseline[f] =
-            measureBaseline(picture, m_copper, format, file(QStringLiteral("baseline") + ext),
-                            runs, false, &baseline);
+            measureBaseline(picture, m_copper, format, file(QStringLiteral("baseline") + ext), runs,
+                            false, &baseline);
         figures.warmBaseline[f] =
-            measureBaseline(picture, m_copper, format, file(QStringLiteral("baseline") + ext),
-                            runs, true, &baseline);
+            measureBaseline(picture, m_copper, format, file(QStringLiteral("baseline") + ext), runs,
+                            true, &baseline);
 
         progress(QStringLiteral("I/O floor %1").arg(name));
         const std::string output(std::size_t(baseline.bytes), 'x');
@@ -286,8 +310,8 @@ void Benchmark::measureColours(const PictureSize &size, const SizeFigures &four)
             const QString suffix = QStringLiteral("-c%1.pcb").arg(count);
             convert = measureConvert(path, colours, &pcbFormat(),
                                      file(QStringLiteral("convert") + suffix), runs);
-            run = measureRun(picture, colours, &pcbFormat(),
-                             file(QStringLiteral("run") + suffix), runs);
+            run = measureRun(picture, colours, &pcbFormat(), file(QStringLiteral("run") + suffix),
+                             runs);
             ConversionResult result;
             baseline =
                 measureBaseline(picture, colours, &pcbFormat(),
@@ -456,6 +480,123 @@ void Benchmark::addRatios(const std::map<QString, SizeFigures> &sizes, const Pic
                      m_identityNote);
 }
 
+Figures Benchmark::measureTolerance(const PictureSize &size, const SizeFigures &exact)
+{
+    const QString path = BoardFiles::bitmap(m_options.folder, size.size);
+    m_table.addSection(QStringLiteral("%1, PCB, 4 colours each with a tolerance of delta E 15 "
+                                      "(against the exact colours above)")
+                           .arg(size.label));
+    progress(QStringLiteral("tolerance 15"));
+    const QString output = file(QStringLiteral("tolerance.pcb"));
+    const Figures figures = measureConvert(path, m_copper, &pcbFormat(), output, runsFor(size),
+                                           {QStringLiteral("-t"), QStringLiteral("15")});
+    m_table.addMeasurement(
+        QStringLiteral("ostrel-convert end to end PCB, tolerance 15"), size.label, figures,
+        QStringLiteral("output %1 (exact colours: %2)")
+            .arg(megabytes(QFileInfo(output).size()), megabytes(exact.outputBytes[0])));
+    return figures;
+}
+
+QList<ShapeFigures> Benchmark::measureShapes(const PictureSize &size, const QList<ShapeKind> &kinds)
+{
+    const QString path = BoardFiles::bitmap(m_options.folder, size.size);
+    m_table.addSection(QStringLiteral("%1, every format with the shapes it holds, 4 colours "
+                                      "(objects: what the converter says it wrote)")
+                           .arg(size.label));
+    QList<ShapeFigures> all;
+    for (const OutputFormat *format : outputFormats()) {
+        for (const ShapeKind kind : format->shapes) {
+            if (!kinds.isEmpty() && !kinds.contains(kind))
+                continue;
+            ShapeFigures shape{format, kind, {}, 0, 0};
+            const QString name = QStringLiteral("%1 %2").arg(format->name, shapeKindName(kind));
+            progress(name);
+            const QString output = file(QStringLiteral("shapes-%1.%2")
+                                            .arg(shapeKindName(kind), format->extensions.first()));
+            const QString log = file(QStringLiteral("convert.log"));
+            shape.convert =
+                measureConvert(path, m_copper, format, output, runsFor(size),
+                               {QStringLiteral("--shapes"), shapeKindName(kind)}, false);
+            shape.bytes = QFileInfo(output).size();
+            QFile written(log);
+            if (written.open(QIODevice::ReadOnly)) {
+                static const QRegularExpression wrote(QStringLiteral("wrote (\\d+) "));
+                const auto match = wrote.match(QString::fromUtf8(written.readAll()));
+                shape.shapes = match.hasMatch() ? match.captured(1).toLongLong() : 0;
+            }
+            m_table.addMeasurement(QStringLiteral("ostrel-convert end to end ") + name, size.label,
+                                   shape.convert,
+                                   QStringLiteral("%1 %2, output %3")
+                                       .arg(shape.shapes)
+                                       .arg(shapeKindName(kind), megabytes(shape.bytes)));
+            all.append(shape);
+        }
+    }
+    return all;
+}
+
+void Benchmark::addShapeRatios(const std::map<QString, QList<ShapeFigures>> &shapes,
+                               const std::map<QString, SizeFigures> &sizes,
+                               const PictureSize &reference, const Figures &potrace)
+{
+    const SizeFigures &at = sizes.at(reference.label);
+    m_table.addSection(
+        QStringLiteral("ratios at %1 for tolerances and shapes").arg(reference.label));
+    m_table.addRatio(QStringLiteral("tolerance 15 / exact colours end to end PCB"),
+                     ratio(m_tolerance, at.convert[0]), 1.5);
+    const auto find = [](const QList<ShapeFigures> &list, const OutputFormat *format,
+                         ShapeKind kind) -> const ShapeFigures * {
+        for (const ShapeFigures &shape : list)
+            if (shape.format == format && shape.kind == kind)
+                return &shape;
+        return nullptr;
+    };
+    const QList<ShapeFigures> &here = shapes.at(reference.label);
+    for (const ShapeFigures &shape : here) {
+        const QString name =
+            QStringLiteral("%1 %2").arg(shape.format->name, shapeKindName(shape.kind));
+        const auto ofPicture = shape.convert.runs > 0
+                                   ? std::optional<double>(double(shape.convert.peakKiB) * 1024 /
+                                                           double(at.pictureBytes))
+                                   : std::nullopt;
+        m_table.addRatio(QStringLiteral("peak memory %1 / picture 24-bit size").arg(name),
+                         ofPicture, 1.5);
+        const ShapeFigures *tracks = find(here, shape.format, ShapeKind::Tracks);
+        switch (shape.kind) {
+        case ShapeKind::Tracks:
+            break;
+        case ShapeKind::Rects:
+            if (tracks)
+                m_table.addRatio(
+                    QStringLiteral("%1 / its tracks end to end").arg(name),
+                    ratio(shape.convert, tracks->convert), 1.0,
+                    QStringLiteral("%1 rectangles for %2 tracks (%3 of them)")
+                        .arg(shape.shapes)
+                        .arg(tracks->shapes)
+                        .arg(double(shape.shapes) / double(std::max<qint64>(tracks->shapes, 1)), 0,
+                             'f', 3));
+            break;
+        case ShapeKind::Polygons:
+            m_table.addRatio(QStringLiteral("%1 end to end / potrace").arg(name),
+                             ratio(shape.convert, potrace), 0.25);
+            m_table.addRatio(
+                QStringLiteral("%1 output / PCB track file").arg(name),
+                at.outputBytes[0] > 0
+                    ? std::optional<double>(double(shape.bytes) / double(at.outputBytes[0]))
+                    : std::nullopt,
+                0.05, QStringLiteral("%1 polygons").arg(shape.shapes));
+            break;
+        }
+    }
+    if (shapes.count(fourTimes.label)) {
+        for (const ShapeFigures &four : shapes.at(fourTimes.label))
+            if (const ShapeFigures *one = find(here, four.format, four.kind))
+                m_table.addRatio(QStringLiteral("4x / 1x end to end %1 %2")
+                                     .arg(four.format->name, shapeKindName(four.kind)),
+                                 ratio(four.convert, one->convert), 4.4);
+    }
+}
+
 QString Benchmark::run()
 {
     QDir().mkpath(m_options.folder);
@@ -469,8 +610,14 @@ QString Benchmark::run()
         figures[size.label] = measureSize(size);
     measureColours(reference, figures[reference.label]);
     measurePictureKinds(reference);
+    m_tolerance = measureTolerance(reference, figures[reference.label]);
+    std::map<QString, QList<ShapeFigures>> shapes;
+    shapes[reference.label] = measureShapes(reference);
+    if (!m_options.quick)
+        shapes[fourTimes.label] = measureShapes(fourTimes, {ShapeKind::Polygons});
     const Figures potrace = measurePotrace(reference);
     addRatios(figures, reference, potrace);
+    addShapeRatios(shapes, figures, reference, potrace);
 
     return QStringLiteral("Ostrel benchmark: board picture v%1, 4 copper colours, 600 x 600 dpi, "
                           "medians; files in %2\n"
