@@ -1,0 +1,397 @@
+#include "objects/BoardObjects.h"
+#include "objects/DepthMap.h"
+#include "objects/ObjectRaster.h"
+#include "objects/PadFinder.h"
+#include "objects/RestCopper.h"
+#include "objects/RunComponents.h"
+#include "objects/Skeleton.h"
+#include "objects/SkeletonGraph.h"
+#include "objects/TrackFitter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace {
+
+class Recogniser
+{
+public:
+    Recogniser(const CopperRows &copper, const RecognitionSettings &settings)
+        : m_copper(copper), m_settings(settings), m_threads(std::max(1, settings.threads)),
+          m_limits(settings), m_width(copper.width()), m_height(copper.height()),
+          m_depth(copper, m_threads),
+          m_fatDepth(settings.pixels(settings.maxTrackWidthMils) / 2 + 1)
+    {
+    }
+
+    BoardObjects run()
+    {
+        BoardObjects result;
+        result.pads = findDrilledPads(m_copper, m_depth, m_limits);
+        findPoursAndLargePads(result.pads);
+        std::vector<bool> padArea = pixelFlags();
+        for (const Pad &pad : result.pads)
+            markPad(pad, padArea);
+
+        std::vector<std::uint32_t> skeleton = thinCopper(padArea);
+        SkeletonGraph graph = pruneSpurs(skeleton);
+        if (findSurfacePads(graph, result.pads, padArea)) {
+            std::erase_if(skeleton, [&](std::uint32_t p) { return padArea[p]; });
+            graph = traceSkeleton(skeleton, m_width, m_height);
+        }
+        std::vector<bool> use;
+        std::vector<NodeEnd> ends;
+        classify(graph, result.pads, use, ends);
+        result.tracks = fitTracks(graph, use, ends, m_depth);
+
+        std::vector<bool> covered = pixelFlags();
+        const SpanSink mark = [&](std::int32_t row, std::int32_t first, std::int32_t end) {
+            for (std::int32_t c = first; c < end; ++c)
+                covered[index(c, row)] = true;
+        };
+        for (const TrackSegment &track : result.tracks)
+            rasteriseTrack(track, m_width, m_height, mark);
+        for (const Pad &pad : result.pads)
+            rasterisePad(pad, m_width, m_height, mark);
+        result.rest = restCopper(m_copper, m_depth, covered);
+        return result;
+    }
+
+private:
+    std::size_t index(int x, int y) const
+    {
+        return std::size_t(y) * std::size_t(m_width) + std::size_t(x);
+    }
+    std::vector<bool> pixelFlags() const
+    {
+        return std::vector<bool>(std::size_t(m_width) * std::size_t(m_height), false);
+    }
+    QPointF centreOf(std::uint32_t p) const
+    {
+        const QPoint at = pixelAt(p, m_width);
+        return {at.x() + 0.5, at.y() + 0.5};
+    }
+    double depthAt(std::uint32_t p) const
+    {
+        const QPoint at = pixelAt(p, m_width);
+        return m_depth.depth(at.x(), at.y());
+    }
+
+    // The pad's outline a little grown: its copper is the pad's, not a track's.
+    void markPad(const Pad &pad, std::vector<bool> &area) const
+    {
+        Pad grown = pad;
+        grown.width += 3;
+        grown.height += 3;
+        grown.drill = 0;
+        rasterisePad(grown, m_width, m_height,
+                     [&](std::int32_t row, std::int32_t first, std::int32_t end) {
+                         for (std::int32_t c = first; c < end; ++c)
+                             area[index(c, row)] = true;
+                     });
+    }
+
+    // Copper wider than any track: all pixels within m_fatDepth of a pixel that deep. Pieces of
+    // it that are pad-shaped are pads; the others are pours.
+    void findPoursAndLargePads(std::vector<Pad> &pads)
+    {
+        m_pour = pixelFlags();
+        {
+            const auto coreQuarters = int(std::ceil(m_fatDepth * quartersPerPixel));
+            std::vector<std::uint8_t> plane(std::size_t(m_width) * std::size_t(m_height));
+            const std::uint8_t *depth = m_depth.data();
+            for (std::size_t i = 0; i < plane.size(); ++i)
+                plane[i] = depth[i] >= coreQuarters ? 0 : 1;
+            distanceTransform(plane.data(), m_width, m_height, false, m_threads);
+            for (std::size_t i = 0; i < plane.size(); ++i)
+                m_pour[i] = depth[i] != 0 && plane[i] < coreQuarters;
+        }
+        CopperRows fat(m_width);
+        for (int y = 0; y < m_height; ++y) {
+            for (int x = 0; x < m_width;) {
+                if (!m_pour[index(x, y)]) {
+                    ++x;
+                    continue;
+                }
+                const int first = x;
+                while (x < m_width && m_pour[index(x, y)])
+                    ++x;
+                fat.addRun({first, x});
+            }
+            fat.endRow();
+        }
+        const RunComponents pieces = findRunComponents(fat, false);
+        struct Piece
+        {
+            double sumX = 0, sumY = 0, pixels = 0;
+            int left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+        };
+        std::vector<Piece> piece(pieces.count);
+        forEachRun(fat, [&](std::int32_t r, const PixelRun &run, std::size_t i) {
+            Piece &p = piece[pieces.component[i]];
+            const double n = run.end - run.first;
+            p.pixels += n;
+            p.sumX += n * (run.first + run.end) / 2;
+            p.sumY += n * (r + 0.5);
+            p.left = std::min(p.left, run.first);
+            p.right = std::max(p.right, run.end);
+            p.top = std::min(p.top, r);
+            p.bottom = std::max(p.bottom, r + 1);
+        });
+        std::vector<bool> isPad(pieces.count, false);
+        const std::size_t drilled = pads.size();
+        for (std::size_t k = 0; k < piece.size(); ++k) {
+            const Piece &p = piece[k];
+            if (std::max(p.right - p.left, p.bottom - p.top) > m_limits.maxPad)
+                continue;
+            bool holds = false;
+            for (std::size_t d = 0; d < drilled && !holds; ++d)
+                holds = pads[d].centre.x() >= p.left && pads[d].centre.x() <= p.right &&
+                        pads[d].centre.y() >= p.top && pads[d].centre.y() <= p.bottom;
+            if (!holds) {
+                const QPointF centre(p.sumX / p.pixels, p.sumY / p.pixels);
+                if (const auto pad = findSurfacePad(m_depth, centre, 0, m_limits)) {
+                    pads.push_back(*pad);
+                    holds = true;
+                }
+            }
+            isPad[k] = holds;
+        }
+        forEachRun(fat, [&](std::int32_t r, const PixelRun &run, std::size_t i) {
+            if (isPad[pieces.component[i]])
+                for (std::int32_t c = run.first; c < run.end; ++c)
+                    m_pour[index(c, r)] = false;
+        });
+    }
+
+    std::vector<std::uint32_t> thinCopper(const std::vector<bool> &padArea) const
+    {
+        std::vector<bool> thin = pixelFlags();
+        for (int y = 0; y < m_height; ++y)
+            for (const PixelRun &run : m_copper.row(y))
+                for (int x = run.first; x < run.end; ++x) {
+                    const std::size_t i = index(x, y);
+                    thin[i] = !m_pour[i] && !padArea[i];
+                }
+        const int margin = int(std::ceil(4 * m_fatDepth)) + 8;
+        return thinToSkeleton(m_depth, thin, margin, m_threads);
+    }
+
+    // Short side branches that edge noise grows from a line are cut off.
+    SkeletonGraph pruneSpurs(std::vector<std::uint32_t> &skeleton) const
+    {
+        SkeletonGraph graph = traceSkeleton(skeleton, m_width, m_height);
+        std::vector<bool> cut = pixelFlags();
+        bool any = false;
+        for (const SkeletonChain &chain : graph.chains) {
+            if (chain.from < 0 || chain.to < 0)
+                continue;
+            const SkeletonNode &a = graph.nodes[std::size_t(chain.from)];
+            const SkeletonNode &b = graph.nodes[std::size_t(chain.to)];
+            const bool fromEnd = a.chainEnds == 1 && b.chainEnds >= 3;
+            const bool toEnd = b.chainEnds == 1 && a.chainEnds >= 3;
+            if (!fromEnd && !toEnd)
+                continue;
+            const std::uint32_t joint = fromEnd ? chain.pixels.back() : chain.pixels.front();
+            if (double(chain.pixels.size()) >= 1.5 * depthAt(joint) + 3)
+                continue;
+            for (std::uint32_t p : chain.pixels)
+                if (p != joint)
+                    cut[p] = true;
+            any = true;
+        }
+        if (!any)
+            return graph;
+        std::erase_if(skeleton, [&](std::uint32_t p) { return cut[p]; });
+        return traceSkeleton(skeleton, m_width, m_height);
+    }
+
+    // Pads without holes at the ends of lines: where the copper swells well beyond the track
+    // leading in, or a lone blob.
+    bool findSurfacePads(const SkeletonGraph &graph, std::vector<Pad> &pads,
+                         std::vector<bool> &padArea) const
+    {
+        bool any = false;
+        auto tryAt = [&](QPointF start, double trackWidth) {
+            for (const Pad &pad : pads)
+                if (padContains(pad, start, 1))
+                    return;
+            if (const auto pad = findSurfacePad(m_depth, start, trackWidth, m_limits)) {
+                for (const Pad &other : pads)
+                    if (padContains(other, pad->centre, 1))
+                        return;
+                pads.push_back(*pad);
+                markPad(*pad, padArea);
+                any = true;
+            }
+        };
+        const double minDepth = m_limits.minPad / 2;
+        for (const SkeletonChain &chain : graph.chains) {
+            for (int side = 0; side < 2; ++side) {
+                const int node = side == 0 ? chain.from : chain.to;
+                if (node < 0 || graph.nodes[std::size_t(node)].chainEnds != 1)
+                    continue;
+                const std::size_t n = chain.pixels.size();
+                auto at = [&](std::size_t k) { return chain.pixels[side == 0 ? k : n - 1 - k]; };
+                const std::size_t reach = std::min(n, std::size_t(std::ceil(m_limits.maxPad)));
+                std::size_t deepest = 0;
+                for (std::size_t k = 1; k < reach; ++k)
+                    if (depthAt(at(k)) > depthAt(at(deepest)))
+                        deepest = k;
+                const double top = depthAt(at(deepest));
+                if (top < minDepth)
+                    continue;
+                std::vector<double> beyond;
+                const std::size_t from = deepest + std::size_t(std::ceil(top)) + 3;
+                for (std::size_t k = from; k < n && k < from + std::size_t(4 * top); ++k)
+                    beyond.push_back(depthAt(at(k)));
+                double base = 0;
+                if (!beyond.empty()) {
+                    std::nth_element(beyond.begin(),
+                                     beyond.begin() + std::ptrdiff_t(beyond.size() / 2),
+                                     beyond.end());
+                    base = beyond[beyond.size() / 2];
+                }
+                if (base > 0 && top < 1.3 * base + 0.5)
+                    continue;
+                tryAt(centreOf(at(deepest)), base > 0 ? 2 * base - 0.5 : 0);
+            }
+        }
+        for (const SkeletonNode &node : graph.nodes) {
+            if (node.chainEnds != 0)
+                continue;
+            QPointF centre;
+            for (std::uint32_t p : node.pixels)
+                centre += centreOf(p);
+            centre /= double(node.pixels.size());
+            if (m_depth.depth(int(centre.x()), int(centre.y())) >= minDepth)
+                tryAt(centre, 0);
+        }
+        return any;
+    }
+
+    bool nearPour(const SkeletonNode &node) const
+    {
+        for (std::uint32_t p : node.pixels) {
+            const QPoint at = pixelAt(p, m_width);
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx) {
+                    const int x = at.x() + dx;
+                    const int y = at.y() + dy;
+                    if (x >= 0 && y >= 0 && x < m_width && y < m_height && m_pour[index(x, y)])
+                        return true;
+                }
+        }
+        return false;
+    }
+
+    // Which chains are tracks, and what each node is to the tracks ending there.
+    void classify(const SkeletonGraph &graph, const std::vector<Pad> &pads, std::vector<bool> &use,
+                  std::vector<NodeEnd> &ends) const
+    {
+        ends.assign(graph.nodes.size(), {});
+        for (std::size_t k = 0; k < graph.nodes.size(); ++k) {
+            const SkeletonNode &node = graph.nodes[k];
+            if (node.chainEnds >= 2) {
+                ends[k].kind = NodeEnd::Junction;
+                continue;
+            }
+            QPointF centre;
+            for (std::uint32_t p : node.pixels)
+                centre += centreOf(p);
+            centre /= double(node.pixels.size());
+            for (const Pad &pad : pads)
+                if (padContains(pad, centre, 3.5)) {
+                    ends[k].kind = NodeEnd::AtPad;
+                    ends[k].padCentre = pad.centre;
+                    break;
+                }
+            if (ends[k].kind == NodeEnd::Open && nearPour(node))
+                ends[k].kind = NodeEnd::Fixed;
+        }
+
+        // Connected lines (chains joined at nodes): small ones that reach no pad are marks or
+        // letters and stay copper.
+        std::vector<std::size_t> group(graph.chains.size());
+        std::iota(group.begin(), group.end(), std::size_t(0));
+        auto root = [&](std::size_t i) {
+            while (group[i] != i)
+                i = group[i] = group[group[i]];
+            return i;
+        };
+        std::vector<std::ptrdiff_t> firstChainAt(graph.nodes.size(), -1);
+        for (std::size_t c = 0; c < graph.chains.size(); ++c)
+            for (const int node : {graph.chains[c].from, graph.chains[c].to}) {
+                if (node < 0)
+                    continue;
+                auto &first = firstChainAt[std::size_t(node)];
+                if (first < 0)
+                    first = std::ptrdiff_t(c);
+                else
+                    group[root(c)] = root(std::size_t(first));
+            }
+        struct Extent
+        {
+            int left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+            bool reachesPad = false;
+        };
+        std::vector<Extent> extent(graph.chains.size());
+        for (std::size_t c = 0; c < graph.chains.size(); ++c) {
+            Extent &e = extent[root(c)];
+            for (std::uint32_t p : graph.chains[c].pixels) {
+                const QPoint at = pixelAt(p, m_width);
+                e.left = std::min(e.left, at.x());
+                e.right = std::max(e.right, at.x() + 1);
+                e.top = std::min(e.top, at.y());
+                e.bottom = std::max(e.bottom, at.y() + 1);
+            }
+            for (const int node : {graph.chains[c].from, graph.chains[c].to})
+                if (node >= 0 && ends[std::size_t(node)].kind == NodeEnd::AtPad)
+                    e.reachesPad = true;
+        }
+        const double textSize = m_settings.pixels(m_settings.maxTextHeightMils);
+        use.assign(graph.chains.size(), true);
+        for (std::size_t c = 0; c < graph.chains.size(); ++c) {
+            const Extent &e = extent[root(c)];
+            if (!e.reachesPad && std::max(e.right - e.left, e.bottom - e.top) <= textSize)
+                use[c] = false;
+            // Short stubs between a pour and something else are the pour's (thermal spokes).
+            const SkeletonChain &chain = graph.chains[c];
+            const bool touchesPour =
+                (chain.from >= 0 && ends[std::size_t(chain.from)].kind == NodeEnd::Fixed) ||
+                (chain.to >= 0 && ends[std::size_t(chain.to)].kind == NodeEnd::Fixed);
+            if (touchesPour) {
+                std::vector<double> depths;
+                for (std::uint32_t p : chain.pixels)
+                    depths.push_back(depthAt(p));
+                std::nth_element(depths.begin(), depths.begin() + std::ptrdiff_t(depths.size() / 2),
+                                 depths.end());
+                if (double(chain.pixels.size()) < 6 * depths[depths.size() / 2])
+                    use[c] = false;
+            }
+        }
+    }
+
+    const CopperRows &m_copper;
+    const RecognitionSettings &m_settings;
+    int m_threads;
+    PadLimits m_limits;
+    int m_width;
+    int m_height;
+    DepthMap m_depth;
+    double m_fatDepth;
+    std::vector<bool> m_pour;
+};
+
+} // namespace
+
+BoardObjects recogniseObjects(const CopperRows &copper, const RecognitionSettings &settings)
+{
+    if (copper.width() <= 0 || copper.height() <= 0) {
+        BoardObjects empty;
+        empty.rest = copper;
+        return empty;
+    }
+    return Recogniser(copper, settings).run();
+}

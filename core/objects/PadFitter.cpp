@@ -1,0 +1,205 @@
+#include "objects/PadFitter.h"
+
+#include "objects/CopperRays.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+constexpr int rayCount = 64;
+
+struct Ray
+{
+    double cos;
+    double sin;
+    double length; // negative when the ray runs out of reach
+};
+
+// The value most others agree with to within `tolerance`, as their mean; 0 when none given.
+double agreedValue(const std::vector<double> &values, double tolerance)
+{
+    std::size_t best = 0;
+    double bestMean = 0;
+    for (double v : values) {
+        std::size_t count = 0;
+        double sum = 0;
+        for (double w : values)
+            if (std::abs(w - v) <= tolerance) {
+                ++count;
+                sum += w;
+            }
+        if (count > best || (count == best && sum / double(count) < bestMean)) {
+            best = count;
+            bestMean = sum / double(count);
+        }
+    }
+    return bestMean;
+}
+
+// Exit distance from `origin` along (dx, dy) out of the convex pad outline; 0 if outside.
+double exitDistance(const Pad &pad, QPointF origin, double dx, double dy)
+{
+    const QPointF o = origin - pad.centre;
+    const double hw = pad.width / 2;
+    const double hh = pad.height / 2;
+    auto boxExit = [&](double ax, double ay) {
+        // Leaving |x| <= ax, |y| <= ay.
+        double t = HUGE_VAL;
+        if (dx > 0)
+            t = std::min(t, (ax - o.x()) / dx);
+        else if (dx < 0)
+            t = std::min(t, (-ax - o.x()) / dx);
+        if (dy > 0)
+            t = std::min(t, (ay - o.y()) / dy);
+        else if (dy < 0)
+            t = std::min(t, (-ay - o.y()) / dy);
+        return t;
+    };
+    auto discExit = [&](double cx, double cy, double r) {
+        const double px = o.x() - cx;
+        const double py = o.y() - cy;
+        const double b = px * dx + py * dy;
+        const double c = px * px + py * py - r * r;
+        const double disc = b * b - c;
+        return disc < 0 ? -HUGE_VAL : -b + std::sqrt(disc);
+    };
+    switch (pad.shape) {
+    case PadShape::Round:
+        return std::max(0.0, discExit(0, 0, hw));
+    case PadShape::Rect:
+        return std::max(0.0, boxExit(hw, hh));
+    case PadShape::Oblong: {
+        const double r = std::min(hw, hh);
+        const double reach = std::abs(hw - hh);
+        const bool alongX = hw >= hh;
+        double t = alongX ? discExit(-reach, 0, r) : discExit(0, -reach, r);
+        t = std::max(t, alongX ? discExit(reach, 0, r) : discExit(0, reach, r));
+        // The middle part counts only where the ray starts inside it.
+        if (std::abs(alongX ? o.x() : o.y()) <= reach)
+            t = std::max(t, alongX ? boxExit(reach, r) : boxExit(r, reach));
+        return std::max(0.0, t);
+    }
+    }
+    return 0;
+}
+
+std::size_t explainedRays(const Pad &pad, QPointF origin, const std::array<Ray, rayCount> &rays)
+{
+    const double tolerance = std::max(1.0, 0.06 * std::min(pad.width, pad.height));
+    std::size_t count = 0;
+    for (const Ray &ray : rays)
+        if (ray.length >= 0 &&
+            std::abs(ray.length - exitDistance(pad, origin, ray.cos, ray.sin)) <= tolerance)
+            ++count;
+    return count;
+}
+
+// A circle through the given points by least squares on x^2 + y^2 + D x + E y + F = 0.
+std::optional<std::pair<QPointF, double>> fitCircle(const std::vector<QPointF> &points)
+{
+    if (points.size() < 6)
+        return std::nullopt;
+    QPointF mean;
+    for (const QPointF &p : points)
+        mean += p;
+    mean /= double(points.size());
+    double suu = 0, suv = 0, svv = 0, suuu = 0, svvv = 0, suvv = 0, svuu = 0;
+    for (const QPointF &p : points) {
+        const double u = p.x() - mean.x();
+        const double v = p.y() - mean.y();
+        suu += u * u;
+        suv += u * v;
+        svv += v * v;
+        suuu += u * u * u;
+        svvv += v * v * v;
+        suvv += u * v * v;
+        svuu += v * u * u;
+    }
+    const double det = suu * svv - suv * suv;
+    if (std::abs(det) < 1e-9)
+        return std::nullopt;
+    const double bu = (suuu + suvv) / 2;
+    const double bv = (svvv + svuu) / 2;
+    const double uc = (bu * svv - bv * suv) / det;
+    const double vc = (suu * bv - suv * bu) / det;
+    const double radius = std::sqrt(uc * uc + vc * vc + (suu + svv) / double(points.size()));
+    return std::pair{QPointF(mean.x() + uc, mean.y() + vc), radius};
+}
+
+} // namespace
+
+std::optional<PadFit> fitPad(const DepthMap &copper, QPointF start, double maxRadius,
+                             bool startsInHole)
+{
+    std::array<Ray, rayCount> rays;
+    for (int i = 0; i < rayCount; ++i) {
+        const double angle = 2 * std::numbers::pi * i / rayCount;
+        rays[std::size_t(i)] = {std::cos(angle), std::sin(angle), 0};
+        rays[std::size_t(i)].length =
+            distanceToEdge(copper, start, {rays[std::size_t(i)].cos, rays[std::size_t(i)].sin},
+                           maxRadius, startsInHole);
+    }
+
+    std::vector<Pad> candidates;
+
+    // Round: the radius most rays agree on, then a circle through the rays that end near it.
+    std::vector<double> lengths;
+    for (const Ray &ray : rays)
+        if (ray.length >= 0)
+            lengths.push_back(ray.length);
+    if (lengths.size() < rayCount / 3)
+        return std::nullopt;
+    const double radius = agreedValue(lengths, 1.0);
+    std::vector<QPointF> rim;
+    for (const Ray &ray : rays)
+        if (ray.length >= 0 && std::abs(ray.length - radius) <= 1.5)
+            rim.push_back(start + QPointF(ray.cos, ray.sin) * ray.length);
+    if (const auto circle = fitCircle(rim)) {
+        Pad round;
+        round.centre = circle->first;
+        round.width = round.height = 2 * circle->second;
+        round.shape = PadShape::Round;
+        candidates.push_back(round);
+    }
+
+    // Rectangular and oblong: each side from the rays within 22.5 degrees of its normal.
+    std::array<double, 4> side{}; // right, down, left, up
+    bool sidesSeen = true;
+    for (int s = 0; s < 4; ++s) {
+        std::vector<double> reach;
+        for (int i = -4; i <= 4; ++i) {
+            const Ray &ray = rays[std::size_t((s * rayCount / 4 + i + rayCount) % rayCount)];
+            if (ray.length >= 0)
+                reach.push_back(ray.length * std::cos(2 * std::numbers::pi * i / rayCount));
+        }
+        sidesSeen = sidesSeen && !reach.empty();
+        side[std::size_t(s)] = agreedValue(reach, 0.75);
+    }
+    if (sidesSeen) {
+        Pad box;
+        box.centre = start + QPointF((side[0] - side[2]) / 2, (side[1] - side[3]) / 2);
+        box.width = side[0] + side[2];
+        box.height = side[1] + side[3];
+        box.shape = PadShape::Rect;
+        candidates.push_back(box);
+        if (std::max(box.width, box.height) > 1.15 * std::min(box.width, box.height)) {
+            box.shape = PadShape::Oblong;
+            candidates.push_back(box);
+        }
+    }
+
+    std::optional<PadFit> best;
+    std::size_t bestCount = 0;
+    for (const Pad &pad : candidates) {
+        const std::size_t count = explainedRays(pad, start, rays);
+        if (count > bestCount) {
+            bestCount = count;
+            best = PadFit{pad, double(count) / rayCount};
+        }
+    }
+    return best;
+}

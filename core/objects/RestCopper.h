@@ -1,0 +1,12 @@
+#pragma once
+
+#include "objects/DepthMap.h"
+#include "shapes/CopperRows.h"
+
+#include <vector>
+
+// The copper that the objects do not cover (`covered`: one flag a pixel, y * width + x). Slivers
+// the objects leave along their edges (pieces at most two pixels thick that touch an object) are
+// theirs and are left out; every other piece stays whole.
+CopperRows restCopper(const CopperRows &copper, const DepthMap &depth,
+                      const std::vector<bool> &covered);

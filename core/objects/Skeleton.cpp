@@ -1,0 +1,185 @@
+#include "objects/Skeleton.h"
+
+#include "objects/ParallelSlices.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <mutex>
+
+namespace {
+
+// Number of groups of the ring cells selected by `member` when cells i and j join if `adjacent`.
+template <class Adjacent> int ringGroups(std::uint8_t member, Adjacent &&adjacent)
+{
+    std::array<int, 8> group{};
+    group.fill(-1);
+    int groups = 0;
+    for (int i = 0; i < 8; ++i) {
+        if (!(member >> i & 1) || group[std::size_t(i)] >= 0)
+            continue;
+        std::array<int, 8> stack{};
+        int top = 0;
+        stack[std::size_t(top++)] = i;
+        group[std::size_t(i)] = groups;
+        while (top > 0) {
+            const int at = stack[std::size_t(--top)];
+            for (int j = 0; j < 8; ++j)
+                if ((member >> j & 1) && group[std::size_t(j)] < 0 && adjacent(at, j)) {
+                    group[std::size_t(j)] = groups;
+                    stack[std::size_t(top++)] = j;
+                }
+        }
+        ++groups;
+    }
+    return groups;
+}
+
+std::array<bool, 256> makeSimpleTable()
+{
+    std::array<bool, 256> table{};
+    auto ringStep = [](int i, int j) { return (i - j + 8) % 8; };
+    for (int code = 0; code < 256; ++code) {
+        const auto set = std::uint8_t(code);
+        // Copper cells join when 8-adjacent: ring neighbours, or two side cells a corner apart.
+        const int copperGroups = ringGroups(set, [&](int i, int j) {
+            const int step = ringStep(i, j);
+            return step == 1 || step == 7 || ((step == 2 || step == 6) && i % 2 == 0);
+        });
+        // Hole cells join when 4-adjacent (ring neighbours); only groups touching a side count.
+        const auto holes = std::uint8_t(~set);
+        int sideHoleGroups = 0;
+        {
+            std::array<int, 8> group{};
+            group.fill(-1);
+            int groups = 0;
+            for (int i = 0; i < 8; ++i) {
+                if (!(holes >> i & 1) || group[std::size_t(i)] >= 0)
+                    continue;
+                bool touchesSide = false;
+                for (int j = i; j < i + 8 && (holes >> (j % 8) & 1); ++j) {
+                    group[std::size_t(j % 8)] = groups;
+                    touchesSide = touchesSide || j % 2 == 0;
+                }
+                for (int j = i - 1; j > i - 8 && (holes >> ((j + 8) % 8) & 1); --j) {
+                    group[std::size_t((j + 8) % 8)] = groups;
+                    touchesSide = touchesSide || (j + 8) % 2 == 0;
+                }
+                ++groups;
+                if (touchesSide)
+                    ++sideHoleGroups;
+            }
+        }
+        table[std::size_t(code)] = copperGroups == 1 && sideHoleGroups == 1;
+    }
+    return table;
+}
+
+const std::array<bool, 256> simpleTable = makeSimpleTable();
+
+constexpr std::uint8_t inSetBit = 1;
+constexpr std::uint8_t queuedBit = 2;
+
+// Thins rows [begin, end) with context rows around them; appends the skeleton's page indices.
+void thinBand(const DepthMap &depth, const std::vector<bool> &inSet, int begin, int end, int margin,
+              std::vector<std::uint32_t> &skeleton)
+{
+    const int width = depth.width();
+    const int top = std::max(0, begin - margin);
+    const int bottom = std::min(depth.height(), end + margin);
+    const int stride = width + 2; // a frame of empty pixels all round
+    const int rows = bottom - top + 2;
+    std::vector<std::uint8_t> cells(std::size_t(stride) * std::size_t(rows), 0);
+    auto cellOf = [&](int x, int y) {
+        return std::size_t(y - top + 1) * stride + std::size_t(x + 1);
+    };
+    std::array<std::ptrdiff_t, 8> offset{};
+    for (int i = 0; i < 8; ++i)
+        offset[std::size_t(i)] = neighbourY[i] * stride + neighbourX[i];
+
+    for (int y = top; y < bottom; ++y) {
+        const std::size_t pageRow = std::size_t(y) * std::size_t(width);
+        for (int x = 0; x < width; ++x)
+            if (inSet[pageRow + std::size_t(x)])
+                cells[cellOf(x, y)] = inSetBit;
+    }
+
+    std::array<std::vector<std::uint32_t>, 256> queue;
+    auto levelOf = [&](std::size_t cell) {
+        const int y = int(cell / std::size_t(stride)) - 1 + top;
+        const int x = int(cell % std::size_t(stride)) - 1;
+        return depth.quarters(x, y);
+    };
+    auto push = [&](std::size_t cell, int atLeast) {
+        if (cells[cell] != inSetBit)
+            return; // not in the set, or queued already
+        cells[cell] |= queuedBit;
+        queue[std::size_t(std::max<int>(levelOf(cell), atLeast))].push_back(std::uint32_t(cell));
+    };
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::size_t cell = cellOf(x, y);
+            if (cells[cell] &&
+                (!cells[cell - 1] || !cells[cell + 1] || !cells[cell - std::size_t(stride)] ||
+                 !cells[cell + std::size_t(stride)]))
+                push(cell, 0);
+        }
+
+    for (int level = 0; level < 256; ++level) {
+        std::vector<std::uint32_t> &bucket = queue[std::size_t(level)];
+        for (std::size_t next = 0; next < bucket.size(); ++next) {
+            const std::size_t cell = bucket[next];
+            cells[cell] &= std::uint8_t(~queuedBit);
+            std::uint8_t around = 0;
+            for (int i = 0; i < 8; ++i)
+                if (cells[std::size_t(std::ptrdiff_t(cell) + offset[std::size_t(i)])])
+                    around |= std::uint8_t(1 << i);
+            if (std::popcount(around) <= 1 || !simpleTable[around])
+                continue;
+            cells[cell] = 0;
+            for (int i = 0; i < 8; ++i)
+                push(std::size_t(std::ptrdiff_t(cell) + offset[std::size_t(i)]), level);
+        }
+        std::vector<std::uint32_t>().swap(bucket);
+    }
+
+    for (int y = begin; y < end; ++y)
+        for (int x = 0; x < width; ++x)
+            if (cells[cellOf(x, y)])
+                skeleton.push_back(
+                    std::uint32_t(std::size_t(y) * std::size_t(width) + std::size_t(x)));
+}
+
+} // namespace
+
+bool isSimple(std::uint8_t neighbours)
+{
+    return simpleTable[neighbours];
+}
+
+std::vector<std::uint32_t> thinToSkeleton(const DepthMap &depth, const std::vector<bool> &inSet,
+                                          int margin, int threads)
+{
+    constexpr int bandRows = 512;
+    const int bands = (depth.height() + bandRows - 1) / bandRows;
+    std::vector<std::vector<std::uint32_t>> found(std::size_t(std::max(bands, 0)));
+    std::mutex next;
+    int nextBand = 0;
+    forEachSlice(threads, threads, [&](int, int) {
+        for (;;) {
+            int band;
+            {
+                std::lock_guard lock(next);
+                band = nextBand++;
+            }
+            if (band >= bands)
+                return;
+            thinBand(depth, inSet, band * bandRows, std::min(depth.height(), (band + 1) * bandRows),
+                     margin, found[std::size_t(band)]);
+        }
+    });
+    std::vector<std::uint32_t> skeleton;
+    for (const auto &part : found)
+        skeleton.insert(skeleton.end(), part.begin(), part.end());
+    return skeleton;
+}
