@@ -174,6 +174,19 @@ private:
                     const std::size_t i = index(x, y);
                     thin[i] = !m_pour[i] && !padArea[i];
                 }
+        // Pinholes smaller than any drill are flaws: lines run through them, not round them.
+        const CopperRows holes = complementOf(m_copper);
+        const RunComponents areas = findRunComponents(holes, true);
+        std::vector<std::int64_t> size(areas.count, 0);
+        forEachRun(holes, [&](std::int32_t, const PixelRun &run, std::size_t i) {
+            size[areas.component[i]] += run.end - run.first;
+        });
+        const double pinhole = 0.5 * m_limits.minDrill * m_limits.minDrill;
+        forEachRun(holes, [&](std::int32_t r, const PixelRun &run, std::size_t i) {
+            if (double(size[areas.component[i]]) < pinhole)
+                for (std::int32_t c = run.first; c < run.end; ++c)
+                    thin[index(c, r)] = !m_pour[index(c, r)] && !padArea[index(c, r)];
+        });
         const int margin = int(std::ceil(4 * m_fatDepth)) + 8;
         return thinToSkeleton(m_depth, thin, margin, m_threads);
     }
@@ -230,7 +243,8 @@ private:
         for (const SkeletonChain &chain : graph.chains) {
             for (int side = 0; side < 2; ++side) {
                 const int node = side == 0 ? chain.from : chain.to;
-                if (node < 0 || graph.nodes[std::size_t(node)].chainEnds != 1)
+                if (node < 0 || graph.nodes[std::size_t(node)].chainEnds != 1 ||
+                    nearPour(graph.nodes[std::size_t(node)]))
                     continue;
                 const std::size_t n = chain.pixels.size();
                 auto at = [&](std::size_t k) { return chain.pixels[side == 0 ? k : n - 1 - k]; };
@@ -259,7 +273,7 @@ private:
             }
         }
         for (const SkeletonNode &node : graph.nodes) {
-            if (node.chainEnds != 0)
+            if (node.chainEnds != 0 || nearPour(node))
                 continue;
             QPointF centre;
             for (std::uint32_t p : node.pixels)
@@ -301,8 +315,10 @@ private:
             for (std::uint32_t p : node.pixels)
                 centre += centreOf(p);
             centre /= double(node.pixels.size());
+            // Thinning stops a line short of a pad by up to about the track's width.
+            const double reach = 3 + 2 * m_depth.depth(int(centre.x()), int(centre.y()));
             for (const Pad &pad : pads)
-                if (padContains(pad, centre, 3.5)) {
+                if (padContains(pad, centre, reach)) {
                     ends[k].kind = NodeEnd::AtPad;
                     ends[k].padCentre = pad.centre;
                     break;
@@ -361,6 +377,12 @@ private:
             const bool touchesPour =
                 (chain.from >= 0 && ends[std::size_t(chain.from)].kind == NodeEnd::Fixed) ||
                 (chain.to >= 0 && ends[std::size_t(chain.to)].kind == NodeEnd::Fixed);
+            // A line from a pad back into the same pad crosses it: a relief's spokes.
+            if (chain.from >= 0 && chain.to >= 0 &&
+                ends[std::size_t(chain.from)].kind == NodeEnd::AtPad &&
+                ends[std::size_t(chain.to)].kind == NodeEnd::AtPad &&
+                ends[std::size_t(chain.from)].padCentre == ends[std::size_t(chain.to)].padCentre)
+                use[c] = false;
             if (touchesPour) {
                 std::vector<double> depths;
                 for (std::uint32_t p : chain.pixels)

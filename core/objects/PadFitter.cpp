@@ -168,7 +168,7 @@ std::optional<PadFit> fitPad(const DepthMap &copper, QPointF start, double maxRa
 
     // Rectangular and oblong: each side from the rays within 22.5 degrees of its normal.
     std::array<double, 4> side{}; // right, down, left, up
-    bool sidesSeen = true;
+    std::array<bool, 4> seen{};
     for (int s = 0; s < 4; ++s) {
         std::vector<double> reach;
         for (int i = -4; i <= 4; ++i) {
@@ -176,9 +176,14 @@ std::optional<PadFit> fitPad(const DepthMap &copper, QPointF start, double maxRa
             if (ray.length >= 0)
                 reach.push_back(ray.length * std::cos(2 * std::numbers::pi * i / rayCount));
         }
-        sidesSeen = sidesSeen && !reach.empty();
+        seen[std::size_t(s)] = !reach.empty();
         side[std::size_t(s)] = agreedValue(reach, 0.75);
     }
+    // A side hidden by a track leading in mirrors the opposite one.
+    for (std::size_t s = 0; s < 4; ++s)
+        if (!seen[s] && seen[(s + 2) % 4])
+            side[s] = side[(s + 2) % 4];
+    const bool sidesSeen = (seen[0] || seen[2]) && (seen[1] || seen[3]);
     if (sidesSeen) {
         Pad box;
         box.centre = start + QPointF((side[0] - side[2]) / 2, (side[1] - side[3]) / 2);

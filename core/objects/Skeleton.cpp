@@ -77,6 +77,17 @@ std::array<bool, 256> makeSimpleTable()
 
 const std::array<bool, 256> simpleTable = makeSimpleTable();
 
+// A line's last pixel: one neighbour, or two that touch each other side by side (the tip of a
+// line two pixels thick, which would otherwise wear away pixel by pixel from its end).
+bool isLineEnd(std::uint8_t around)
+{
+    const int count = std::popcount(around);
+    if (count <= 1)
+        return true;
+    const auto turned = std::uint8_t(around << 1 | around >> 7);
+    return count == 2 && std::popcount(std::uint8_t(around & turned)) == 1;
+}
+
 constexpr std::uint8_t inSetBit = 1;
 constexpr std::uint8_t queuedBit = 2;
 
@@ -134,7 +145,7 @@ void thinBand(const DepthMap &depth, const std::vector<bool> &inSet, int begin, 
             for (int i = 0; i < 8; ++i)
                 if (cells[std::size_t(std::ptrdiff_t(cell) + offset[std::size_t(i)])])
                     around |= std::uint8_t(1 << i);
-            if (std::popcount(around) <= 1 || !simpleTable[around])
+            if (isLineEnd(around) || !simpleTable[around])
                 continue;
             cells[cell] = 0;
             for (int i = 0; i < 8; ++i)

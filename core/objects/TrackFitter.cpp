@@ -171,7 +171,7 @@ std::vector<TrackSegment> fitTracks(const SkeletonGraph &graph, const std::vecto
         const double chainDepth = median(depths);
         std::vector<std::size_t> kept{0};
         if (points.size() > 1)
-            simplify(points, 0, points.size() - 1, std::max(1.0, 0.2 * chainDepth), kept);
+            simplify(points, 0, points.size() - 1, std::max(1.5, 0.3 * chainDepth), kept);
         if (kept.size() == 1)
             kept.push_back(0);
         for (std::size_t k = 0; k + 1 < kept.size(); ++k) {
