@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <malloc.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -36,6 +37,7 @@ qint64 statusKiB(const char *field)
 struct Cost
 {
     double seconds = 0;
+    double cpuSeconds = 0; // all threads
     qint64 peakGrowthKiB = 0;
 };
 
@@ -48,10 +50,18 @@ BoardObjects recogniseMeasured(const CopperRows &copper, const RecognitionSettin
         clear.write("5"); // resets the peak resident size
     clear.close();
     const qint64 before = statusKiB("VmRSS:");
+    auto cpu = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    const double cpuBefore = cpu();
     QElapsedTimer timer;
     timer.start();
     BoardObjects objects = recogniseObjects(copper, settings);
     cost.seconds = timer.nsecsElapsed() / 1e9;
+    cost.cpuSeconds = cpu() - cpuBefore;
     cost.peakGrowthKiB = statusKiB("VmHWM:") - before;
     return objects;
 }
@@ -105,8 +115,8 @@ void report(const char *label, const TrueBoard &truth, const CopperRows &copper,
     Cost cost;
     const BoardObjects found = recogniseMeasured(copper, settings, cost);
     const ObjectScores scores = scoreObjects(truth, copper, found);
-    std::printf("%-14s %7.3f s  peak +%6.1f MiB  %s\n", label, cost.seconds,
-                cost.peakGrowthKiB / 1024.0, qPrintable(scores.summary()));
+    std::printf("%-14s %6.3f s (cpu %6.3f s)  peak +%6.1f MiB  %s\n", label, cost.seconds,
+                cost.cpuSeconds, cost.peakGrowthKiB / 1024.0, qPrintable(scores.summary()));
     std::fflush(stdout);
     if (!picture.isEmpty())
         drawPicture(picture, copper, found,

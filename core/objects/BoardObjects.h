@@ -50,6 +50,7 @@ struct BoardObjects
 struct RecognitionSettings
 {
     double dotsPerInch = 600;
+    double minTrackWidthMils = 4;  // narrower lines are flaws of the scan
     double maxTrackWidthMils = 60; // wider copper is a pour unless it is a pad
     double minPadMils = 14;        // smaller blobs stay copper
     double maxPadMils = 250;       // larger blobs are pours

@@ -7,12 +7,13 @@
 #include <vector>
 
 // How deep each pixel lies in the copper: the distance from its centre to the nearest non-copper
-// pixel's centre (pixels around the picture count as non-copper), in quarter pixels clamped at
-// 255; 0 is not copper. One byte a pixel, for the whole picture.
+// pixel's centre (pixels around the picture count as non-copper), in quarter pixels, for depths
+// below `reach` pixels; deeper pixels hold farQuarters, non-copper 0. One byte a pixel, for the
+// whole picture.
 class DepthMap
 {
 public:
-    DepthMap(const CopperRows &copper, int threads);
+    DepthMap(const CopperRows &copper, int reach, int threads);
 
     int width() const { return m_width; }
     int height() const { return m_height; }

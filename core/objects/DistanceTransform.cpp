@@ -2,6 +2,7 @@
 
 #include "objects/ParallelSlices.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -9,26 +10,25 @@
 
 namespace {
 
-// Vertical distances are clamped here: nothing farther than 64 pixels is ever measured.
-constexpr int farPixels = 64;
+constexpr int maxReach = 63;
 
-const std::array<std::uint8_t, farPixels * farPixels + 1> &quartersOfSquare()
+const std::array<std::uint8_t, maxReach * maxReach> &quartersOfSquare()
 {
     static const auto table = [] {
-        std::array<std::uint8_t, farPixels * farPixels + 1> values{};
+        std::array<std::uint8_t, maxReach * maxReach> values{};
         for (std::size_t i = 0; i < values.size(); ++i)
-            values[i] =
-                std::uint8_t(std::min(255.0, std::round(std::sqrt(double(i)) * quartersPerPixel)));
+            values[i] = std::uint8_t(std::round(std::sqrt(double(i)) * quartersPerPixel));
         return values;
     }();
     return table;
 }
 
-// Columns [begin, end): each pixel gets the distance to the nearest feature in its column.
-void columnPass(std::uint8_t *plane, int width, int height, bool outsideIsFeature, int begin,
-                int end)
+// Columns [begin, end): each pixel gets the distance to the nearest feature in its column,
+// clamped at `reach`.
+void columnPass(std::uint8_t *plane, int width, int height, bool outsideIsFeature, int reach,
+                int begin, int end)
 {
-    const std::uint8_t outside = outsideIsFeature ? 0 : farPixels;
+    const int outside = outsideIsFeature ? 0 : reach;
     for (int r = 0; r < height; ++r) {
         std::uint8_t *row = plane + std::size_t(r) * std::size_t(width);
         const std::uint8_t *above = r > 0 ? row - width : nullptr;
@@ -36,7 +36,7 @@ void columnPass(std::uint8_t *plane, int width, int height, bool outsideIsFeatur
             if (row[c] == 0)
                 continue;
             const int before = above ? above[c] : outside;
-            row[c] = std::uint8_t(std::min(before + 1, farPixels));
+            row[c] = std::uint8_t(std::min(before + 1, reach));
         }
     }
     for (int r = height - 1; r >= 0; --r) {
@@ -50,63 +50,94 @@ void columnPass(std::uint8_t *plane, int width, int height, bool outsideIsFeatur
     }
 }
 
-// Rows [begin, end): the lower envelope of the parabolas (x - c)^2 + g(c)^2 of each row.
-void rowPass(std::uint8_t *plane, int width, bool outsideIsFeature, int begin, int end)
+// The lower envelope of the parabolas (x - p)^2 + h over a list of sites, read left to right.
+class Envelope
+{
+public:
+    explicit Envelope(std::size_t capacity)
+        : m_position(capacity), m_height(capacity), m_boundary(capacity + 1)
+    {
+    }
+    void clear() { m_count = 0; }
+    void add(int x, int h)
+    {
+        const auto meeting = [&](std::size_t k) {
+            const int xv = m_position[k];
+            return float((h + x * x) - (m_height[k] + xv * xv)) / float(2 * (x - xv));
+        };
+        float s = -std::numeric_limits<float>::infinity();
+        while (m_count > 0) {
+            s = meeting(m_count - 1);
+            if (s > m_boundary[m_count - 1])
+                break;
+            --m_count;
+            s = -std::numeric_limits<float>::infinity();
+        }
+        m_position[m_count] = x;
+        m_height[m_count] = h;
+        m_boundary[m_count] = s; // where this site starts to be the lowest
+        ++m_count;
+        m_next = 0;
+    }
+    bool empty() const { return m_count == 0; }
+    // Squared distance at x; calls come with x increasing.
+    int at(int x)
+    {
+        while (m_next + 1 < m_count && m_boundary[m_next + 1] < float(x))
+            ++m_next;
+        const int dx = x - m_position[m_next];
+        return dx * dx + m_height[m_next];
+    }
+
+private:
+    std::vector<int> m_position;
+    std::vector<int> m_height;
+    std::vector<float> m_boundary;
+    std::size_t m_count = 0;
+    std::size_t m_next = 0;
+};
+
+// Rows [begin, end): each pixel to measure gets the lowest parabola over the columns within
+// reach of it.
+void rowPass(std::uint8_t *plane, int width, bool outsideIsFeature, int reach, int begin,
+             int end)
 {
     const auto &quarters = quartersOfSquare();
-    // Sites run from -1 to width when the outside counts, as parabolas of height 0 there.
-    const int sites = width + 2;
-    std::vector<int> height(std::size_t(sites), 0);
-    std::vector<int> position(static_cast<std::size_t>(sites));
-    std::vector<float> boundary(std::size_t(sites) + 1);
-    std::vector<int> envelope(static_cast<std::size_t>(sites));
+    const int limit = reach * reach;
+    Envelope envelope(std::size_t(width) + 2);
+    std::vector<std::uint8_t> vertical(static_cast<std::size_t>(width));
     for (int r = begin; r < end; ++r) {
         std::uint8_t *row = plane + std::size_t(r) * std::size_t(width);
-        int count = 0;
-        auto addSite = [&](int x, int h) {
-            position[std::size_t(count)] = x;
-            height[std::size_t(count)] = h;
-            ++count;
+        std::copy(row, row + width, vertical.begin());
+        auto site = [&](int x) {
+            return x < 0 || x >= width ? (outsideIsFeature ? 0 : reach) : int(vertical[std::size_t(x)]);
         };
-        if (outsideIsFeature)
-            addSite(-1, 0);
-        for (int c = 0; c < width; ++c)
-            addSite(c, int(row[c]) * int(row[c]));
-        if (outsideIsFeature)
-            addSite(width, 0);
-
-        int k = 0;
-        envelope[0] = 0;
-        boundary[0] = -std::numeric_limits<float>::infinity();
-        boundary[1] = std::numeric_limits<float>::infinity();
-        for (int q = 1; q < count; ++q) {
-            const int xq = position[std::size_t(q)];
-            const int fq = height[std::size_t(q)] + xq * xq;
-            auto meeting = [&] {
-                const int v = envelope[std::size_t(k)];
-                const int xv = position[std::size_t(v)];
-                return float(fq - (height[std::size_t(v)] + xv * xv)) / float(2 * (xq - xv));
-            };
-            float s = meeting();
-            while (s <= boundary[std::size_t(k)]) { // boundary[0] is minus infinity
-                --k;
-                s = meeting();
-            }
-            ++k;
-            envelope[std::size_t(k)] = q;
-            boundary[std::size_t(k)] = s;
-            boundary[std::size_t(k) + 1] = std::numeric_limits<float>::infinity();
-        }
-        k = 0;
-        for (int c = 0; c < width; ++c) {
-            if (row[c] == 0)
+        for (int c = 0; c < width;) {
+            if (vertical[std::size_t(c)] == 0) {
+                ++c;
                 continue;
-            while (boundary[std::size_t(k) + 1] < float(c))
-                ++k;
-            const int v = envelope[std::size_t(k)];
-            const int dx = c - position[std::size_t(v)];
-            const int squared = std::min(dx * dx + height[std::size_t(v)], farPixels * farPixels);
-            row[c] = quarters[std::size_t(squared)];
+            }
+            // A window of pixels to measure, with `reach` columns of sites either side; windows
+            // that come within reach of each other are taken together.
+            int last = c;
+            int scan = c;
+            while (scan < width && scan <= last + 2 * reach) {
+                if (vertical[std::size_t(scan)] != 0)
+                    last = scan;
+                ++scan;
+            }
+            const int windowEnd = last + 1;
+            envelope.clear();
+            for (int x = std::max(-1, c - reach); x <= std::min(width, windowEnd + reach); ++x)
+                if (const int h = site(x); h < reach)
+                    envelope.add(x, h * h);
+            for (int x = c; x < windowEnd; ++x) {
+                if (vertical[std::size_t(x)] == 0)
+                    continue;
+                const int squared = envelope.empty() ? limit : envelope.at(x);
+                row[x] = squared < limit ? quarters[std::size_t(squared)] : farQuarters;
+            }
+            c = windowEnd;
         }
     }
 }
@@ -114,13 +145,15 @@ void rowPass(std::uint8_t *plane, int width, bool outsideIsFeature, int begin, i
 } // namespace
 
 void distanceTransform(std::uint8_t *plane, int width, int height, bool outsideIsFeature,
-                       int threads)
+                       int reach, int threads)
 {
     if (width <= 0 || height <= 0)
         return;
+    reach = std::clamp(reach, 1, maxReach);
     forEachSlice(width, threads, [&](int begin, int end) {
-        columnPass(plane, width, height, outsideIsFeature, begin, end);
+        columnPass(plane, width, height, outsideIsFeature, reach, begin, end);
     });
-    forEachSlice(height, threads,
-                 [&](int begin, int end) { rowPass(plane, width, outsideIsFeature, begin, end); });
+    forEachSlice(height, threads, [&](int begin, int end) {
+        rowPass(plane, width, outsideIsFeature, reach, begin, end);
+    });
 }

@@ -2,6 +2,7 @@
 #include "objects/DepthMap.h"
 #include "objects/ObjectRaster.h"
 #include "objects/PadFinder.h"
+#include "objects/PadIndex.h"
 #include "objects/RestCopper.h"
 #include "objects/RunComponents.h"
 #include "objects/Skeleton.h"
@@ -9,7 +10,10 @@
 #include "objects/TrackFitter.h"
 
 #include <algorithm>
+#include <QElapsedTimer>
+#include <cstdio>
 #include <cmath>
+#include <numbers>
 #include <numeric>
 
 namespace {
@@ -20,30 +24,49 @@ public:
     Recogniser(const CopperRows &copper, const RecognitionSettings &settings)
         : m_copper(copper), m_settings(settings), m_threads(std::max(1, settings.threads)),
           m_limits(settings), m_width(copper.width()), m_height(copper.height()),
-          m_depth(copper, m_threads),
-          m_fatDepth(settings.pixels(settings.maxTrackWidthMils) / 2 + 1)
+          m_fatDepth(settings.pixels(settings.maxTrackWidthMils) / 2 + 1),
+          m_depth(copper, int(std::ceil(m_fatDepth)) + 6, m_threads)
     {
     }
 
     BoardObjects run()
     {
+        fprintf(stderr, "depth ready\n");
         BoardObjects result;
+        QElapsedTimer tm; tm.start();
+        auto lap = [&](const char *w) { fprintf(stderr, "%-12s %6lld ms\n", w, tm.restart()); };
         result.pads = findDrilledPads(m_copper, m_depth, m_limits);
+        lap("drilled");
         findPoursAndLargePads(result.pads);
+        lap("pours");
         std::vector<bool> padArea = pixelFlags();
         for (const Pad &pad : result.pads)
             markPad(pad, padArea);
 
         std::vector<std::uint32_t> skeleton = thinCopper(padArea);
+        lap("thin");
         SkeletonGraph graph = pruneSpurs(skeleton);
+        lap("trace+prune");
+        fprintf(stderr, "copper %lld skeleton %zu nodes %zu chains %zu\n", (long long)m_copper.pixelCount(), skeleton.size(), graph.nodes.size(), graph.chains.size());
         if (findSurfacePads(graph, result.pads, padArea)) {
             std::erase_if(skeleton, [&](std::uint32_t p) { return padArea[p]; });
             graph = traceSkeleton(skeleton, m_width, m_height);
         }
+        lap("surface");
         std::vector<bool> use;
         std::vector<NodeEnd> ends;
         classify(graph, result.pads, use, ends);
-        result.tracks = fitTracks(graph, use, ends, m_depth);
+        lap("classify");
+        result.tracks = fitTracks(graph, use, ends, m_depth,
+                                  m_settings.pixels(m_settings.minTrackWidthMils),
+                                  m_settings.pixels(m_settings.maxTrackWidthMils));
+        lap("fit");
+        {
+            double len = 0, maxw = 0, area = 0; std::size_t np = 0;
+            for (auto &t : result.tracks) { double l = std::hypot(t.to.x()-t.from.x(), t.to.y()-t.from.y()); len += l; maxw = std::max(maxw, t.width); area += (l + t.width) * t.width; }
+            for (auto &n : graph.nodes) np += n.pixels.size();
+            fprintf(stderr, "tracks %zu pads %zu len %.0f maxw %.1f area %.0f nodepixels %zu\n", result.tracks.size(), result.pads.size(), len, maxw, area, np);
+        }
 
         std::vector<bool> covered = pixelFlags();
         const SpanSink mark = [&](std::int32_t row, std::int32_t first, std::int32_t end) {
@@ -54,7 +77,9 @@ public:
             rasteriseTrack(track, m_width, m_height, mark);
         for (const Pad &pad : result.pads)
             rasterisePad(pad, m_width, m_height, mark);
+        lap("cover");
         result.rest = restCopper(m_copper, m_depth, covered);
+        lap("rest");
         return result;
     }
 
@@ -97,27 +122,67 @@ private:
     void findPoursAndLargePads(std::vector<Pad> &pads)
     {
         m_pour = pixelFlags();
-        {
-            const auto coreQuarters = int(std::ceil(m_fatDepth * quartersPerPixel));
-            std::vector<std::uint8_t> plane(std::size_t(m_width) * std::size_t(m_height));
-            const std::uint8_t *depth = m_depth.data();
-            for (std::size_t i = 0; i < plane.size(); ++i)
-                plane[i] = depth[i] >= coreQuarters ? 0 : 1;
-            distanceTransform(plane.data(), m_width, m_height, false, m_threads);
-            for (std::size_t i = 0; i < plane.size(); ++i)
-                m_pour[i] = depth[i] != 0 && plane[i] < coreQuarters;
+        // The core: copper at least m_fatDepth deep; grown by discs of that radius.
+        const auto coreQuarters = int(std::ceil(m_fatDepth * quartersPerPixel));
+        CopperRows core(m_width);
+        bool anyCore = false;
+        for (int y = 0; y < m_height; ++y) {
+            for (const PixelRun &run : m_copper.row(y))
+                for (int x = run.first; x < run.end;) {
+                    if (m_depth.quarters(x, y) < coreQuarters) {
+                        ++x;
+                        continue;
+                    }
+                    const int first = x;
+                    while (x < run.end && m_depth.quarters(x, y) >= coreQuarters)
+                        ++x;
+                    core.addRun({first, x});
+                    anyCore = true;
+                }
+            core.endRow();
+        }
+        if (!anyCore)
+            return;
+        const int grow = int(std::ceil(m_fatDepth));
+        std::vector<int> halfChord(std::size_t(grow) + 1);
+        for (int dy = 0; dy <= grow; ++dy) {
+            // The largest k with k^2 + dy^2 < m_fatDepth^2.
+            int k = -1;
+            while ((k + 1) * (k + 1) + dy * dy < m_fatDepth * m_fatDepth)
+                ++k;
+            halfChord[std::size_t(dy)] = k;
         }
         CopperRows fat(m_width);
+        std::vector<PixelRun> spans;
         for (int y = 0; y < m_height; ++y) {
-            for (int x = 0; x < m_width;) {
-                if (!m_pour[index(x, y)]) {
-                    ++x;
+            spans.clear();
+            for (int dy = -grow; dy <= grow; ++dy) {
+                const int k = halfChord[std::size_t(std::abs(dy))];
+                if (k < 0 || y + dy < 0 || y + dy >= m_height)
                     continue;
+                for (const PixelRun &run : core.row(y + dy))
+                    spans.push_back({run.first - k, run.end + k});
+            }
+            std::sort(spans.begin(), spans.end(),
+                      [](const PixelRun &a, const PixelRun &b) { return a.first < b.first; });
+            // Spans merged, then cut to the copper.
+            std::size_t next = 0;
+            const auto copperRuns = m_copper.row(y);
+            std::size_t at = 0;
+            while (next < spans.size()) {
+                PixelRun merged = spans[next++];
+                while (next < spans.size() && spans[next].first <= merged.end)
+                    merged.end = std::max(merged.end, spans[next++].end);
+                while (at < copperRuns.size() && copperRuns[at].end <= merged.first)
+                    ++at;
+                for (std::size_t c = at; c < copperRuns.size() && copperRuns[c].first < merged.end;
+                     ++c) {
+                    const int first = std::max(copperRuns[c].first, merged.first);
+                    const int end = std::min(copperRuns[c].end, merged.end);
+                    for (int x = first; x < end; ++x)
+                        m_pour[index(x, y)] = true;
+                    fat.addRun({first, end});
                 }
-                const int first = x;
-                while (x < m_width && m_pour[index(x, y)])
-                    ++x;
-                fat.addRun({first, x});
             }
             fat.endRow();
         }
@@ -181,14 +246,14 @@ private:
         forEachRun(holes, [&](std::int32_t, const PixelRun &run, std::size_t i) {
             size[areas.component[i]] += run.end - run.first;
         });
-        const double pinhole = 0.5 * m_limits.minDrill * m_limits.minDrill;
+        const double pinhole = std::numbers::pi / 4 * m_limits.minDrill * m_limits.minDrill;
         forEachRun(holes, [&](std::int32_t r, const PixelRun &run, std::size_t i) {
             if (double(size[areas.component[i]]) < pinhole)
                 for (std::int32_t c = run.first; c < run.end; ++c)
                     thin[index(c, r)] = !m_pour[index(c, r)] && !padArea[index(c, r)];
         });
-        const int margin = int(std::ceil(4 * m_fatDepth)) + 8;
-        return thinToSkeleton(m_depth, thin, margin, m_threads);
+        const int margin = int(std::ceil(2 * m_fatDepth)) + 8;
+        return thinToSkeleton(m_depth, m_copper, thin, margin, m_threads);
     }
 
     // Short side branches that edge noise grows from a line are cut off.
@@ -226,15 +291,19 @@ private:
                          std::vector<bool> &padArea) const
     {
         bool any = false;
+        PadIndex index(2);
+        for (std::size_t k = 0; k < pads.size(); ++k)
+            index.add(pads, k);
         auto tryAt = [&](QPointF start, double trackWidth) {
-            for (const Pad &pad : pads)
-                if (padContains(pad, start, 1))
+            for (std::size_t k : index.near(start))
+                if (padContains(pads[k], start, 1))
                     return;
             if (const auto pad = findSurfacePad(m_depth, start, trackWidth, m_limits)) {
-                for (const Pad &other : pads)
-                    if (padContains(other, pad->centre, 1))
+                for (std::size_t k : index.near(pad->centre))
+                    if (padContains(pads[k], pad->centre, 1))
                         return;
                 pads.push_back(*pad);
+                index.add(pads, pads.size() - 1);
                 markPad(*pad, padArea);
                 any = true;
             }
@@ -272,6 +341,16 @@ private:
                 tryAt(centreOf(at(deepest)), base > 0 ? 2 * base - 0.5 : 0);
             }
         }
+        // A lone short line is a pad if its copper is pad-shaped (a track stub alone is not).
+        for (const SkeletonChain &chain : graph.chains) {
+            if (chain.from < 0 || chain.to < 0 || chain.from == chain.to ||
+                graph.nodes[std::size_t(chain.from)].chainEnds != 1 ||
+                graph.nodes[std::size_t(chain.to)].chainEnds != 1 ||
+                double(chain.pixels.size()) > m_limits.maxPad ||
+                nearPour(graph.nodes[std::size_t(chain.from)]))
+                continue;
+            tryAt(centreOf(chain.pixels[chain.pixels.size() / 2]), 0);
+        }
         for (const SkeletonNode &node : graph.nodes) {
             if (node.chainEnds != 0 || nearPour(node))
                 continue;
@@ -305,6 +384,10 @@ private:
                   std::vector<NodeEnd> &ends) const
     {
         ends.assign(graph.nodes.size(), {});
+        const double widest = m_settings.pixels(m_settings.maxTrackWidthMils);
+        PadIndex index(3 + widest);
+        for (std::size_t k = 0; k < pads.size(); ++k)
+            index.add(pads, k);
         for (std::size_t k = 0; k < graph.nodes.size(); ++k) {
             const SkeletonNode &node = graph.nodes[k];
             if (node.chainEnds >= 2) {
@@ -317,10 +400,10 @@ private:
             centre /= double(node.pixels.size());
             // Thinning stops a line short of a pad by up to about the track's width.
             const double reach = 3 + 2 * m_depth.depth(int(centre.x()), int(centre.y()));
-            for (const Pad &pad : pads)
-                if (padContains(pad, centre, reach)) {
+            for (std::size_t p : index.near(centre))
+                if (padContains(pads[p], centre, reach)) {
                     ends[k].kind = NodeEnd::AtPad;
-                    ends[k].padCentre = pad.centre;
+                    ends[k].padCentre = pads[p].centre;
                     break;
                 }
             if (ends[k].kind == NodeEnd::Open && nearPour(node))
@@ -401,8 +484,8 @@ private:
     PadLimits m_limits;
     int m_width;
     int m_height;
-    DepthMap m_depth;
     double m_fatDepth;
+    DepthMap m_depth;
     std::vector<bool> m_pour;
 };
 
@@ -415,5 +498,8 @@ BoardObjects recogniseObjects(const CopperRows &copper, const RecognitionSetting
         empty.rest = copper;
         return empty;
     }
-    return Recogniser(copper, settings).run();
+    QElapsedTimer t; t.start();
+    Recogniser r(copper, settings);
+    fprintf(stderr, "depth %lld ms\n", t.elapsed());
+    return r.run();
 }

@@ -132,8 +132,10 @@ std::optional<std::pair<QPointF, double>> fitCircle(const std::vector<QPointF> &
 
 } // namespace
 
-std::optional<PadFit> fitPad(const DepthMap &copper, QPointF start, double maxRadius,
-                             bool startsInHole)
+namespace {
+
+std::optional<PadFit> fitPadOnce(const DepthMap &copper, QPointF start, double maxRadius,
+                                 bool startsInHole)
 {
     std::array<Ray, rayCount> rays;
     for (int i = 0; i < rayCount; ++i) {
@@ -166,12 +168,12 @@ std::optional<PadFit> fitPad(const DepthMap &copper, QPointF start, double maxRa
         candidates.push_back(round);
     }
 
-    // Rectangular and oblong: each side from the rays within 22.5 degrees of its normal.
+    // Rectangular and oblong: each side from the rays within 11.25 degrees of its normal.
     std::array<double, 4> side{}; // right, down, left, up
     std::array<bool, 4> seen{};
     for (int s = 0; s < 4; ++s) {
         std::vector<double> reach;
-        for (int i = -4; i <= 4; ++i) {
+        for (int i = -2; i <= 2; ++i) {
             const Ray &ray = rays[std::size_t((s * rayCount / 4 + i + rayCount) % rayCount)];
             if (ray.length >= 0)
                 reach.push_back(ray.length * std::cos(2 * std::numbers::pi * i / rayCount));
@@ -207,4 +209,23 @@ std::optional<PadFit> fitPad(const DepthMap &copper, QPointF start, double maxRa
         }
     }
     return best;
+}
+
+} // namespace
+
+std::optional<PadFit> fitPad(const DepthMap &copper, QPointF start, double maxRadius,
+                             bool startsInHole)
+{
+    auto fit = fitPadOnce(copper, start, maxRadius, startsInHole);
+    // Rays from off the centre see the far sides at a slant; a second look from the centre found
+    // measures them square on. A drill's centre is the pad's already.
+    if (fit && !startsInHole) {
+        const QPointF centre = fit->pad.centre;
+        if (std::hypot(centre.x() - start.x(), centre.y() - start.y()) > 0.5 &&
+            copper.isCopper(int(std::floor(centre.x())), int(std::floor(centre.y()))))
+            if (auto again = fitPadOnce(copper, centre, maxRadius, false);
+                again && again->explained >= fit->explained)
+                fit = again;
+    }
+    return fit;
 }

@@ -92,8 +92,8 @@ constexpr std::uint8_t inSetBit = 1;
 constexpr std::uint8_t queuedBit = 2;
 
 // Thins rows [begin, end) with context rows around them; appends the skeleton's page indices.
-void thinBand(const DepthMap &depth, const std::vector<bool> &inSet, int begin, int end, int margin,
-              std::vector<std::uint32_t> &skeleton)
+void thinBand(const DepthMap &depth, const CopperRows &copper, const std::vector<bool> &inSet,
+              int begin, int end, int margin, std::vector<std::uint32_t> &skeleton)
 {
     const int width = depth.width();
     const int top = std::max(0, begin - margin);
@@ -101,8 +101,9 @@ void thinBand(const DepthMap &depth, const std::vector<bool> &inSet, int begin, 
     const int stride = width + 2; // a frame of empty pixels all round
     const int rows = bottom - top + 2;
     std::vector<std::uint8_t> cells(std::size_t(stride) * std::size_t(rows), 0);
+    std::vector<std::uint8_t> level(cells.size(), 0);
     auto cellOf = [&](int x, int y) {
-        return std::size_t(y - top + 1) * stride + std::size_t(x + 1);
+        return std::size_t(y - top + 1) * std::size_t(stride) + std::size_t(x + 1);
     };
     std::array<std::ptrdiff_t, 8> offset{};
     for (int i = 0; i < 8; ++i)
@@ -110,55 +111,62 @@ void thinBand(const DepthMap &depth, const std::vector<bool> &inSet, int begin, 
 
     for (int y = top; y < bottom; ++y) {
         const std::size_t pageRow = std::size_t(y) * std::size_t(width);
-        for (int x = 0; x < width; ++x)
-            if (inSet[pageRow + std::size_t(x)])
-                cells[cellOf(x, y)] = inSetBit;
+        for (const PixelRun &run : copper.row(y))
+            for (int x = run.first; x < run.end; ++x)
+                if (inSet[pageRow + std::size_t(x)]) {
+                    cells[cellOf(x, y)] = inSetBit;
+                    level[cellOf(x, y)] = depth.quarters(x, y);
+                }
     }
 
     std::array<std::vector<std::uint32_t>, 256> queue;
-    auto levelOf = [&](std::size_t cell) {
-        const int y = int(cell / std::size_t(stride)) - 1 + top;
-        const int x = int(cell % std::size_t(stride)) - 1;
-        return depth.quarters(x, y);
-    };
     auto push = [&](std::size_t cell, int atLeast) {
         if (cells[cell] != inSetBit)
             return; // not in the set, or queued already
         cells[cell] |= queuedBit;
-        queue[std::size_t(std::max<int>(levelOf(cell), atLeast))].push_back(std::uint32_t(cell));
+        queue[std::size_t(std::max<int>(level[cell], atLeast))].push_back(std::uint32_t(cell));
     };
     for (int y = top; y < bottom; ++y)
-        for (int x = 0; x < width; ++x) {
-            const std::size_t cell = cellOf(x, y);
-            if (cells[cell] &&
-                (!cells[cell - 1] || !cells[cell + 1] || !cells[cell - std::size_t(stride)] ||
-                 !cells[cell + std::size_t(stride)]))
-                push(cell, 0);
-        }
+        for (const PixelRun &run : copper.row(y))
+            for (int x = run.first; x < run.end; ++x) {
+                const std::size_t cell = cellOf(x, y);
+                if (cells[cell] &&
+                    (!cells[cell - 1] || !cells[cell + 1] || !cells[cell - std::size_t(stride)] ||
+                     !cells[cell + std::size_t(stride)]))
+                    push(cell, 0);
+            }
 
-    for (int level = 0; level < 256; ++level) {
-        std::vector<std::uint32_t> &bucket = queue[std::size_t(level)];
+    for (int at = 0; at < 256; ++at) {
+        std::vector<std::uint32_t> &bucket = queue[std::size_t(at)];
         for (std::size_t next = 0; next < bucket.size(); ++next) {
             const std::size_t cell = bucket[next];
             cells[cell] &= std::uint8_t(~queuedBit);
             std::uint8_t around = 0;
-            for (int i = 0; i < 8; ++i)
-                if (cells[std::size_t(std::ptrdiff_t(cell) + offset[std::size_t(i)])])
+            std::uint8_t deepest = 0;
+            for (int i = 0; i < 8; ++i) {
+                const auto n = std::size_t(std::ptrdiff_t(cell) + offset[std::size_t(i)]);
+                if (cells[n]) {
                     around |= std::uint8_t(1 << i);
-            if (isLineEnd(around) || !simpleTable[around])
+                    deepest = std::max(deepest, level[n]);
+                }
+            }
+            // A line ends here only on the ridge: a pixel on the flank that happens to have few
+            // neighbours left goes, and so a line's end draws back to where the copper is deepest.
+            if (!simpleTable[around] || (isLineEnd(around) && level[cell] >= deepest))
                 continue;
             cells[cell] = 0;
             for (int i = 0; i < 8; ++i)
-                push(std::size_t(std::ptrdiff_t(cell) + offset[std::size_t(i)]), level);
+                push(std::size_t(std::ptrdiff_t(cell) + offset[std::size_t(i)]), at);
         }
         std::vector<std::uint32_t>().swap(bucket);
     }
 
     for (int y = begin; y < end; ++y)
-        for (int x = 0; x < width; ++x)
-            if (cells[cellOf(x, y)])
-                skeleton.push_back(
-                    std::uint32_t(std::size_t(y) * std::size_t(width) + std::size_t(x)));
+        for (const PixelRun &run : copper.row(y))
+            for (int x = run.first; x < run.end; ++x)
+                if (cells[cellOf(x, y)])
+                    skeleton.push_back(
+                        std::uint32_t(std::size_t(y) * std::size_t(width) + std::size_t(x)));
 }
 
 } // namespace
@@ -168,10 +176,10 @@ bool isSimple(std::uint8_t neighbours)
     return simpleTable[neighbours];
 }
 
-std::vector<std::uint32_t> thinToSkeleton(const DepthMap &depth, const std::vector<bool> &inSet,
-                                          int margin, int threads)
+std::vector<std::uint32_t> thinToSkeleton(const DepthMap &depth, const CopperRows &copper,
+                                          const std::vector<bool> &inSet, int margin, int threads)
 {
-    constexpr int bandRows = 512;
+    constexpr int bandRows = 256;
     const int bands = (depth.height() + bandRows - 1) / bandRows;
     std::vector<std::vector<std::uint32_t>> found(std::size_t(std::max(bands, 0)));
     std::mutex next;
@@ -185,7 +193,7 @@ std::vector<std::uint32_t> thinToSkeleton(const DepthMap &depth, const std::vect
             }
             if (band >= bands)
                 return;
-            thinBand(depth, inSet, band * bandRows, std::min(depth.height(), (band + 1) * bandRows),
+            thinBand(depth, copper, inSet, band * bandRows, std::min(depth.height(), (band + 1) * bandRows),
                      margin, found[std::size_t(band)]);
         }
     });

@@ -49,37 +49,34 @@ SkeletonGraph traceSkeleton(const std::vector<std::uint32_t> &pixels, int width,
 {
     SkeletonGraph graph;
     const SkeletonPixels skeleton(pixels, width, height);
-    std::unordered_map<std::uint32_t, int> nodeOf; // node pixels and their node
+    std::vector<bool> isNode(std::size_t(width) * std::size_t(height), false);
+    std::vector<bool> visited(isNode.size(), false);
     for (std::uint32_t p : pixels)
         if (skeleton.neighbourCount(p) != 2)
-            nodeOf.emplace(p, -1);
+            isNode[p] = true;
     // Touching node pixels make one node.
+    std::unordered_map<std::uint32_t, int> nodeOf;
     for (std::uint32_t p : pixels) {
-        auto found = nodeOf.find(p);
-        if (found == nodeOf.end() || found->second >= 0)
+        if (!isNode[p] || visited[p])
             continue;
         const int id = int(graph.nodes.size());
         graph.nodes.emplace_back();
         std::vector<std::uint32_t> stack{p};
-        found->second = id;
+        visited[p] = true;
         while (!stack.empty()) {
             const std::uint32_t at = stack.back();
             stack.pop_back();
             graph.nodes.back().pixels.push_back(at);
+            nodeOf.emplace(at, id);
             skeleton.forEachNeighbour(at, [&](std::uint32_t n) {
-                auto other = nodeOf.find(n);
-                if (other != nodeOf.end() && other->second < 0) {
-                    other->second = id;
+                if (isNode[n] && !visited[n]) {
+                    visited[n] = true;
                     stack.push_back(n);
                 }
             });
         }
     }
-
-    std::vector<bool> visited(std::size_t(width) * std::size_t(height), false);
-    std::vector<bool> isNode(visited.size(), false);
-    for (const auto &[p, id] : nodeOf)
-        isNode[p] = true;
+    visited.assign(visited.size(), false);
     auto walk = [&](std::uint32_t start, std::uint32_t first, int fromNode) {
         SkeletonChain chain;
         chain.from = fromNode;
@@ -106,7 +103,7 @@ SkeletonGraph traceSkeleton(const std::vector<std::uint32_t> &pixels, int width,
             at = next;
         }
         if (isNode[at])
-            chain.to = nodeOf[at];
+            chain.to = nodeOf.at(at);
         if (chain.from >= 0)
             ++graph.nodes[std::size_t(chain.from)].chainEnds;
         if (chain.to >= 0)

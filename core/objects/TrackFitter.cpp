@@ -152,7 +152,8 @@ QPointF unit(QPointF v)
 } // namespace
 
 std::vector<TrackSegment> fitTracks(const SkeletonGraph &graph, const std::vector<bool> &use,
-                                    const std::vector<NodeEnd> &nodeEnds, const DepthMap &depth)
+                                    const std::vector<NodeEnd> &nodeEnds, const DepthMap &depth,
+                                    double minWidth, double maxWidth)
 {
     const int width = depth.width();
     // Pieces of each chain, in chain order.
@@ -259,6 +260,7 @@ std::vector<TrackSegment> fitTracks(const SkeletonGraph &graph, const std::vecto
     std::vector<TrackSegment> tracks;
     for (const auto &chainPieces : pieces)
         for (const Piece &p : chainPieces)
-            tracks.push_back({p.from, p.to, p.width});
+            if (p.width >= minWidth && p.width <= maxWidth)
+                tracks.push_back({p.from, p.to, p.width});
     return tracks;
 }

@@ -23,6 +23,8 @@ struct NodeEnd
 
 // Straight segments along the chains chosen by `use`, fitted to the copper: each chain is split
 // where it bends, each piece's centre line and width are measured across the copper, and the
-// pieces are joined again where chains and bends meet.
+// pieces are joined again where chains and bends meet. Pieces narrower than minWidth or wider
+// than maxWidth are no tracks and are left out.
 std::vector<TrackSegment> fitTracks(const SkeletonGraph &graph, const std::vector<bool> &use,
-                                    const std::vector<NodeEnd> &nodeEnds, const DepthMap &depth);
+                                    const std::vector<NodeEnd> &nodeEnds, const DepthMap &depth,
+                                    double minWidth, double maxWidth);
