@@ -135,7 +135,10 @@ private slots:
                 if (kind == 0) {
                     const QPointF d = b - a;
                     const double l2 = d.x() * d.x() + d.y() * d.y();
-                    const double t = l2 > 0 ? std::clamp(((p - a).x() * d.x() + (p - a).y() * d.y()) / l2, 0.0, 1.0) : 0;
+                    const double t =
+                        l2 > 0
+                            ? std::clamp(((p - a).x() * d.x() + (p - a).y() * d.y()) / l2, 0.0, 1.0)
+                            : 0;
                     inside = distance(p, a + d * t) <= width / 2;
                 } else {
                     const double dx = std::abs(p.x() - pad.centre.x());
@@ -179,7 +182,7 @@ private slots:
         board.tracks.push_back({from, to, width});
         const CopperRows copper = drawBoard(board);
         const DepthMap depth(copper, 30, 1);
-        const std::vector<std::uint32_t> skeleton = thinToSkeleton(depth, copper, pixelsOf(copper), 20, 2);
+        const std::vector<std::uint32_t> skeleton = thinToSkeleton(depth, copper, 20, 2);
         const SkeletonGraph graph = traceSkeleton(skeleton, board.width, board.height);
         QCOMPARE(graph.chains.size(), std::size_t(1));
         const SkeletonChain &chain = graph.chains.front();
@@ -225,8 +228,10 @@ private slots:
         QCOMPARE(found.tracks.size(), std::size_t(1));
         const TrackSegment &t = found.tracks.front();
         const bool forward = distance(t.from, a) < distance(t.from, b);
-        QVERIFY2(distance(forward ? t.from : t.to, a) <= 1.5, qPrintable(QString::number(t.from.x())));
-        QVERIFY2(distance(forward ? t.to : t.from, b) <= 1.5, qPrintable(QString::number(t.to.x())));
+        QVERIFY2(distance(forward ? t.from : t.to, a) <= 1.5,
+                 qPrintable(QString::number(t.from.x())));
+        QVERIFY2(distance(forward ? t.to : t.from, b) <= 1.5,
+                 qPrintable(QString::number(t.to.x())));
         QVERIFY2(std::abs(t.width - widthMils * pixelsPerMil) <= std::max(1.0, 0.1 * t.width),
                  qPrintable(QString::number(t.width)));
         QCOMPARE(found.pads.size(), std::size_t(2));
@@ -252,9 +257,12 @@ private slots:
             PadShape shape;
             double w, h, drill;
         } pads[] = {
-            {"round drilled", PadShape::Round, 62, 62, 32}, {"round surface", PadShape::Round, 45, 45, 0},
-            {"square drilled", PadShape::Rect, 62, 62, 32}, {"rect surface", PadShape::Rect, 24, 70, 0},
-            {"rect wide", PadShape::Rect, 80, 50, 0},       {"oblong drilled", PadShape::Oblong, 64, 110, 40},
+            {"round drilled", PadShape::Round, 62, 62, 32},
+            {"round surface", PadShape::Round, 45, 45, 0},
+            {"square drilled", PadShape::Rect, 62, 62, 32},
+            {"rect surface", PadShape::Rect, 24, 70, 0},
+            {"rect wide", PadShape::Rect, 80, 50, 0},
+            {"oblong drilled", PadShape::Oblong, 64, 110, 40},
             {"oblong surface", PadShape::Oblong, 100, 50, 0},
         };
         for (const auto &p : pads)
@@ -321,8 +329,10 @@ private slots:
         board.height = 400;
         board.pours.push_back({QRectF(40, 40, 400, 250), 8.4, 7.2});
         board.pads = {makePad({160, 160}, PadShape::Round, 66, 66, 35)};
-        board.textStrokes = {{{480, 60}, {480, 110}, 5.4}, {{480, 60}, {510, 60}, 5.4},
-                             {{480, 85}, {505, 85}, 5.4}, {{480, 110}, {510, 110}, 5.4}};
+        board.textStrokes = {{{480, 60}, {480, 110}, 5.4},
+                             {{480, 60}, {510, 60}, 5.4},
+                             {{480, 85}, {505, 85}, 5.4},
+                             {{480, 110}, {510, 110}, 5.4}};
         const CopperRows copper = drawBoard(board);
         const BoardObjects found = recogniseObjects(copper);
         QCOMPARE(found.tracks.size(), std::size_t(0));
@@ -334,7 +344,7 @@ private slots:
         const std::vector<bool> copperPixels = pixelsOf(copper);
         for (std::size_t i = 0; i < rest.size(); ++i)
             QVERIFY(!rest[i] || copperPixels[i]);
-        QVERIFY(rest[std::size_t(250 * 600 + 41)]); // the pour's edge
+        QVERIFY(rest[std::size_t(250 * 600 + 41)]);   // the pour's edge
         QVERIFY(!rest[std::size_t(160 * 600 + 160)]); // the drill
     }
 

@@ -99,8 +99,7 @@ private:
 
 // Rows [begin, end): each pixel to measure gets the lowest parabola over the columns within
 // reach of it.
-void rowPass(std::uint8_t *plane, int width, bool outsideIsFeature, int reach, int begin,
-             int end)
+void rowPass(std::uint8_t *plane, int width, bool outsideIsFeature, int reach, int begin, int end)
 {
     const auto &quarters = quartersOfSquare();
     const int limit = reach * reach;
@@ -110,7 +109,8 @@ void rowPass(std::uint8_t *plane, int width, bool outsideIsFeature, int reach, i
         std::uint8_t *row = plane + std::size_t(r) * std::size_t(width);
         std::copy(row, row + width, vertical.begin());
         auto site = [&](int x) {
-            return x < 0 || x >= width ? (outsideIsFeature ? 0 : reach) : int(vertical[std::size_t(x)]);
+            return x < 0 || x >= width ? (outsideIsFeature ? 0 : reach)
+                                       : int(vertical[std::size_t(x)]);
         };
         for (int c = 0; c < width;) {
             if (vertical[std::size_t(c)] == 0) {
@@ -144,8 +144,8 @@ void rowPass(std::uint8_t *plane, int width, bool outsideIsFeature, int reach, i
 
 } // namespace
 
-void distanceTransform(std::uint8_t *plane, int width, int height, bool outsideIsFeature,
-                       int reach, int threads)
+void distanceTransform(std::uint8_t *plane, int width, int height, bool outsideIsFeature, int reach,
+                       int threads)
 {
     if (width <= 0 || height <= 0)
         return;

@@ -13,5 +13,5 @@ constexpr std::uint8_t farQuarters = 255;
 // hold 0. With outsideIsFeature the pixels around the plane count as features too. Two passes,
 // the second the lower envelope of parabolas over only the columns within reach of a pixel to
 // measure, split over `threads`.
-void distanceTransform(std::uint8_t *plane, int width, int height, bool outsideIsFeature,
-                       int reach, int threads);
+void distanceTransform(std::uint8_t *plane, int width, int height, bool outsideIsFeature, int reach,
+                       int threads);

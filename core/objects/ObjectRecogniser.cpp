@@ -10,8 +10,6 @@
 #include "objects/TrackFitter.h"
 
 #include <algorithm>
-#include <QElapsedTimer>
-#include <cstdio>
 #include <cmath>
 #include <numbers>
 #include <numeric>
@@ -31,42 +29,26 @@ public:
 
     BoardObjects run()
     {
-        fprintf(stderr, "depth ready\n");
+
         BoardObjects result;
-        QElapsedTimer tm; tm.start();
-        auto lap = [&](const char *w) { fprintf(stderr, "%-12s %6lld ms\n", w, tm.restart()); };
         result.pads = findDrilledPads(m_copper, m_depth, m_limits);
-        lap("drilled");
         findPoursAndLargePads(result.pads);
-        lap("pours");
         std::vector<bool> padArea = pixelFlags();
         for (const Pad &pad : result.pads)
             markPad(pad, padArea);
 
         std::vector<std::uint32_t> skeleton = thinCopper(padArea);
-        lap("thin");
-        SkeletonGraph graph = pruneSpurs(skeleton);
-        lap("trace+prune");
-        fprintf(stderr, "copper %lld skeleton %zu nodes %zu chains %zu\n", (long long)m_copper.pixelCount(), skeleton.size(), graph.nodes.size(), graph.chains.size());
+        SkeletonGraph graph = pruneSpurs(skeleton, padArea);
         if (findSurfacePads(graph, result.pads, padArea)) {
             std::erase_if(skeleton, [&](std::uint32_t p) { return padArea[p]; });
             graph = traceSkeleton(skeleton, m_width, m_height);
         }
-        lap("surface");
         std::vector<bool> use;
         std::vector<NodeEnd> ends;
         classify(graph, result.pads, use, ends);
-        lap("classify");
-        result.tracks = fitTracks(graph, use, ends, m_depth,
-                                  m_settings.pixels(m_settings.minTrackWidthMils),
-                                  m_settings.pixels(m_settings.maxTrackWidthMils));
-        lap("fit");
-        {
-            double len = 0, maxw = 0, area = 0; std::size_t np = 0;
-            for (auto &t : result.tracks) { double l = std::hypot(t.to.x()-t.from.x(), t.to.y()-t.from.y()); len += l; maxw = std::max(maxw, t.width); area += (l + t.width) * t.width; }
-            for (auto &n : graph.nodes) np += n.pixels.size();
-            fprintf(stderr, "tracks %zu pads %zu len %.0f maxw %.1f area %.0f nodepixels %zu\n", result.tracks.size(), result.pads.size(), len, maxw, area, np);
-        }
+        result.tracks =
+            fitTracks(graph, use, ends, m_depth, m_settings.pixels(m_settings.minTrackWidthMils),
+                      m_settings.pixels(m_settings.maxTrackWidthMils));
 
         std::vector<bool> covered = pixelFlags();
         const SpanSink mark = [&](std::int32_t row, std::int32_t first, std::int32_t end) {
@@ -77,9 +59,7 @@ public:
             rasteriseTrack(track, m_width, m_height, mark);
         for (const Pad &pad : result.pads)
             rasterisePad(pad, m_width, m_height, mark);
-        lap("cover");
         result.rest = restCopper(m_copper, m_depth, covered);
-        lap("rest");
         return result;
     }
 
@@ -230,34 +210,49 @@ private:
         });
     }
 
+    // The copper to thin: no pour, no pad, and with pinholes filled: holes (as thinning sees
+    // them, bare pixels joined by their sides only) up to twice the smallest drill across are
+    // flaws that lines run through, not round.
     std::vector<std::uint32_t> thinCopper(const std::vector<bool> &padArea) const
     {
-        std::vector<bool> thin = pixelFlags();
-        for (int y = 0; y < m_height; ++y)
-            for (const PixelRun &run : m_copper.row(y))
-                for (int x = run.first; x < run.end; ++x) {
-                    const std::size_t i = index(x, y);
-                    thin[i] = !m_pour[i] && !padArea[i];
-                }
-        // Pinholes smaller than any drill are flaws: lines run through them, not round them.
         const CopperRows holes = complementOf(m_copper);
-        const RunComponents areas = findRunComponents(holes, true);
+        const RunComponents areas = findRunComponents(holes, false);
         std::vector<std::int64_t> size(areas.count, 0);
         forEachRun(holes, [&](std::int32_t, const PixelRun &run, std::size_t i) {
             size[areas.component[i]] += run.end - run.first;
         });
-        const double pinhole = std::numbers::pi / 4 * m_limits.minDrill * m_limits.minDrill;
-        forEachRun(holes, [&](std::int32_t r, const PixelRun &run, std::size_t i) {
-            if (double(size[areas.component[i]]) < pinhole)
-                for (std::int32_t c = run.first; c < run.end; ++c)
-                    thin[index(c, r)] = !m_pour[index(c, r)] && !padArea[index(c, r)];
-        });
+        const double pinhole = std::numbers::pi * m_limits.minDrill * m_limits.minDrill;
+        CopperRows thin(m_width);
+        std::vector<PixelRun> filled;
+        std::size_t holeIndex = 0;
+        for (int y = 0; y < m_height; ++y) {
+            filled.assign(m_copper.row(y).begin(), m_copper.row(y).end());
+            for (const PixelRun &run : holes.row(y))
+                if (double(size[areas.component[holeIndex++]]) < pinhole)
+                    filled.push_back(run);
+            std::sort(filled.begin(), filled.end(),
+                      [](const PixelRun &a, const PixelRun &b) { return a.first < b.first; });
+            for (const PixelRun &run : filled)
+                for (int x = run.first; x < run.end;) {
+                    if (m_pour[index(x, y)] || padArea[index(x, y)]) {
+                        ++x;
+                        continue;
+                    }
+                    const int first = x;
+                    while (x < run.end && !m_pour[index(x, y)] && !padArea[index(x, y)])
+                        ++x;
+                    thin.addRun({first, x});
+                }
+            thin.endRow();
+        }
         const int margin = int(std::ceil(2 * m_fatDepth)) + 8;
-        return thinToSkeleton(m_depth, m_copper, thin, margin, m_threads);
+        return thinToSkeleton(m_depth, thin, margin, m_threads);
     }
 
-    // Short side branches that edge noise grows from a line are cut off.
-    SkeletonGraph pruneSpurs(std::vector<std::uint32_t> &skeleton) const
+    // Short side branches that edge noise grows from a line are cut off; a short branch that
+    // reaches a pad is a track's last stretch and stays.
+    SkeletonGraph pruneSpurs(std::vector<std::uint32_t> &skeleton,
+                             const std::vector<bool> &padArea) const
     {
         SkeletonGraph graph = traceSkeleton(skeleton, m_width, m_height);
         std::vector<bool> cut = pixelFlags();
@@ -272,7 +267,8 @@ private:
             if (!fromEnd && !toEnd)
                 continue;
             const std::uint32_t joint = fromEnd ? chain.pixels.back() : chain.pixels.front();
-            if (double(chain.pixels.size()) >= 1.5 * depthAt(joint) + 3)
+            const std::uint32_t tip = fromEnd ? chain.pixels.front() : chain.pixels.back();
+            if (double(chain.pixels.size()) >= 1.5 * depthAt(joint) + 3 || touches(tip, padArea))
                 continue;
             for (std::uint32_t p : chain.pixels)
                 if (p != joint)
@@ -364,19 +360,37 @@ private:
         return any;
     }
 
+    // Whether a pixel within two of p is flagged.
+    bool touches(std::uint32_t p, const std::vector<bool> &flags) const
+    {
+        const QPoint at = pixelAt(p, m_width);
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const int x = at.x() + dx;
+                const int y = at.y() + dy;
+                if (x >= 0 && y >= 0 && x < m_width && y < m_height && flags[index(x, y)])
+                    return true;
+            }
+        return false;
+    }
+
+    bool joinedStraight(QPointF from, const Pad &pad) const
+    {
+        const QPointF d = pad.centre - from;
+        const double span = std::hypot(d.x(), d.y());
+        for (double t = 0; t < span; t += 1) {
+            const QPointF p = from + d * (t / span);
+            if (!m_depth.isCopper(int(std::floor(p.x())), int(std::floor(p.y()))) &&
+                std::hypot(p.x() - pad.centre.x(), p.y() - pad.centre.y()) > pad.drill / 2 + 1)
+                return false;
+        }
+        return true;
+    }
+
     bool nearPour(const SkeletonNode &node) const
     {
-        for (std::uint32_t p : node.pixels) {
-            const QPoint at = pixelAt(p, m_width);
-            for (int dy = -2; dy <= 2; ++dy)
-                for (int dx = -2; dx <= 2; ++dx) {
-                    const int x = at.x() + dx;
-                    const int y = at.y() + dy;
-                    if (x >= 0 && y >= 0 && x < m_width && y < m_height && m_pour[index(x, y)])
-                        return true;
-                }
-        }
-        return false;
+        return std::any_of(node.pixels.begin(), node.pixels.end(),
+                           [&](std::uint32_t p) { return touches(p, m_pour); });
     }
 
     // Which chains are tracks, and what each node is to the tracks ending there.
@@ -398,10 +412,11 @@ private:
             for (std::uint32_t p : node.pixels)
                 centre += centreOf(p);
             centre /= double(node.pixels.size());
-            // Thinning stops a line short of a pad by up to about the track's width.
-            const double reach = 3 + 2 * m_depth.depth(int(centre.x()), int(centre.y()));
+            // Thinning may stop a line short of a pad by up to about the track's width; the
+            // line counts as running into the pad if copper joins them straight.
+            const double reach = 4 + 3 * m_depth.depth(int(centre.x()), int(centre.y()));
             for (std::size_t p : index.near(centre))
-                if (padContains(pads[p], centre, reach)) {
+                if (padContains(pads[p], centre, reach) && joinedStraight(centre, pads[p])) {
                     ends[k].kind = NodeEnd::AtPad;
                     ends[k].padCentre = pads[p].centre;
                     break;
@@ -498,8 +513,5 @@ BoardObjects recogniseObjects(const CopperRows &copper, const RecognitionSetting
         empty.rest = copper;
         return empty;
     }
-    QElapsedTimer t; t.start();
-    Recogniser r(copper, settings);
-    fprintf(stderr, "depth %lld ms\n", t.elapsed());
-    return r.run();
+    return Recogniser(copper, settings).run();
 }

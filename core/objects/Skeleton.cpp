@@ -92,8 +92,8 @@ constexpr std::uint8_t inSetBit = 1;
 constexpr std::uint8_t queuedBit = 2;
 
 // Thins rows [begin, end) with context rows around them; appends the skeleton's page indices.
-void thinBand(const DepthMap &depth, const CopperRows &copper, const std::vector<bool> &inSet,
-              int begin, int end, int margin, std::vector<std::uint32_t> &skeleton)
+void thinBand(const DepthMap &depth, const CopperRows &set, int begin, int end, int margin,
+              std::vector<std::uint32_t> &skeleton)
 {
     const int width = depth.width();
     const int top = std::max(0, begin - margin);
@@ -109,15 +109,12 @@ void thinBand(const DepthMap &depth, const CopperRows &copper, const std::vector
     for (int i = 0; i < 8; ++i)
         offset[std::size_t(i)] = neighbourY[i] * stride + neighbourX[i];
 
-    for (int y = top; y < bottom; ++y) {
-        const std::size_t pageRow = std::size_t(y) * std::size_t(width);
-        for (const PixelRun &run : copper.row(y))
-            for (int x = run.first; x < run.end; ++x)
-                if (inSet[pageRow + std::size_t(x)]) {
-                    cells[cellOf(x, y)] = inSetBit;
-                    level[cellOf(x, y)] = depth.quarters(x, y);
-                }
-    }
+    for (int y = top; y < bottom; ++y)
+        for (const PixelRun &run : set.row(y))
+            for (int x = run.first; x < run.end; ++x) {
+                cells[cellOf(x, y)] = inSetBit;
+                level[cellOf(x, y)] = depth.quarters(x, y);
+            }
 
     std::array<std::vector<std::uint32_t>, 256> queue;
     auto push = [&](std::size_t cell, int atLeast) {
@@ -127,7 +124,7 @@ void thinBand(const DepthMap &depth, const CopperRows &copper, const std::vector
         queue[std::size_t(std::max<int>(level[cell], atLeast))].push_back(std::uint32_t(cell));
     };
     for (int y = top; y < bottom; ++y)
-        for (const PixelRun &run : copper.row(y))
+        for (const PixelRun &run : set.row(y))
             for (int x = run.first; x < run.end; ++x) {
                 const std::size_t cell = cellOf(x, y);
                 if (cells[cell] &&
@@ -162,7 +159,7 @@ void thinBand(const DepthMap &depth, const CopperRows &copper, const std::vector
     }
 
     for (int y = begin; y < end; ++y)
-        for (const PixelRun &run : copper.row(y))
+        for (const PixelRun &run : set.row(y))
             for (int x = run.first; x < run.end; ++x)
                 if (cells[cellOf(x, y)])
                     skeleton.push_back(
@@ -176,8 +173,8 @@ bool isSimple(std::uint8_t neighbours)
     return simpleTable[neighbours];
 }
 
-std::vector<std::uint32_t> thinToSkeleton(const DepthMap &depth, const CopperRows &copper,
-                                          const std::vector<bool> &inSet, int margin, int threads)
+std::vector<std::uint32_t> thinToSkeleton(const DepthMap &depth, const CopperRows &set, int margin,
+                                          int threads)
 {
     constexpr int bandRows = 256;
     const int bands = (depth.height() + bandRows - 1) / bandRows;
@@ -193,7 +190,7 @@ std::vector<std::uint32_t> thinToSkeleton(const DepthMap &depth, const CopperRow
             }
             if (band >= bands)
                 return;
-            thinBand(depth, copper, inSet, band * bandRows, std::min(depth.height(), (band + 1) * bandRows),
+            thinBand(depth, set, band * bandRows, std::min(depth.height(), (band + 1) * bandRows),
                      margin, found[std::size_t(band)]);
         }
     });

@@ -11,12 +11,12 @@
 // away neither splits nor joins anything, and a line's last pixel stays. The lines therefore run
 // along the middle of the copper and end where it is deepest at each end.
 //
-// The set is the copper pixels marked in `inSet` (one flag a pixel, y * width + x). The picture is thinned
-// in bands of rows, each with `margin` rows of context above and below (enough for the widest
-// copper in the set), shared among `threads`. Returns the indices y * width + x of the skeleton's
-// pixels in increasing order.
-std::vector<std::uint32_t> thinToSkeleton(const DepthMap &depth, const CopperRows &copper,
-                                          const std::vector<bool> &inSet, int margin, int threads);
+// The set is given as rows of runs; its pixels' depths (0 for bare pixels in it) set the order. The
+// picture is thinned in bands of rows, each with `margin` rows of context above and below (enough
+// for the widest copper in the set), shared among `threads`. Returns the indices y * width + x of
+// the skeleton's pixels in increasing order.
+std::vector<std::uint32_t> thinToSkeleton(const DepthMap &depth, const CopperRows &set, int margin,
+                                          int threads);
 
 // The neighbours of a pixel as 8 bits, counter-clockwise from the east: E, NE, N, NW, W, SW, S, SE
 // (y down, so north is the row above).

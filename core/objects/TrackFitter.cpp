@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <numeric>
 
 namespace {
 
@@ -149,6 +151,134 @@ QPointF unit(QPointF v)
     return l > 0 ? v / l : QPointF(1, 0);
 }
 
+double segmentLength(const TrackSegment &s)
+{
+    return length(s.to - s.from);
+}
+
+// Where exactly two segments meet in a straight line of one width (a junction whose other
+// branches were no tracks, a bend too slight to keep), they become one; dots vanish.
+std::vector<TrackSegment> joinStraightRuns(std::vector<TrackSegment> tracks)
+{
+    auto key = [](QPointF p) {
+        return std::pair(std::llround(p.x() * 256), std::llround(p.y() * 256));
+    };
+    // Pieces shorter than half their width (knots of lines round specks) shrink to a point that
+    // the tracks ending at them share.
+    {
+        std::map<std::pair<long long, long long>, std::size_t> pointId;
+        std::vector<QPointF> points;
+        auto idOf = [&](QPointF p) {
+            const auto [at, fresh] = pointId.emplace(key(p), points.size());
+            if (fresh)
+                points.push_back(p);
+            return at->second;
+        };
+        std::vector<std::size_t> fromId, toId;
+        for (const TrackSegment &t : tracks) {
+            fromId.push_back(idOf(t.from));
+            toId.push_back(idOf(t.to));
+        }
+        std::vector<std::size_t> parent(points.size());
+        std::iota(parent.begin(), parent.end(), std::size_t(0));
+        auto root = [&](std::size_t i) {
+            while (parent[i] != i)
+                i = parent[i] = parent[parent[i]];
+            return i;
+        };
+        for (std::size_t i = 0; i < tracks.size(); ++i)
+            if (segmentLength(tracks[i]) < std::max(0.5, tracks[i].width / 2))
+                parent[root(fromId[i])] = root(toId[i]);
+        std::vector<QPointF> sum(points.size());
+        std::vector<int> count(points.size(), 0);
+        for (std::size_t p = 0; p < points.size(); ++p) {
+            sum[root(p)] += points[p];
+            ++count[root(p)];
+        }
+        std::vector<TrackSegment> kept;
+        for (std::size_t i = 0; i < tracks.size(); ++i) {
+            const std::size_t a = root(fromId[i]);
+            const std::size_t b = root(toId[i]);
+            if (a == b)
+                continue;
+            kept.push_back({sum[a] / count[a], sum[b] / count[b], tracks[i].width});
+        }
+        tracks = std::move(kept);
+    }
+    // Two lines round a speck between the same two points are one track.
+    {
+        std::map<std::pair<std::pair<long long, long long>, std::pair<long long, long long>>,
+                 std::size_t>
+            between;
+        std::vector<bool> twin(tracks.size(), false);
+        for (std::size_t i = 0; i < tracks.size(); ++i) {
+            auto a = key(tracks[i].from);
+            auto b = key(tracks[i].to);
+            if (b < a)
+                std::swap(a, b);
+            const auto [at, fresh] = between.emplace(std::pair(a, b), i);
+            if (!fresh) {
+                TrackSegment &kept = tracks[at->second];
+                kept.width = std::max(kept.width, tracks[i].width);
+                twin[i] = true;
+            }
+        }
+        std::size_t i = 0;
+        std::erase_if(tracks, [&](const TrackSegment &) { return twin[i++]; });
+    }
+    std::map<std::pair<long long, long long>, std::vector<std::size_t>> ends;
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        ends[key(tracks[i].from)].push_back(i);
+        ends[key(tracks[i].to)].push_back(i);
+    }
+    std::vector<bool> gone(tracks.size(), false);
+    for (bool joinedAny = true; joinedAny;) {
+        joinedAny = false;
+        for (auto &[at, meeting] : ends) {
+            if (meeting.size() != 2 || meeting[0] == meeting[1])
+                continue;
+            TrackSegment &a = tracks[meeting[0]];
+            TrackSegment &b = tracks[meeting[1]];
+            const QPointF joint = key(a.from) == at ? a.from : a.to;
+            const QPointF farA = key(a.from) == at ? a.to : a.from;
+            const QPointF farB = key(b.from) == at ? b.to : b.from;
+            const double la = segmentLength(a);
+            const double lb = segmentLength(b);
+            // A piece shorter than its width has no width of its own worth the name.
+            const bool aShort = la < a.width;
+            const bool bShort = lb < b.width;
+            const double width = aShort && !bShort   ? b.width
+                                 : bShort && !aShort ? a.width
+                                                     : (a.width * la + b.width * lb) / (la + lb);
+            const QPointF d = farB - farA;
+            const double span = length(d);
+            const QPointF v = joint - farA;
+            const double off =
+                span > 0 ? std::abs(v.x() * d.y() - v.y() * d.x()) / span : length(v);
+            if ((!aShort && !bShort && std::abs(a.width - b.width) > std::max(1.0, 0.15 * width)) ||
+                off >
+                    (aShort || bShort ? std::max(1.5, 0.3 * width) : std::max(1.0, 0.15 * width)) ||
+                span < std::max(la, lb))
+                continue;
+            // b takes a's place; the ends list of a's far end now names b.
+            const std::size_t from = meeting[0];
+            const std::size_t to = meeting[1];
+            b = {farA, farB, width};
+            gone[from] = true;
+            for (std::size_t &i : ends[key(farA)])
+                if (i == from)
+                    i = to;
+            meeting.clear();
+            joinedAny = true;
+        }
+    }
+    std::vector<TrackSegment> joined;
+    for (std::size_t i = 0; i < tracks.size(); ++i)
+        if (!gone[i])
+            joined.push_back(tracks[i]);
+    return joined;
+}
+
 } // namespace
 
 std::vector<TrackSegment> fitTracks(const SkeletonGraph &graph, const std::vector<bool> &use,
@@ -262,5 +392,5 @@ std::vector<TrackSegment> fitTracks(const SkeletonGraph &graph, const std::vecto
         for (const Piece &p : chainPieces)
             if (p.width >= minWidth && p.width <= maxWidth)
                 tracks.push_back({p.from, p.to, p.width});
-    return tracks;
+    return joinStraightRuns(std::move(tracks));
 }
