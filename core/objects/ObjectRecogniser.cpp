@@ -321,8 +321,13 @@ private:
                 const double top = depthAt(at(deepest));
                 if (top < minDepth)
                     continue;
+                // A pad's depth holds along its length (a rectangle's middle line); the track
+                // leading in starts where the depth has dropped and stays down.
+                std::size_t plateauEnd = deepest;
+                while (plateauEnd + 1 < n && depthAt(at(plateauEnd + 1)) >= top - 1)
+                    ++plateauEnd;
                 std::vector<double> beyond;
-                const std::size_t from = deepest + std::size_t(std::ceil(top)) + 3;
+                const std::size_t from = plateauEnd + std::size_t(std::ceil(top)) + 2;
                 for (std::size_t k = from; k < n && k < from + std::size_t(4 * top); ++k)
                     beyond.push_back(depthAt(at(k)));
                 double base = 0;
@@ -334,7 +339,9 @@ private:
                 }
                 if (base > 0 && top < 1.3 * base + 0.5)
                     continue;
-                tryAt(centreOf(at(deepest)), base > 0 ? 2 * base - 0.5 : 0);
+                if (double(plateauEnd - deepest) > m_limits.maxPad)
+                    continue;
+                tryAt(centreOf(at((deepest + plateauEnd) / 2)), base > 0 ? 2 * base - 0.5 : 0);
             }
         }
         // A lone short line is a pad if its copper is pad-shaped (a track stub alone is not).

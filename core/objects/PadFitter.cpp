@@ -135,7 +135,7 @@ std::optional<std::pair<QPointF, double>> fitCircle(const std::vector<QPointF> &
 namespace {
 
 std::optional<PadFit> fitPadOnce(const DepthMap &copper, QPointF start, double maxRadius,
-                                 bool startsInHole)
+                                 bool startsInHole, bool fromCentre)
 {
     std::array<Ray, rayCount> rays;
     for (int i = 0; i < rayCount; ++i) {
@@ -168,23 +168,25 @@ std::optional<PadFit> fitPadOnce(const DepthMap &copper, QPointF start, double m
         candidates.push_back(round);
     }
 
-    // Rectangular and oblong: each side from the rays within 11.25 degrees of its normal.
-    std::array<double, 4> side{}; // right, down, left, up
-    std::array<bool, 4> seen{};
-    for (int s = 0; s < 4; ++s) {
-        std::vector<double> reach;
+    // Rectangular and oblong: each side from the rays within 11.25 degrees of its normal. From
+    // the centre, opposite sides are one measure: a track leading in spoils one of them at most.
+    std::array<std::vector<double>, 4> reach;
+    for (int s = 0; s < 4; ++s)
         for (int i = -2; i <= 2; ++i) {
             const Ray &ray = rays[std::size_t((s * rayCount / 4 + i + rayCount) % rayCount)];
             if (ray.length >= 0)
-                reach.push_back(ray.length * std::cos(2 * std::numbers::pi * i / rayCount));
+                reach[std::size_t(s)].push_back(ray.length *
+                                                std::cos(2 * std::numbers::pi * i / rayCount));
         }
-        seen[std::size_t(s)] = !reach.empty();
-        side[std::size_t(s)] = agreedValue(reach, 0.75);
+    std::array<double, 4> side{}; // right, down, left, up
+    std::array<bool, 4> seen{};
+    for (std::size_t s = 0; s < 4; ++s) {
+        std::vector<double> values = reach[s];
+        if (fromCentre || values.empty())
+            values.insert(values.end(), reach[(s + 2) % 4].begin(), reach[(s + 2) % 4].end());
+        seen[s] = !reach[s].empty();
+        side[s] = agreedValue(values, 0.75);
     }
-    // A side hidden by a track leading in mirrors the opposite one.
-    for (std::size_t s = 0; s < 4; ++s)
-        if (!seen[s] && seen[(s + 2) % 4])
-            side[s] = side[(s + 2) % 4];
     const bool sidesSeen = (seen[0] || seen[2]) && (seen[1] || seen[3]);
     if (sidesSeen) {
         Pad box;
@@ -216,14 +218,14 @@ std::optional<PadFit> fitPadOnce(const DepthMap &copper, QPointF start, double m
 std::optional<PadFit> fitPad(const DepthMap &copper, QPointF start, double maxRadius,
                              bool startsInHole)
 {
-    auto fit = fitPadOnce(copper, start, maxRadius, startsInHole);
+    auto fit = fitPadOnce(copper, start, maxRadius, startsInHole, startsInHole);
     // Rays from off the centre see the far sides at a slant; a second look from the centre found
     // measures them square on. A drill's centre is the pad's already.
     if (fit && !startsInHole) {
         const QPointF centre = fit->pad.centre;
         if (std::hypot(centre.x() - start.x(), centre.y() - start.y()) > 0.5 &&
             copper.isCopper(int(std::floor(centre.x())), int(std::floor(centre.y()))))
-            if (auto again = fitPadOnce(copper, centre, maxRadius, false);
+            if (auto again = fitPadOnce(copper, centre, maxRadius, false, true);
                 again && again->explained >= fit->explained)
                 fit = again;
     }

@@ -104,6 +104,9 @@ SkeletonGraph traceSkeleton(const std::vector<std::uint32_t> &pixels, int width,
         }
         if (isNode[at])
             chain.to = nodeOf.at(at);
+        // A few pixels from a node back into it close no real loop: a knot of the skeleton.
+        if (chain.from >= 0 && chain.from == chain.to && chain.pixels.size() <= 8)
+            return;
         if (chain.from >= 0)
             ++graph.nodes[std::size_t(chain.from)].chainEnds;
         if (chain.to >= 0)
