@@ -189,6 +189,29 @@ std::optional<PadFit> fitPadOnce(const DepthMap &copper, QPointF start, double m
     }
     const bool sidesSeen = (seen[0] || seen[2]) && (seen[1] || seen[3]);
     if (sidesSeen) {
+        // Each side again from every ray the box says ends on it, twice over: a track that
+        // spoiled the few rays square on is outvoted by the rest of the side.
+        for (int round = 0; round < 2; ++round) {
+            std::array<std::vector<double>, 4> onSide;
+            for (const Ray &ray : rays) {
+                if (ray.length < 0)
+                    continue;
+                // Where the ray leaves the box [-side[2], side[0]] x [-side[3], side[1]].
+                const double tx = ray.cos > 0 ? side[0] / ray.cos
+                                  : ray.cos < 0 ? -side[2] / ray.cos
+                                                : HUGE_VAL;
+                const double ty = ray.sin > 0 ? side[1] / ray.sin
+                                  : ray.sin < 0 ? -side[3] / ray.sin
+                                                : HUGE_VAL;
+                if (tx < ty)
+                    onSide[ray.cos > 0 ? 0 : 2].push_back(ray.length * std::abs(ray.cos));
+                else
+                    onSide[ray.sin > 0 ? 1 : 3].push_back(ray.length * std::abs(ray.sin));
+            }
+            for (std::size_t k = 0; k < 4; ++k)
+                if (onSide[k].size() >= 3)
+                    side[k] = agreedValue(onSide[k], 0.75);
+        }
         Pad box;
         box.centre = start + QPointF((side[0] - side[2]) / 2, (side[1] - side[3]) / 2);
         box.width = side[0] + side[2];
