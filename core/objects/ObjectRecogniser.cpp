@@ -294,22 +294,31 @@ private:
             for (std::size_t k : index.near(start))
                 if (padContains(pads[k], start, 1))
                     return;
-            if (const auto pad = findSurfacePad(m_depth, start, trackWidth, m_limits)) {
-                for (std::size_t k : index.near(pad->centre))
-                    if (padContains(pads[k], pad->centre, 1))
+            const auto pad = findSurfacePad(m_depth, start, trackWidth, m_limits);
+            if (!pad)
+                return;
+            // Pads do not overlap: one that would reach into another is a track's piece.
+            const double hw = pad->width / 2;
+            const double hh = pad->height / 2;
+            for (const QPointF corner : {QPointF(-hw, -hh), QPointF(hw, -hh), QPointF(-hw, hh),
+                                         QPointF(hw, hh), QPointF(0, 0)})
+                for (std::size_t k : index.near(pad->centre + corner))
+                    if (padContains(pads[k], pad->centre + corner, 1) ||
+                        padContains(*pad, pads[k].centre, 1))
                         return;
-                pads.push_back(*pad);
-                index.add(pads, pads.size() - 1);
-                markPad(*pad, padArea);
-                any = true;
-            }
+            pads.push_back(*pad);
+            index.add(pads, pads.size() - 1);
+            markPad(*pad, padArea);
+            any = true;
         };
         const double minDepth = m_limits.minPad / 2;
         for (const SkeletonChain &chain : graph.chains) {
             for (int side = 0; side < 2; ++side) {
                 const int node = side == 0 ? chain.from : chain.to;
+                // An end at a pad already found is that pad's track.
                 if (node < 0 || graph.nodes[std::size_t(node)].chainEnds != 1 ||
-                    nearPour(graph.nodes[std::size_t(node)]))
+                    nearPour(graph.nodes[std::size_t(node)]) ||
+                    touches(side == 0 ? chain.pixels.front() : chain.pixels.back(), padArea))
                     continue;
                 const std::size_t n = chain.pixels.size();
                 auto at = [&](std::size_t k) { return chain.pixels[side == 0 ? k : n - 1 - k]; };
@@ -411,10 +420,6 @@ private:
             index.add(pads, k);
         for (std::size_t k = 0; k < graph.nodes.size(); ++k) {
             const SkeletonNode &node = graph.nodes[k];
-            if (node.chainEnds >= 2) {
-                ends[k].kind = NodeEnd::Junction;
-                continue;
-            }
             QPointF centre;
             for (std::uint32_t p : node.pixels)
                 centre += centreOf(p);
@@ -428,6 +433,9 @@ private:
                     ends[k].padCentre = pads[p].centre;
                     break;
                 }
+            // Lines that meet right at a pad (noise forks a track's last stretch) end at it too.
+            if (ends[k].kind == NodeEnd::Open && node.chainEnds >= 2)
+                ends[k].kind = NodeEnd::Junction;
             if (ends[k].kind == NodeEnd::Open && nearPour(node))
                 ends[k].kind = NodeEnd::Fixed;
         }

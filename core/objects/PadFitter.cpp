@@ -197,10 +197,10 @@ std::optional<PadFit> fitPadOnce(const DepthMap &copper, QPointF start, double m
                 if (ray.length < 0)
                     continue;
                 // Where the ray leaves the box [-side[2], side[0]] x [-side[3], side[1]].
-                const double tx = ray.cos > 0 ? side[0] / ray.cos
+                const double tx = ray.cos > 0   ? side[0] / ray.cos
                                   : ray.cos < 0 ? -side[2] / ray.cos
                                                 : HUGE_VAL;
-                const double ty = ray.sin > 0 ? side[1] / ray.sin
+                const double ty = ray.sin > 0   ? side[1] / ray.sin
                                   : ray.sin < 0 ? -side[3] / ray.sin
                                                 : HUGE_VAL;
                 if (tx < ty)
