@@ -348,6 +348,22 @@ private slots:
         QVERIFY(!rest[std::size_t(160 * 600 + 160)]); // the drill
     }
 
+    // Specks of a few pixels are flaws and go; a blob a little larger is copper and stays.
+    void specksGoBlobsStay()
+    {
+        const CopperRows copper = CopperRows::fromText({
+            "............", //
+            ".##.....####", //
+            ".##.....####", //
+            "........####", //
+            "........####", //
+            "............", //
+        });
+        const BoardObjects found = recogniseObjects(copper);
+        QCOMPARE(found.rest.pixelCount(), 16);
+        QCOMPARE(found.rest.row(1)[0], (PixelRun{8, 12}));
+    }
+
     void emptyAndFullPictures()
     {
         const BoardObjects none = recogniseObjects(CopperRows::fromText({"....", "...."}));
@@ -381,7 +397,7 @@ private slots:
         QVERIFY(scores.trackFound >= 0.9);
         QVERIFY(scores.foundOnObjects >= 0.95);
         QVERIFY(scores.padsReal >= 0.95);
-        QVERIFY(scores.padsFound >= 0.8);
+        QVERIFY(scores.padsFound >= 0.9);
         QVERIFY(scores.overlap >= (noisy ? 0.95 : 0.97));
     }
 };

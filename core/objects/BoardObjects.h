@@ -51,6 +51,7 @@ struct RecognitionSettings
 {
     double dotsPerInch = 600;
     double minTrackWidthMils = 4;  // narrower lines are flaws of the scan
+    double speckMils = 6;          // lone copper smaller than a disc this wide is a speck
     double maxTrackWidthMils = 60; // wider copper is a pour unless it is a pad
     double minPadMils = 14;        // smaller blobs stay copper
     double maxPadMils = 250;       // larger blobs are pours

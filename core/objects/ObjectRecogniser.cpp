@@ -59,7 +59,8 @@ public:
             rasteriseTrack(track, m_width, m_height, mark);
         for (const Pad &pad : result.pads)
             rasterisePad(pad, m_width, m_height, mark);
-        result.rest = restCopper(m_copper, m_depth, covered);
+        const double speck = m_settings.pixels(m_settings.speckMils);
+        result.rest = restCopper(m_copper, m_depth, covered, std::numbers::pi / 4 * speck * speck);
         return result;
     }
 

@@ -1,5 +1,6 @@
 #include "objects/PadFinder.h"
 
+#include "objects/CopperRays.h"
 #include "objects/ObjectRaster.h"
 #include "objects/PadFitter.h"
 #include "objects/RunComponents.h"
@@ -110,7 +111,18 @@ std::vector<Pad> findDrilledPads(const CopperRows &copper, const DepthMap &depth
 std::optional<Pad> findSurfacePad(const DepthMap &depth, QPointF start, double trackWidth,
                                   const PadLimits &limits)
 {
-    const auto fit = fitPad(depth, start, limits.maxPad / 2 + 2, false);
+    // A pad is at most four times as long as it is wide: rays need not look farther. Where
+    // most of eight rays run on (crossing tracks), there is no pad to fit.
+    const double inscribed = depth.depth(int(std::floor(start.x())), int(std::floor(start.y())));
+    const double reach = std::min(limits.maxPad / 2 + 2, 4 * inscribed + 6);
+    int ending = 0;
+    for (int i = 0; i < 8; ++i) {
+        const double angle = i * std::numbers::pi / 4;
+        ending += distanceToEdge(depth, start, {std::cos(angle), std::sin(angle)}, reach) >= 0;
+    }
+    if (ending < 4)
+        return std::nullopt;
+    const auto fit = fitPad(depth, start, reach, false);
     if (!fit || fit->explained < 0.55)
         return std::nullopt;
     const Pad &pad = fit->pad;

@@ -4,7 +4,7 @@
 #include "objects/Skeleton.h"
 
 CopperRows restCopper(const CopperRows &copper, const DepthMap &depth,
-                      const std::vector<bool> &covered)
+                      const std::vector<bool> &covered, double speckPixels)
 {
     const int width = copper.width();
     auto index = [width](int x, int y) {
@@ -34,9 +34,11 @@ CopperRows restCopper(const CopperRows &copper, const DepthMap &depth,
 
     const RunComponents pieces = findRunComponents(uncovered, false);
     std::vector<bool> thick(pieces.count, false);
+    std::vector<std::int64_t> size(pieces.count, 0);
     std::vector<bool> touching(pieces.count, false);
     forEachRun(uncovered, [&](std::int32_t r, const PixelRun &run, std::size_t i) {
         const std::uint32_t piece = pieces.component[i];
+        size[piece] += run.end - run.first;
         for (std::int32_t c = run.first; c < run.end && !(thick[piece] && touching[piece]); ++c) {
             if (!touching[piece] && (isCovered(c - 1, r) || isCovered(c + 1, r) ||
                                      isCovered(c, r - 1) || isCovered(c, r + 1)))
@@ -55,7 +57,7 @@ CopperRows restCopper(const CopperRows &copper, const DepthMap &depth,
         while (rest.height() < r)
             rest.endRow();
         const std::uint32_t piece = pieces.component[i];
-        if (thick[piece] || !touching[piece])
+        if ((thick[piece] || !touching[piece]) && double(size[piece]) >= speckPixels)
             rest.addRun(run);
     });
     while (rest.height() < copper.height())

@@ -7,6 +7,7 @@
 
 // The copper that the objects do not cover (`covered`: one flag a pixel, y * width + x). Slivers
 // the objects leave along their edges (pieces at most two pixels thick that touch an object) are
-// theirs and are left out; every other piece stays whole.
+// theirs, and specks of fewer than `speckPixels` pixels are flaws of the scan: both are left out.
+// Every other piece stays whole.
 CopperRows restCopper(const CopperRows &copper, const DepthMap &depth,
-                      const std::vector<bool> &covered);
+                      const std::vector<bool> &covered, double speckPixels);

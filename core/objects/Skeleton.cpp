@@ -138,19 +138,26 @@ void thinBand(const DepthMap &depth, const CopperRows &set, int begin, int end, 
         for (std::size_t next = 0; next < bucket.size(); ++next) {
             const std::size_t cell = bucket[next];
             cells[cell] &= std::uint8_t(~queuedBit);
-            std::uint8_t around = 0;
-            std::uint8_t deepest = 0;
-            for (int i = 0; i < 8; ++i) {
-                const auto n = std::size_t(std::ptrdiff_t(cell) + offset[std::size_t(i)]);
-                if (cells[n]) {
-                    around |= std::uint8_t(1 << i);
-                    deepest = std::max(deepest, level[n]);
-                }
-            }
+            const std::uint8_t *here = cells.data() + cell;
+            const auto around =
+                std::uint8_t((here[offset[0]] != 0) | (here[offset[1]] != 0) << 1 |
+                             (here[offset[2]] != 0) << 2 | (here[offset[3]] != 0) << 3 |
+                             (here[offset[4]] != 0) << 4 | (here[offset[5]] != 0) << 5 |
+                             (here[offset[6]] != 0) << 6 | (here[offset[7]] != 0) << 7);
+            if (!simpleTable[around])
+                continue;
             // A line ends here only on the ridge: a pixel on the flank that happens to have few
             // neighbours left goes, and so a line's end draws back to where the copper is deepest.
-            if (!simpleTable[around] || (isLineEnd(around) && level[cell] >= deepest))
-                continue;
+            if (isLineEnd(around)) {
+                std::uint8_t deepest = 0;
+                for (int i = 0; i < 8; ++i)
+                    if (around >> i & 1)
+                        deepest = std::max(
+                            deepest,
+                            level[std::size_t(std::ptrdiff_t(cell) + offset[std::size_t(i)])]);
+                if (level[cell] >= deepest)
+                    continue;
+            }
             cells[cell] = 0;
             for (int i = 0; i < 8; ++i)
                 push(std::size_t(std::ptrdiff_t(cell) + offset[std::size_t(i)]), at);

@@ -76,11 +76,13 @@ Piece measurePiece(const DepthMap &depth, QPointF a, QPointF b, double depthGues
         double chord;
     };
     std::vector<Cut> cuts;
-    for (double t = std::max(0.0, margin); t <= span - margin; t += 1) {
+    // Every pixel on short pieces, every other on long ones: plenty either way.
+    const double step = span > 40 ? 2 : 1;
+    for (double t = std::max(0.0, margin); t <= span - margin; t += step) {
         const QPointF p = a + u * t;
         if (!depth.isCopper(int(std::floor(p.x())), int(std::floor(p.y()))))
             continue;
-        const double reach = 3 * widthGuess + 4;
+        const double reach = 2 * widthGuess + 4;
         const double plus = distanceToEdge(depth, p, n, reach);
         const double minus = distanceToEdge(depth, p, -n, reach);
         if (plus < 0 || minus < 0)
