@@ -325,9 +325,15 @@ private:
                 auto at = [&](std::size_t k) { return chain.pixels[side == 0 ? k : n - 1 - k]; };
                 const std::size_t reach = std::min(n, std::size_t(std::ceil(m_limits.maxPad)));
                 std::size_t deepest = 0;
-                for (std::size_t k = 1; k < reach; ++k)
-                    if (depthAt(at(k)) > depthAt(at(deepest)))
+                // The deepest point before the copper narrows again: this end's own blob.
+                for (std::size_t k = 1; k < reach; ++k) {
+                    const double here = depthAt(at(k));
+                    const double best = depthAt(at(deepest));
+                    if (here > best)
                         deepest = k;
+                    else if (here < best - std::max(1.5, 0.25 * best))
+                        break;
+                }
                 const double top = depthAt(at(deepest));
                 if (top < minDepth)
                     continue;
