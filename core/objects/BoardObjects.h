@@ -1,0 +1,69 @@
+#pragma once
+
+#include "shapes/CopperRows.h"
+
+#include <QPointF>
+#include <vector>
+
+// The objects of a board as recognised in its copper, in picture pixels: x to the right, y down,
+// (0, 0) the picture's top-left corner, so pixel (c, r) has its centre at (c + 0.5, r + 0.5).
+
+// A straight piece of track along its centre line, drawn as a round-capped stroke.
+struct TrackSegment
+{
+    QPointF from;
+    QPointF to;
+    double width = 0;
+
+    friend bool operator==(const TrackSegment &, const TrackSegment &) = default;
+};
+
+enum class PadShape
+{
+    Round,  // a disc: width == height
+    Rect,   // a rectangle
+    Oblong, // a rectangle with round ends across its shorter side
+};
+
+struct Pad
+{
+    QPointF centre;
+    double width = 0;  // along x before the turn
+    double height = 0; // along y before the turn
+    PadShape shape = PadShape::Round;
+    double angleDegrees = 0; // turn about the centre; found pads have 0 (they lie along x or y)
+    double drill = 0;        // hole diameter; 0 for a surface pad without a hole
+    bool via = false;        // a small round pad with a hole that joins tracks only
+
+    friend bool operator==(const Pad &, const Pad &) = default;
+};
+
+struct BoardObjects
+{
+    std::vector<TrackSegment> tracks;
+    std::vector<Pad> pads;
+    // The copper no track or pad explains (pours, text, odd shapes), pixel for pixel.
+    CopperRows rest;
+};
+
+// What helps to tell objects apart. Sizes are in mils and are judged at the resolution.
+struct RecognitionSettings
+{
+    double dotsPerInch = 600;
+    double minTrackWidthMils = 4;  // narrower lines are flaws of the scan
+    double speckMils = 6;          // lone copper smaller than a disc this wide is a speck
+    double maxTrackWidthMils = 60; // wider copper is a pour unless it is a pad
+    double minPadMils = 14;        // smaller blobs stay copper
+    double maxPadMils = 250;       // larger blobs are pours
+    double minDrillMils = 8;       // smaller holes are flaws in the copper
+    double maxDrillMils = 160;
+    double maxViaMils = 45;         // round drilled pads up to this size are vias
+    double maxTextHeightMils = 120; // a lone piece of copper up to this size without pads stays
+                                    // copper: letters, marks
+    int threads = 2;
+
+    double pixels(double mils) const { return mils * dotsPerInch / 1000; }
+};
+
+BoardObjects recogniseObjects(const CopperRows &copper,
+                              const RecognitionSettings &settings = RecognitionSettings());

@@ -1,0 +1,539 @@
+#include "objects/BoardObjects.h"
+#include "objects/DepthMap.h"
+#include "objects/ObjectRaster.h"
+#include "objects/PadFinder.h"
+#include "objects/PadIndex.h"
+#include "objects/RestCopper.h"
+#include "objects/RunComponents.h"
+#include "objects/Skeleton.h"
+#include "objects/SkeletonGraph.h"
+#include "objects/TrackFitter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <numeric>
+
+namespace {
+
+class Recogniser
+{
+public:
+    Recogniser(const CopperRows &copper, const RecognitionSettings &settings)
+        : m_copper(copper), m_settings(settings), m_threads(std::max(1, settings.threads)),
+          m_limits(settings), m_width(copper.width()), m_height(copper.height()),
+          m_fatDepth(settings.pixels(settings.maxTrackWidthMils) / 2 + 1),
+          m_depth(copper, int(std::ceil(m_fatDepth)) + 6, m_threads)
+    {
+    }
+
+    BoardObjects run()
+    {
+
+        BoardObjects result;
+        result.pads = findDrilledPads(m_copper, m_depth, m_limits);
+        findPoursAndLargePads(result.pads);
+        std::vector<bool> padArea = pixelFlags();
+        for (const Pad &pad : result.pads)
+            markPad(pad, padArea);
+
+        std::vector<std::uint32_t> skeleton = thinCopper(padArea);
+        SkeletonGraph graph = pruneSpurs(skeleton, padArea);
+        if (findSurfacePads(graph, result.pads, padArea)) {
+            std::erase_if(skeleton, [&](std::uint32_t p) { return padArea[p]; });
+            graph = traceSkeleton(skeleton, m_width, m_height);
+        }
+        std::vector<bool> use;
+        std::vector<NodeEnd> ends;
+        classify(graph, result.pads, use, ends);
+        result.tracks =
+            fitTracks(graph, use, ends, m_depth, m_settings.pixels(m_settings.minTrackWidthMils),
+                      m_settings.pixels(m_settings.maxTrackWidthMils));
+
+        std::vector<bool> covered = pixelFlags();
+        const SpanSink mark = [&](std::int32_t row, std::int32_t first, std::int32_t end) {
+            for (std::int32_t c = first; c < end; ++c)
+                covered[index(c, row)] = true;
+        };
+        for (const TrackSegment &track : result.tracks)
+            rasteriseTrack(track, m_width, m_height, mark);
+        for (const Pad &pad : result.pads)
+            rasterisePad(pad, m_width, m_height, mark);
+        const double speck = m_settings.pixels(m_settings.speckMils);
+        result.rest = restCopper(m_copper, m_depth, covered, std::numbers::pi / 4 * speck * speck);
+        return result;
+    }
+
+private:
+    std::size_t index(int x, int y) const
+    {
+        return std::size_t(y) * std::size_t(m_width) + std::size_t(x);
+    }
+    std::vector<bool> pixelFlags() const
+    {
+        return std::vector<bool>(std::size_t(m_width) * std::size_t(m_height), false);
+    }
+    QPointF centreOf(std::uint32_t p) const
+    {
+        const QPoint at = pixelAt(p, m_width);
+        return {at.x() + 0.5, at.y() + 0.5};
+    }
+    double depthAt(std::uint32_t p) const
+    {
+        const QPoint at = pixelAt(p, m_width);
+        return m_depth.depth(at.x(), at.y());
+    }
+
+    // The pad's outline a little grown: its copper is the pad's, not a track's.
+    void markPad(const Pad &pad, std::vector<bool> &area) const
+    {
+        Pad grown = pad;
+        grown.width += 3;
+        grown.height += 3;
+        grown.drill = 0;
+        rasterisePad(grown, m_width, m_height,
+                     [&](std::int32_t row, std::int32_t first, std::int32_t end) {
+                         for (std::int32_t c = first; c < end; ++c)
+                             area[index(c, row)] = true;
+                     });
+    }
+
+    // Copper wider than any track: all pixels within m_fatDepth of a pixel that deep. Pieces of
+    // it that are pad-shaped are pads; the others are pours.
+    void findPoursAndLargePads(std::vector<Pad> &pads)
+    {
+        m_pour = pixelFlags();
+        // The core: copper at least m_fatDepth deep; grown by discs of that radius.
+        const auto coreQuarters = int(std::ceil(m_fatDepth * quartersPerPixel));
+        CopperRows core(m_width);
+        bool anyCore = false;
+        for (int y = 0; y < m_height; ++y) {
+            for (const PixelRun &run : m_copper.row(y))
+                for (int x = run.first; x < run.end;) {
+                    if (m_depth.quarters(x, y) < coreQuarters) {
+                        ++x;
+                        continue;
+                    }
+                    const int first = x;
+                    while (x < run.end && m_depth.quarters(x, y) >= coreQuarters)
+                        ++x;
+                    core.addRun({first, x});
+                    anyCore = true;
+                }
+            core.endRow();
+        }
+        if (!anyCore)
+            return;
+        const int grow = int(std::ceil(m_fatDepth));
+        std::vector<int> halfChord(std::size_t(grow) + 1);
+        for (int dy = 0; dy <= grow; ++dy) {
+            // The largest k with k^2 + dy^2 < m_fatDepth^2.
+            int k = -1;
+            while ((k + 1) * (k + 1) + dy * dy < m_fatDepth * m_fatDepth)
+                ++k;
+            halfChord[std::size_t(dy)] = k;
+        }
+        CopperRows fat(m_width);
+        std::vector<PixelRun> spans;
+        for (int y = 0; y < m_height; ++y) {
+            spans.clear();
+            for (int dy = -grow; dy <= grow; ++dy) {
+                const int k = halfChord[std::size_t(std::abs(dy))];
+                if (k < 0 || y + dy < 0 || y + dy >= m_height)
+                    continue;
+                for (const PixelRun &run : core.row(y + dy))
+                    spans.push_back({run.first - k, run.end + k});
+            }
+            std::sort(spans.begin(), spans.end(),
+                      [](const PixelRun &a, const PixelRun &b) { return a.first < b.first; });
+            // Spans merged, then cut to the copper.
+            std::size_t next = 0;
+            const auto copperRuns = m_copper.row(y);
+            std::size_t at = 0;
+            while (next < spans.size()) {
+                PixelRun merged = spans[next++];
+                while (next < spans.size() && spans[next].first <= merged.end)
+                    merged.end = std::max(merged.end, spans[next++].end);
+                while (at < copperRuns.size() && copperRuns[at].end <= merged.first)
+                    ++at;
+                for (std::size_t c = at; c < copperRuns.size() && copperRuns[c].first < merged.end;
+                     ++c) {
+                    const int first = std::max(copperRuns[c].first, merged.first);
+                    const int end = std::min(copperRuns[c].end, merged.end);
+                    for (int x = first; x < end; ++x)
+                        m_pour[index(x, y)] = true;
+                    fat.addRun({first, end});
+                }
+            }
+            fat.endRow();
+        }
+        const RunComponents pieces = findRunComponents(fat, false);
+        struct Piece
+        {
+            double sumX = 0, sumY = 0, pixels = 0;
+            int left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+        };
+        std::vector<Piece> piece(pieces.count);
+        forEachRun(fat, [&](std::int32_t r, const PixelRun &run, std::size_t i) {
+            Piece &p = piece[pieces.component[i]];
+            const double n = run.end - run.first;
+            p.pixels += n;
+            p.sumX += n * (run.first + run.end) / 2;
+            p.sumY += n * (r + 0.5);
+            p.left = std::min(p.left, run.first);
+            p.right = std::max(p.right, run.end);
+            p.top = std::min(p.top, r);
+            p.bottom = std::max(p.bottom, r + 1);
+        });
+        std::vector<bool> isPad(pieces.count, false);
+        const std::size_t drilled = pads.size();
+        for (std::size_t k = 0; k < piece.size(); ++k) {
+            const Piece &p = piece[k];
+            if (std::max(p.right - p.left, p.bottom - p.top) > m_limits.maxPad)
+                continue;
+            bool holds = false;
+            for (std::size_t d = 0; d < drilled && !holds; ++d)
+                holds = pads[d].centre.x() >= p.left && pads[d].centre.x() <= p.right &&
+                        pads[d].centre.y() >= p.top && pads[d].centre.y() <= p.bottom;
+            if (!holds) {
+                const QPointF centre(p.sumX / p.pixels, p.sumY / p.pixels);
+                if (const auto pad = findSurfacePad(m_depth, centre, 0, m_limits)) {
+                    pads.push_back(*pad);
+                    holds = true;
+                }
+            }
+            isPad[k] = holds;
+        }
+        forEachRun(fat, [&](std::int32_t r, const PixelRun &run, std::size_t i) {
+            if (isPad[pieces.component[i]])
+                for (std::int32_t c = run.first; c < run.end; ++c)
+                    m_pour[index(c, r)] = false;
+        });
+    }
+
+    // The copper to thin: no pour, no pad, and with pinholes filled: holes (as thinning sees
+    // them, bare pixels joined by their sides only) up to twice the smallest drill across are
+    // flaws that lines run through, not round.
+    std::vector<std::uint32_t> thinCopper(const std::vector<bool> &padArea) const
+    {
+        const CopperRows holes = complementOf(m_copper);
+        const RunComponents areas = findRunComponents(holes, false);
+        std::vector<std::int64_t> size(areas.count, 0);
+        forEachRun(holes, [&](std::int32_t, const PixelRun &run, std::size_t i) {
+            size[areas.component[i]] += run.end - run.first;
+        });
+        const double pinhole = std::numbers::pi * m_limits.minDrill * m_limits.minDrill;
+        CopperRows thin(m_width);
+        std::vector<PixelRun> filled;
+        std::size_t holeIndex = 0;
+        for (int y = 0; y < m_height; ++y) {
+            filled.assign(m_copper.row(y).begin(), m_copper.row(y).end());
+            for (const PixelRun &run : holes.row(y))
+                if (double(size[areas.component[holeIndex++]]) < pinhole)
+                    filled.push_back(run);
+            std::sort(filled.begin(), filled.end(),
+                      [](const PixelRun &a, const PixelRun &b) { return a.first < b.first; });
+            for (const PixelRun &run : filled)
+                for (int x = run.first; x < run.end;) {
+                    if (m_pour[index(x, y)] || padArea[index(x, y)]) {
+                        ++x;
+                        continue;
+                    }
+                    const int first = x;
+                    while (x < run.end && !m_pour[index(x, y)] && !padArea[index(x, y)])
+                        ++x;
+                    thin.addRun({first, x});
+                }
+            thin.endRow();
+        }
+        const int margin = int(std::ceil(2 * m_fatDepth)) + 8;
+        return thinToSkeleton(m_depth, thin, margin, m_threads);
+    }
+
+    // Short side branches that edge noise grows from a line are cut off; a short branch that
+    // reaches a pad is a track's last stretch and stays.
+    SkeletonGraph pruneSpurs(std::vector<std::uint32_t> &skeleton,
+                             const std::vector<bool> &padArea) const
+    {
+        SkeletonGraph graph = traceSkeleton(skeleton, m_width, m_height);
+        std::vector<bool> cut = pixelFlags();
+        bool any = false;
+        for (const SkeletonChain &chain : graph.chains) {
+            if (chain.from < 0 || chain.to < 0)
+                continue;
+            const SkeletonNode &a = graph.nodes[std::size_t(chain.from)];
+            const SkeletonNode &b = graph.nodes[std::size_t(chain.to)];
+            const bool fromEnd = a.chainEnds == 1 && b.chainEnds >= 3;
+            const bool toEnd = b.chainEnds == 1 && a.chainEnds >= 3;
+            if (!fromEnd && !toEnd)
+                continue;
+            const std::uint32_t joint = fromEnd ? chain.pixels.back() : chain.pixels.front();
+            const std::uint32_t tip = fromEnd ? chain.pixels.front() : chain.pixels.back();
+            if (double(chain.pixels.size()) >= 1.5 * depthAt(joint) + 3 || touches(tip, padArea))
+                continue;
+            for (std::uint32_t p : chain.pixels)
+                if (p != joint)
+                    cut[p] = true;
+            any = true;
+        }
+        if (!any)
+            return graph;
+        std::erase_if(skeleton, [&](std::uint32_t p) { return cut[p]; });
+        return traceSkeleton(skeleton, m_width, m_height);
+    }
+
+    // Pads without holes at the ends of lines: where the copper swells well beyond the track
+    // leading in, or a lone blob.
+    bool findSurfacePads(const SkeletonGraph &graph, std::vector<Pad> &pads,
+                         std::vector<bool> &padArea) const
+    {
+        bool any = false;
+        PadIndex index(2);
+        for (std::size_t k = 0; k < pads.size(); ++k)
+            index.add(pads, k);
+        auto tryAt = [&](QPointF start, double trackWidth) {
+            for (std::size_t k : index.near(start))
+                if (padContains(pads[k], start, 1))
+                    return;
+            const auto pad = findSurfacePad(m_depth, start, trackWidth, m_limits);
+            if (!pad)
+                return;
+            // Pads do not overlap: one that would reach into another is a track's piece.
+            const double hw = pad->width / 2;
+            const double hh = pad->height / 2;
+            for (const QPointF corner : {QPointF(-hw, -hh), QPointF(hw, -hh), QPointF(-hw, hh),
+                                         QPointF(hw, hh), QPointF(0, 0)})
+                for (std::size_t k : index.near(pad->centre + corner))
+                    if (padContains(pads[k], pad->centre + corner, 1) ||
+                        padContains(*pad, pads[k].centre, 1))
+                        return;
+            pads.push_back(*pad);
+            index.add(pads, pads.size() - 1);
+            markPad(*pad, padArea);
+            any = true;
+        };
+        const double minDepth = m_limits.minPad / 2;
+        for (const SkeletonChain &chain : graph.chains) {
+            for (int side = 0; side < 2; ++side) {
+                const int node = side == 0 ? chain.from : chain.to;
+                // An end at a pad already found is that pad's track.
+                if (node < 0 || graph.nodes[std::size_t(node)].chainEnds != 1 ||
+                    nearPour(graph.nodes[std::size_t(node)]) ||
+                    touches(side == 0 ? chain.pixels.front() : chain.pixels.back(), padArea))
+                    continue;
+                const std::size_t n = chain.pixels.size();
+                auto at = [&](std::size_t k) { return chain.pixels[side == 0 ? k : n - 1 - k]; };
+                const std::size_t reach = std::min(n, std::size_t(std::ceil(m_limits.maxPad)));
+                std::size_t deepest = 0;
+                // The deepest point before the copper narrows again: this end's own blob.
+                for (std::size_t k = 1; k < reach; ++k) {
+                    const double here = depthAt(at(k));
+                    const double best = depthAt(at(deepest));
+                    if (here > best)
+                        deepest = k;
+                    else if (here < best - std::max(1.5, 0.25 * best))
+                        break;
+                }
+                const double top = depthAt(at(deepest));
+                if (top < minDepth)
+                    continue;
+                // A pad's depth holds along its length (a rectangle's middle line); the track
+                // leading in starts where the depth has dropped and stays down.
+                std::size_t plateauEnd = deepest;
+                while (plateauEnd + 1 < n && depthAt(at(plateauEnd + 1)) >= top - 1)
+                    ++plateauEnd;
+                std::vector<double> beyond;
+                const std::size_t from = plateauEnd + std::size_t(std::ceil(top)) + 2;
+                for (std::size_t k = from; k < n && k < from + std::size_t(4 * top); ++k)
+                    beyond.push_back(depthAt(at(k)));
+                double base = 0;
+                if (!beyond.empty()) {
+                    std::nth_element(beyond.begin(),
+                                     beyond.begin() + std::ptrdiff_t(beyond.size() / 2),
+                                     beyond.end());
+                    base = beyond[beyond.size() / 2];
+                }
+                if (base > 0 && top < 1.3 * base + 0.5)
+                    continue;
+                if (double(plateauEnd - deepest) > m_limits.maxPad)
+                    continue;
+                tryAt(centreOf(at((deepest + plateauEnd) / 2)), base > 0 ? 2 * base - 0.5 : 0);
+            }
+        }
+        // A lone short line is a pad if its copper is pad-shaped (a track stub alone is not).
+        for (const SkeletonChain &chain : graph.chains) {
+            if (chain.from < 0 || chain.to < 0 || chain.from == chain.to ||
+                graph.nodes[std::size_t(chain.from)].chainEnds != 1 ||
+                graph.nodes[std::size_t(chain.to)].chainEnds != 1 ||
+                double(chain.pixels.size()) > m_limits.maxPad ||
+                nearPour(graph.nodes[std::size_t(chain.from)]))
+                continue;
+            tryAt(centreOf(chain.pixels[chain.pixels.size() / 2]), 0);
+        }
+        for (const SkeletonNode &node : graph.nodes) {
+            if (node.chainEnds != 0 || nearPour(node))
+                continue;
+            QPointF centre;
+            for (std::uint32_t p : node.pixels)
+                centre += centreOf(p);
+            centre /= double(node.pixels.size());
+            if (m_depth.depth(int(centre.x()), int(centre.y())) >= minDepth)
+                tryAt(centre, 0);
+        }
+        return any;
+    }
+
+    // Whether a pixel within two of p is flagged.
+    bool touches(std::uint32_t p, const std::vector<bool> &flags) const
+    {
+        const QPoint at = pixelAt(p, m_width);
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const int x = at.x() + dx;
+                const int y = at.y() + dy;
+                if (x >= 0 && y >= 0 && x < m_width && y < m_height && flags[index(x, y)])
+                    return true;
+            }
+        return false;
+    }
+
+    bool joinedStraight(QPointF from, const Pad &pad) const
+    {
+        const QPointF d = pad.centre - from;
+        const double span = std::hypot(d.x(), d.y());
+        for (double t = 0; t < span; t += 1) {
+            const QPointF p = from + d * (t / span);
+            if (!m_depth.isCopper(int(std::floor(p.x())), int(std::floor(p.y()))) &&
+                std::hypot(p.x() - pad.centre.x(), p.y() - pad.centre.y()) > pad.drill / 2 + 1)
+                return false;
+        }
+        return true;
+    }
+
+    bool nearPour(const SkeletonNode &node) const
+    {
+        return std::any_of(node.pixels.begin(), node.pixels.end(),
+                           [&](std::uint32_t p) { return touches(p, m_pour); });
+    }
+
+    // Which chains are tracks, and what each node is to the tracks ending there.
+    void classify(const SkeletonGraph &graph, const std::vector<Pad> &pads, std::vector<bool> &use,
+                  std::vector<NodeEnd> &ends) const
+    {
+        ends.assign(graph.nodes.size(), {});
+        const double widest = m_settings.pixels(m_settings.maxTrackWidthMils);
+        PadIndex index(3 + widest);
+        for (std::size_t k = 0; k < pads.size(); ++k)
+            index.add(pads, k);
+        for (std::size_t k = 0; k < graph.nodes.size(); ++k) {
+            const SkeletonNode &node = graph.nodes[k];
+            QPointF centre;
+            for (std::uint32_t p : node.pixels)
+                centre += centreOf(p);
+            centre /= double(node.pixels.size());
+            // Thinning may stop a line short of a pad by up to about the track's width; the
+            // line counts as running into the pad if copper joins them straight.
+            const double reach = 4 + 3 * m_depth.depth(int(centre.x()), int(centre.y()));
+            for (std::size_t p : index.near(centre))
+                if (padContains(pads[p], centre, reach) && joinedStraight(centre, pads[p])) {
+                    ends[k].kind = NodeEnd::AtPad;
+                    ends[k].padCentre = pads[p].centre;
+                    break;
+                }
+            // Lines that meet right at a pad (noise forks a track's last stretch) end at it too.
+            if (ends[k].kind == NodeEnd::Open && node.chainEnds >= 2)
+                ends[k].kind = NodeEnd::Junction;
+            if (ends[k].kind == NodeEnd::Open && nearPour(node))
+                ends[k].kind = NodeEnd::Fixed;
+        }
+
+        // Connected lines (chains joined at nodes): small ones that reach no pad are marks or
+        // letters and stay copper.
+        std::vector<std::size_t> group(graph.chains.size());
+        std::iota(group.begin(), group.end(), std::size_t(0));
+        auto root = [&](std::size_t i) {
+            while (group[i] != i)
+                i = group[i] = group[group[i]];
+            return i;
+        };
+        std::vector<std::ptrdiff_t> firstChainAt(graph.nodes.size(), -1);
+        for (std::size_t c = 0; c < graph.chains.size(); ++c)
+            for (const int node : {graph.chains[c].from, graph.chains[c].to}) {
+                if (node < 0)
+                    continue;
+                auto &first = firstChainAt[std::size_t(node)];
+                if (first < 0)
+                    first = std::ptrdiff_t(c);
+                else
+                    group[root(c)] = root(std::size_t(first));
+            }
+        struct Extent
+        {
+            int left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+            bool reachesPad = false;
+        };
+        std::vector<Extent> extent(graph.chains.size());
+        for (std::size_t c = 0; c < graph.chains.size(); ++c) {
+            Extent &e = extent[root(c)];
+            for (std::uint32_t p : graph.chains[c].pixels) {
+                const QPoint at = pixelAt(p, m_width);
+                e.left = std::min(e.left, at.x());
+                e.right = std::max(e.right, at.x() + 1);
+                e.top = std::min(e.top, at.y());
+                e.bottom = std::max(e.bottom, at.y() + 1);
+            }
+            for (const int node : {graph.chains[c].from, graph.chains[c].to})
+                if (node >= 0 && ends[std::size_t(node)].kind == NodeEnd::AtPad)
+                    e.reachesPad = true;
+        }
+        const double textSize = m_settings.pixels(m_settings.maxTextHeightMils);
+        use.assign(graph.chains.size(), true);
+        for (std::size_t c = 0; c < graph.chains.size(); ++c) {
+            const Extent &e = extent[root(c)];
+            if (!e.reachesPad && std::max(e.right - e.left, e.bottom - e.top) <= textSize)
+                use[c] = false;
+            // Short stubs between a pour and something else are the pour's (thermal spokes).
+            const SkeletonChain &chain = graph.chains[c];
+            const bool touchesPour =
+                (chain.from >= 0 && ends[std::size_t(chain.from)].kind == NodeEnd::Fixed) ||
+                (chain.to >= 0 && ends[std::size_t(chain.to)].kind == NodeEnd::Fixed);
+            // A line from a pad back into the same pad crosses it: a relief's spokes.
+            if (chain.from >= 0 && chain.to >= 0 &&
+                ends[std::size_t(chain.from)].kind == NodeEnd::AtPad &&
+                ends[std::size_t(chain.to)].kind == NodeEnd::AtPad &&
+                ends[std::size_t(chain.from)].padCentre == ends[std::size_t(chain.to)].padCentre)
+                use[c] = false;
+            if (touchesPour) {
+                std::vector<double> depths;
+                for (std::uint32_t p : chain.pixels)
+                    depths.push_back(depthAt(p));
+                std::nth_element(depths.begin(), depths.begin() + std::ptrdiff_t(depths.size() / 2),
+                                 depths.end());
+                if (double(chain.pixels.size()) < 6 * depths[depths.size() / 2])
+                    use[c] = false;
+            }
+        }
+    }
+
+    const CopperRows &m_copper;
+    const RecognitionSettings &m_settings;
+    int m_threads;
+    PadLimits m_limits;
+    int m_width;
+    int m_height;
+    double m_fatDepth;
+    DepthMap m_depth;
+    std::vector<bool> m_pour;
+};
+
+} // namespace
+
+BoardObjects recogniseObjects(const CopperRows &copper, const RecognitionSettings &settings)
+{
+    if (copper.width() <= 0 || copper.height() <= 0) {
+        BoardObjects empty;
+        empty.rest = copper;
+        return empty;
+    }
+    return Recogniser(copper, settings).run();
+}

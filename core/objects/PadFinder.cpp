@@ -1,0 +1,154 @@
+#include "objects/PadFinder.h"
+
+#include "objects/CopperRays.h"
+#include "objects/ObjectRaster.h"
+#include "objects/PadFitter.h"
+#include "objects/RunComponents.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+PadLimits::PadLimits(const RecognitionSettings &settings)
+    : minPad(settings.pixels(settings.minPadMils)), maxPad(settings.pixels(settings.maxPadMils)),
+      minDrill(settings.pixels(settings.minDrillMils)),
+      maxDrill(settings.pixels(settings.maxDrillMils)), maxVia(settings.pixels(settings.maxViaMils))
+{
+}
+
+namespace {
+
+struct HoleArea
+{
+    std::int64_t pixels = 0;
+    double sumX = 0;
+    double sumY = 0;
+    std::int32_t left = INT32_MAX;
+    std::int32_t top = INT32_MAX;
+    std::int32_t right = INT32_MIN;
+    std::int32_t bottom = INT32_MIN;
+    bool open = false; // reaches the picture's edge
+};
+
+// Whether the pad's copper is really there: nearly all pixels of its outline less a pixel all
+// round (and its drill plus a pixel) are copper.
+bool padIsSolid(const Pad &pad, const DepthMap &depth)
+{
+    Pad inner = pad;
+    inner.width = std::max(0.0, pad.width - 2);
+    inner.height = std::max(0.0, pad.height - 2);
+    inner.drill = pad.drill > 0 ? pad.drill + 2 : 0;
+    std::int64_t all = 0;
+    std::int64_t missing = 0;
+    rasterisePad(inner, depth.width(), depth.height(),
+                 [&](std::int32_t row, std::int32_t first, std::int32_t end) {
+                     for (std::int32_t c = first; c < end; ++c) {
+                         ++all;
+                         missing += depth.isCopper(c, row) ? 0 : 1;
+                     }
+                 });
+    return all > 0 && missing * 25 <= all;
+}
+
+bool withinLimits(const Pad &pad, const PadLimits &limits)
+{
+    return std::min(pad.width, pad.height) >= limits.minPad &&
+           std::max(pad.width, pad.height) <= limits.maxPad;
+}
+
+} // namespace
+
+std::vector<Pad> findDrilledPads(const CopperRows &copper, const DepthMap &depth,
+                                 const PadLimits &limits)
+{
+    const CopperRows holes = complementOf(copper);
+    const RunComponents areas = findRunComponents(holes, true);
+    std::vector<HoleArea> hole(areas.count);
+    forEachRun(holes, [&](std::int32_t r, const PixelRun &run, std::size_t index) {
+        HoleArea &h = hole[areas.component[index]];
+        const std::int64_t n = run.end - run.first;
+        h.pixels += n;
+        h.sumX += double(n) * (run.first + run.end) / 2;
+        h.sumY += double(n) * (r + 0.5);
+        h.left = std::min(h.left, run.first);
+        h.right = std::max(h.right, run.end);
+        h.top = std::min(h.top, r);
+        h.bottom = std::max(h.bottom, r + 1);
+        h.open = h.open || run.first == 0 || run.end == copper.width() || r == 0 ||
+                 r + 1 == copper.height();
+    });
+
+    std::vector<Pad> pads;
+    for (const HoleArea &h : hole) {
+        if (h.open)
+            continue;
+        const double diameter = 2 * std::sqrt(double(h.pixels) / std::numbers::pi);
+        const double boxWidth = h.right - h.left;
+        const double boxHeight = h.bottom - h.top;
+        if (diameter < limits.minDrill || diameter > limits.maxDrill ||
+            std::max(boxWidth, boxHeight) > 1.25 * std::min(boxWidth, boxHeight) + 1)
+            continue;
+        const double fill = double(h.pixels) / (boxWidth * boxHeight);
+        if (fill < 0.65 || fill > (std::max(boxWidth, boxHeight) <= 6 ? 1.0 : 0.95))
+            continue; // not a disc
+        const QPointF centre(h.sumX / double(h.pixels), h.sumY / double(h.pixels));
+        if (depth.isCopper(int(centre.x()), int(centre.y())))
+            continue; // a ring of holes round copper: a gap round a pad in a pour
+        const auto fit = fitPad(depth, centre, limits.maxPad / 2, true);
+        if (!fit || fit->explained < 0.5)
+            continue;
+        Pad pad = fit->pad;
+        pad.drill = diameter;
+        if (std::min(pad.width, pad.height) < diameter + 1 || !withinLimits(pad, limits) ||
+            !padIsSolid(pad, depth))
+            continue;
+        pad.via = pad.shape == PadShape::Round && pad.width <= limits.maxVia;
+        pads.push_back(pad);
+    }
+    return pads;
+}
+
+std::optional<Pad> findSurfacePad(const DepthMap &depth, QPointF start, double trackWidth,
+                                  const PadLimits &limits)
+{
+    // A pad is at most four times as long as it is wide: rays need not look farther. Where
+    // most of eight rays run on (crossing tracks), there is no pad to fit.
+    const double inscribed = depth.depth(int(std::floor(start.x())), int(std::floor(start.y())));
+    const double reach = std::min(limits.maxPad / 2 + 2, 4 * inscribed + 6);
+    int ending = 0;
+    for (int i = 0; i < 8; ++i) {
+        const double angle = i * std::numbers::pi / 4;
+        ending += distanceToEdge(depth, start, {std::cos(angle), std::sin(angle)}, reach) >= 0;
+    }
+    if (ending < 4)
+        return std::nullopt;
+    const auto fit = fitPad(depth, start, reach, false);
+    if (!fit || fit->explained < 0.55)
+        return std::nullopt;
+    const Pad &pad = fit->pad;
+    if (!withinLimits(pad, limits) || std::min(pad.width, pad.height) < 1.25 * trackWidth ||
+        !padIsSolid(pad, depth))
+        return std::nullopt;
+    return pad;
+}
+
+bool padContains(const Pad &pad, QPointF p, double grow)
+{
+    const double x = std::abs(p.x() - pad.centre.x());
+    const double y = std::abs(p.y() - pad.centre.y());
+    const double hw = pad.width / 2 + grow;
+    const double hh = pad.height / 2 + grow;
+    switch (pad.shape) {
+    case PadShape::Round:
+        return x * x + y * y <= hw * hw;
+    case PadShape::Rect:
+        return x <= hw && y <= hh;
+    case PadShape::Oblong: {
+        const double r = std::min(hw, hh);
+        const double along = std::max(0.0, (hw >= hh ? x : y) - std::abs(hw - hh));
+        const double across = hw >= hh ? y : x;
+        return along * along + across * across <= r * r;
+    }
+    }
+    return false;
+}

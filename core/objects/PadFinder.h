@@ -1,0 +1,32 @@
+#pragma once
+
+#include "objects/BoardObjects.h"
+#include "objects/DepthMap.h"
+
+#include <optional>
+#include <vector>
+
+// Pad sizes in pixels, from the settings at their resolution.
+struct PadLimits
+{
+    double minPad;
+    double maxPad;
+    double minDrill;
+    double maxDrill;
+    double maxVia;
+
+    explicit PadLimits(const RecognitionSettings &settings);
+};
+
+// Pads around round holes in the copper: each hole of a drill's size and roundness that lies in
+// a pad-shaped ring of copper gives a pad with that drill (a via when small and round).
+std::vector<Pad> findDrilledPads(const CopperRows &copper, const DepthMap &depth,
+                                 const PadLimits &limits);
+
+// A pad without a hole around `start` (which lies in it), when the copper there is pad-shaped,
+// within the limits, and clearly wider than the track (of `trackWidth`, 0 for none) leading in.
+std::optional<Pad> findSurfacePad(const DepthMap &depth, QPointF start, double trackWidth,
+                                  const PadLimits &limits);
+
+// Whether p lies in the pad's outline grown by `grow` on every side (the drill not counted).
+bool padContains(const Pad &pad, QPointF p, double grow);

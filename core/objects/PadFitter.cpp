@@ -1,0 +1,256 @@
+#include "objects/PadFitter.h"
+
+#include "objects/CopperRays.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+constexpr int rayCount = 64;
+
+struct Ray
+{
+    double cos;
+    double sin;
+    double length; // negative when the ray runs out of reach
+};
+
+// The value most others agree with to within `tolerance`, as their mean; 0 when none given.
+double agreedValue(const std::vector<double> &values, double tolerance)
+{
+    std::size_t best = 0;
+    double bestMean = 0;
+    for (double v : values) {
+        std::size_t count = 0;
+        double sum = 0;
+        for (double w : values)
+            if (std::abs(w - v) <= tolerance) {
+                ++count;
+                sum += w;
+            }
+        if (count > best || (count == best && sum / double(count) < bestMean)) {
+            best = count;
+            bestMean = sum / double(count);
+        }
+    }
+    return bestMean;
+}
+
+// Exit distance from `origin` along (dx, dy) out of the convex pad outline; 0 if outside.
+double exitDistance(const Pad &pad, QPointF origin, double dx, double dy)
+{
+    const QPointF o = origin - pad.centre;
+    const double hw = pad.width / 2;
+    const double hh = pad.height / 2;
+    auto boxExit = [&](double ax, double ay) {
+        // Leaving |x| <= ax, |y| <= ay.
+        double t = HUGE_VAL;
+        if (dx > 0)
+            t = std::min(t, (ax - o.x()) / dx);
+        else if (dx < 0)
+            t = std::min(t, (-ax - o.x()) / dx);
+        if (dy > 0)
+            t = std::min(t, (ay - o.y()) / dy);
+        else if (dy < 0)
+            t = std::min(t, (-ay - o.y()) / dy);
+        return t;
+    };
+    auto discExit = [&](double cx, double cy, double r) {
+        const double px = o.x() - cx;
+        const double py = o.y() - cy;
+        const double b = px * dx + py * dy;
+        const double c = px * px + py * py - r * r;
+        const double disc = b * b - c;
+        return disc < 0 ? -HUGE_VAL : -b + std::sqrt(disc);
+    };
+    switch (pad.shape) {
+    case PadShape::Round:
+        return std::max(0.0, discExit(0, 0, hw));
+    case PadShape::Rect:
+        return std::max(0.0, boxExit(hw, hh));
+    case PadShape::Oblong: {
+        const double r = std::min(hw, hh);
+        const double reach = std::abs(hw - hh);
+        const bool alongX = hw >= hh;
+        double t = alongX ? discExit(-reach, 0, r) : discExit(0, -reach, r);
+        t = std::max(t, alongX ? discExit(reach, 0, r) : discExit(0, reach, r));
+        // The middle part counts only where the ray starts inside it.
+        if (std::abs(alongX ? o.x() : o.y()) <= reach)
+            t = std::max(t, alongX ? boxExit(reach, r) : boxExit(r, reach));
+        return std::max(0.0, t);
+    }
+    }
+    return 0;
+}
+
+std::size_t explainedRays(const Pad &pad, QPointF origin, const std::array<Ray, rayCount> &rays)
+{
+    const double tolerance = std::max(1.0, 0.06 * std::min(pad.width, pad.height));
+    std::size_t count = 0;
+    for (const Ray &ray : rays)
+        if (ray.length >= 0 &&
+            std::abs(ray.length - exitDistance(pad, origin, ray.cos, ray.sin)) <= tolerance)
+            ++count;
+    return count;
+}
+
+// A circle through the given points by least squares on x^2 + y^2 + D x + E y + F = 0.
+std::optional<std::pair<QPointF, double>> fitCircle(const std::vector<QPointF> &points)
+{
+    if (points.size() < 6)
+        return std::nullopt;
+    QPointF mean;
+    for (const QPointF &p : points)
+        mean += p;
+    mean /= double(points.size());
+    double suu = 0, suv = 0, svv = 0, suuu = 0, svvv = 0, suvv = 0, svuu = 0;
+    for (const QPointF &p : points) {
+        const double u = p.x() - mean.x();
+        const double v = p.y() - mean.y();
+        suu += u * u;
+        suv += u * v;
+        svv += v * v;
+        suuu += u * u * u;
+        svvv += v * v * v;
+        suvv += u * v * v;
+        svuu += v * u * u;
+    }
+    const double det = suu * svv - suv * suv;
+    if (std::abs(det) < 1e-9)
+        return std::nullopt;
+    const double bu = (suuu + suvv) / 2;
+    const double bv = (svvv + svuu) / 2;
+    const double uc = (bu * svv - bv * suv) / det;
+    const double vc = (suu * bv - suv * bu) / det;
+    const double radius = std::sqrt(uc * uc + vc * vc + (suu + svv) / double(points.size()));
+    return std::pair{QPointF(mean.x() + uc, mean.y() + vc), radius};
+}
+
+} // namespace
+
+namespace {
+
+std::optional<PadFit> fitPadOnce(const DepthMap &copper, QPointF start, double maxRadius,
+                                 bool startsInHole, bool fromCentre)
+{
+    std::array<Ray, rayCount> rays;
+    for (int i = 0; i < rayCount; ++i) {
+        const double angle = 2 * std::numbers::pi * i / rayCount;
+        rays[std::size_t(i)] = {std::cos(angle), std::sin(angle), 0};
+        rays[std::size_t(i)].length =
+            distanceToEdge(copper, start, {rays[std::size_t(i)].cos, rays[std::size_t(i)].sin},
+                           maxRadius, startsInHole);
+    }
+
+    std::vector<Pad> candidates;
+
+    // Round: the radius most rays agree on, then a circle through the rays that end near it.
+    std::vector<double> lengths;
+    for (const Ray &ray : rays)
+        if (ray.length >= 0)
+            lengths.push_back(ray.length);
+    if (lengths.size() < rayCount / 3)
+        return std::nullopt;
+    const double radius = agreedValue(lengths, 1.0);
+    std::vector<QPointF> rim;
+    for (const Ray &ray : rays)
+        if (ray.length >= 0 && std::abs(ray.length - radius) <= 1.5)
+            rim.push_back(start + QPointF(ray.cos, ray.sin) * ray.length);
+    if (const auto circle = fitCircle(rim)) {
+        Pad round;
+        round.centre = circle->first;
+        round.width = round.height = 2 * circle->second;
+        round.shape = PadShape::Round;
+        candidates.push_back(round);
+    }
+
+    // Rectangular and oblong: each side from the rays within 11.25 degrees of its normal. From
+    // the centre, opposite sides are one measure: a track leading in spoils one of them at most.
+    std::array<std::vector<double>, 4> reach;
+    for (int s = 0; s < 4; ++s)
+        for (int i = -2; i <= 2; ++i) {
+            const Ray &ray = rays[std::size_t((s * rayCount / 4 + i + rayCount) % rayCount)];
+            if (ray.length >= 0)
+                reach[std::size_t(s)].push_back(ray.length *
+                                                std::cos(2 * std::numbers::pi * i / rayCount));
+        }
+    std::array<double, 4> side{}; // right, down, left, up
+    std::array<bool, 4> seen{};
+    for (std::size_t s = 0; s < 4; ++s) {
+        std::vector<double> values = reach[s];
+        if (fromCentre || values.empty())
+            values.insert(values.end(), reach[(s + 2) % 4].begin(), reach[(s + 2) % 4].end());
+        seen[s] = !reach[s].empty();
+        side[s] = agreedValue(values, 0.75);
+    }
+    const bool sidesSeen = (seen[0] || seen[2]) && (seen[1] || seen[3]);
+    if (sidesSeen) {
+        // Each side again from every ray the box says ends on it, twice over: a track that
+        // spoiled the few rays square on is outvoted by the rest of the side.
+        for (int round = 0; round < 2; ++round) {
+            std::array<std::vector<double>, 4> onSide;
+            for (const Ray &ray : rays) {
+                if (ray.length < 0)
+                    continue;
+                // Where the ray leaves the box [-side[2], side[0]] x [-side[3], side[1]].
+                const double tx = ray.cos > 0   ? side[0] / ray.cos
+                                  : ray.cos < 0 ? -side[2] / ray.cos
+                                                : HUGE_VAL;
+                const double ty = ray.sin > 0   ? side[1] / ray.sin
+                                  : ray.sin < 0 ? -side[3] / ray.sin
+                                                : HUGE_VAL;
+                if (tx < ty)
+                    onSide[ray.cos > 0 ? 0 : 2].push_back(ray.length * std::abs(ray.cos));
+                else
+                    onSide[ray.sin > 0 ? 1 : 3].push_back(ray.length * std::abs(ray.sin));
+            }
+            for (std::size_t k = 0; k < 4; ++k)
+                if (onSide[k].size() >= 3)
+                    side[k] = agreedValue(onSide[k], 0.75);
+        }
+        Pad box;
+        box.centre = start + QPointF((side[0] - side[2]) / 2, (side[1] - side[3]) / 2);
+        box.width = side[0] + side[2];
+        box.height = side[1] + side[3];
+        box.shape = PadShape::Rect;
+        candidates.push_back(box);
+        if (std::max(box.width, box.height) > 1.15 * std::min(box.width, box.height)) {
+            box.shape = PadShape::Oblong;
+            candidates.push_back(box);
+        }
+    }
+
+    std::optional<PadFit> best;
+    std::size_t bestCount = 0;
+    for (const Pad &pad : candidates) {
+        const std::size_t count = explainedRays(pad, start, rays);
+        if (count > bestCount) {
+            bestCount = count;
+            best = PadFit{pad, double(count) / rayCount};
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+std::optional<PadFit> fitPad(const DepthMap &copper, QPointF start, double maxRadius,
+                             bool startsInHole)
+{
+    auto fit = fitPadOnce(copper, start, maxRadius, startsInHole, startsInHole);
+    // Rays from off the centre see the far sides at a slant; a second look from the centre found
+    // measures them square on. A drill's centre is the pad's already.
+    if (fit && !startsInHole) {
+        const QPointF centre = fit->pad.centre;
+        if (std::hypot(centre.x() - start.x(), centre.y() - start.y()) > 0.5 &&
+            copper.isCopper(int(std::floor(centre.x())), int(std::floor(centre.y()))))
+            if (auto again = fitPadOnce(copper, centre, maxRadius, false, true);
+                again && again->explained >= fit->explained)
+                fit = again;
+    }
+    return fit;
+}

@@ -1,0 +1,210 @@
+#include "ObjectMetrics.h"
+
+#include "objects/ObjectRaster.h"
+#include "objects/RunComponents.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace {
+
+double distanceToSegment(QPointF p, QPointF a, QPointF b)
+{
+    const QPointF d = b - a;
+    const double squared = d.x() * d.x() + d.y() * d.y();
+    double t = squared > 0 ? ((p.x() - a.x()) * d.x() + (p.y() - a.y()) * d.y()) / squared : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    const QPointF foot = a + d * t;
+    return std::hypot(p.x() - foot.x(), p.y() - foot.y());
+}
+
+double segmentLength(const TrackSegment &s)
+{
+    return std::hypot(s.to.x() - s.from.x(), s.to.y() - s.from.y());
+}
+
+// Segments by the 64-pixel cells their box (grown by `reach`) touches.
+class SegmentGrid
+{
+public:
+    SegmentGrid(const std::vector<TrackSegment> &segments, double reach) : m_segments(segments)
+    {
+        for (std::size_t i = 0; i < segments.size(); ++i) {
+            const TrackSegment &s = segments[i];
+            const double grow = reach + s.width / 2;
+            const int x0 = cellOf(std::min(s.from.x(), s.to.x()) - grow);
+            const int x1 = cellOf(std::max(s.from.x(), s.to.x()) + grow);
+            const int y0 = cellOf(std::min(s.from.y(), s.to.y()) - grow);
+            const int y1 = cellOf(std::max(s.from.y(), s.to.y()) + grow);
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x)
+                    m_cells[key(x, y)].push_back(i);
+        }
+    }
+    template <class Visit> void near(QPointF p, Visit &&visit) const
+    {
+        const auto found = m_cells.find(key(cellOf(p.x()), cellOf(p.y())));
+        if (found == m_cells.end())
+            return;
+        for (std::size_t i : found->second)
+            if (visit(m_segments[i]))
+                return;
+    }
+
+private:
+    static int cellOf(double v) { return int(std::floor(v / 64)); }
+    static std::int64_t key(int x, int y) { return std::int64_t(x) * 1000003 + y; }
+    const std::vector<TrackSegment> &m_segments;
+    std::unordered_map<std::int64_t, std::vector<std::size_t>> m_cells;
+};
+
+double tolerance(double width)
+{
+    return std::max(1.5, width / 4);
+}
+
+bool within(double value, double truth, double share, double atLeast)
+{
+    return std::abs(value - truth) <= std::max(atLeast, share * truth);
+}
+
+} // namespace
+
+bool padMatches(const Pad &truth, const Pad &found)
+{
+    const bool sameSize =
+        (within(found.width, truth.width, 0.15, 0) && within(found.height, truth.height, 0.15, 0));
+    const bool drill = truth.drill == 0
+                           ? found.drill == 0
+                           : found.drill > 0 && within(found.drill, truth.drill, 0.2, 0);
+    return std::hypot(found.centre.x() - truth.centre.x(), found.centre.y() - truth.centre.y()) <=
+               2 &&
+           sameSize && drill && found.shape == truth.shape;
+}
+
+ObjectScores scoreObjects(const TrueBoard &truth, const CopperRows &copper,
+                          const BoardObjects &found)
+{
+    ObjectScores scores;
+    // Tracks: samples each pixel along the true centre lines, then along the found ones.
+    {
+        const SegmentGrid grid(found.tracks, 16);
+        double covered = 0;
+        for (const TrackSegment &t : truth.tracks) {
+            const double length = segmentLength(t);
+            const int steps = std::max(1, int(std::ceil(length)));
+            for (int i = 0; i < steps; ++i) {
+                const QPointF p = t.from + (t.to - t.from) * ((i + 0.5) / steps);
+                bool hit = false;
+                grid.near(p, [&](const TrackSegment &s) {
+                    hit = distanceToSegment(p, s.from, s.to) <= tolerance(t.width) &&
+                          within(s.width, t.width, 0.15, 1.5);
+                    return hit;
+                });
+                covered += hit ? length / steps : 0;
+            }
+            scores.trackLength += length;
+        }
+        scores.trackFound = scores.trackLength > 0 ? covered / scores.trackLength : 1;
+    }
+    {
+        const SegmentGrid grid(truth.tracks, 16);
+        double onObjects = 0;
+        for (const TrackSegment &s : found.tracks) {
+            const double length = segmentLength(s);
+            const int steps = std::max(1, int(std::ceil(length)));
+            for (int i = 0; i < steps; ++i) {
+                const QPointF p = s.from + (s.to - s.from) * ((i + 0.5) / steps);
+                bool hit = false;
+                grid.near(p, [&](const TrackSegment &t) {
+                    hit = distanceToSegment(p, t.from, t.to) <= tolerance(t.width);
+                    return hit;
+                });
+                for (std::size_t k = 0; k < truth.pads.size() && !hit; ++k) {
+                    const Pad &pad = truth.pads[k];
+                    hit = std::abs(p.x() - pad.centre.x()) <= pad.width / 2 &&
+                          std::abs(p.y() - pad.centre.y()) <= pad.height / 2;
+                }
+                onObjects += hit ? length / steps : 0;
+            }
+            scores.foundLength += length;
+        }
+        scores.foundOnObjects = scores.foundLength > 0 ? onObjects / scores.foundLength : 1;
+    }
+    // Pads, matched one to one.
+    {
+        std::vector<bool> used(found.pads.size(), false);
+        int matched = 0;
+        int trueVias = 0;
+        int viasMatched = 0;
+        for (const Pad &t : truth.pads) {
+            trueVias += t.via ? 1 : 0;
+            for (std::size_t k = 0; k < found.pads.size(); ++k)
+                if (!used[k] && padMatches(t, found.pads[k])) {
+                    used[k] = true;
+                    ++matched;
+                    viasMatched += t.via && found.pads[k].via ? 1 : 0;
+                    break;
+                }
+        }
+        scores.truePads = int(truth.pads.size());
+        scores.foundPads = int(found.pads.size());
+        scores.padsFound = truth.pads.empty() ? 1 : double(matched) / double(truth.pads.size());
+        scores.padsReal = found.pads.empty() ? 1 : double(matched) / double(found.pads.size());
+        scores.viasFound = trueVias == 0 ? 1 : double(viasMatched) / trueVias;
+    }
+    // Everything drawn back against the copper.
+    {
+        const std::int32_t width = copper.width();
+        const std::int32_t height = copper.height();
+        std::vector<bool> drawn(std::size_t(width) * std::size_t(height), false);
+        const SpanSink mark = [&](std::int32_t row, std::int32_t first, std::int32_t end) {
+            for (std::int32_t c = first; c < end; ++c)
+                drawn[std::size_t(row) * std::size_t(width) + std::size_t(c)] = true;
+        };
+        for (const TrackSegment &s : found.tracks)
+            rasteriseTrack(s, width, height, mark);
+        for (const Pad &p : found.pads)
+            rasterisePad(p, width, height, mark);
+        for (std::int32_t r = 0; r < found.rest.height(); ++r)
+            for (const PixelRun &run : found.rest.row(r))
+                mark(r, run.first, run.end);
+        std::int64_t both = 0;
+        std::int64_t copperPixels = copper.pixelCount();
+        std::int64_t drawnPixels = 0;
+        for (bool d : drawn)
+            drawnPixels += d ? 1 : 0;
+        for (std::int32_t r = 0; r < height; ++r)
+            for (const PixelRun &run : copper.row(r))
+                for (std::int32_t c = run.first; c < run.end; ++c)
+                    both += drawn[std::size_t(r) * std::size_t(width) + std::size_t(c)] ? 1 : 0;
+        const std::int64_t either = copperPixels + drawnPixels - both;
+        scores.overlap = either > 0 ? double(both) / double(either) : 1;
+    }
+    scores.restPieces = findRunComponents(found.rest, false).count;
+    scores.objects = found.tracks.size() + found.pads.size() + scores.restPieces;
+    scores.runs = copper.runCount();
+    return scores;
+}
+
+QString ObjectScores::summary() const
+{
+    return QStringLiteral("tracks found %1 % of %2 px, on objects %3 % of %4 px; pads found %5 % "
+                          "of %6, real %7 % of %8, vias %9 %; overlap %10; objects %11 "
+                          "(%12 rest pieces) for %13 runs (1 per %14)")
+        .arg(100 * trackFound, 0, 'f', 1)
+        .arg(trackLength, 0, 'f', 0)
+        .arg(100 * foundOnObjects, 0, 'f', 1)
+        .arg(foundLength, 0, 'f', 0)
+        .arg(100 * padsFound, 0, 'f', 1)
+        .arg(truePads)
+        .arg(100 * padsReal, 0, 'f', 1)
+        .arg(foundPads)
+        .arg(100 * viasFound, 0, 'f', 1)
+        .arg(overlap, 0, 'f', 4)
+        .arg(objects)
+        .arg(restPieces)
+        .arg(runs)
+        .arg(objects > 0 ? double(runs) / double(objects) : 0.0, 0, 'f', 1);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "ObjectBoards.h"
+
+#include <QString>
+
+// How well recognised objects match the true ones, by the measures the product is judged on.
+struct ObjectScores
+{
+    double trackLength = 0;    // true centre-line length
+    double trackFound = 0;     // share of it covered by a found track of the right width
+    double foundLength = 0;    // found centre-line length
+    double foundOnObjects = 0; // share of it lying on a true track or pad
+    int truePads = 0;
+    double padsFound = 0; // share of true pads found (centre, size, shape, drill)
+    int foundPads = 0;
+    double padsReal = 0;     // share of found pads that are true ones
+    double viasFound = 0;    // share of true vias found as vias
+    double overlap = 0;      // intersection over union of everything drawn back and the copper
+    std::size_t objects = 0; // tracks + pads + pieces of the rest
+    std::size_t runs = 0;    // runs of the copper, one track each before
+    std::size_t restPieces = 0;
+
+    QString summary() const;
+};
+
+// Tolerances: a track sample matches within max(1.5, width / 4) pixels with a width within
+// max(1.5 pixels, 15 %); a pad within 2 pixels, 15 % of its size and 20 % of its drill.
+ObjectScores scoreObjects(const TrueBoard &truth, const CopperRows &copper,
+                          const BoardObjects &found);
+
+// Whether a found pad matches a true one by those tolerances.
+bool padMatches(const Pad &truth, const Pad &found);

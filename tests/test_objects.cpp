@@ -1,0 +1,406 @@
+#include "ObjectBoards.h"
+#include "ObjectMetrics.h"
+#include "objects/BoardObjects.h"
+#include "objects/DistanceTransform.h"
+#include "objects/ObjectRaster.h"
+#include "objects/RunComponents.h"
+#include "objects/Skeleton.h"
+#include "objects/SkeletonGraph.h"
+
+#include <QTest>
+#include <cmath>
+#include <random>
+
+namespace {
+
+constexpr double pixelsPerMil = 0.6; // the boards are drawn at 600 dpi
+
+Pad makePad(QPointF centre, PadShape shape, double widthMils, double heightMils,
+            double drillMils = 0)
+{
+    Pad pad;
+    pad.centre = centre;
+    pad.shape = shape;
+    pad.width = widthMils * pixelsPerMil;
+    pad.height = heightMils * pixelsPerMil;
+    pad.drill = drillMils * pixelsPerMil;
+    return pad;
+}
+
+Pad makeVia(QPointF centre)
+{
+    Pad via = makePad(centre, PadShape::Round, 26, 26, 13);
+    via.via = true;
+    return via;
+}
+
+double distance(QPointF a, QPointF b)
+{
+    return std::hypot(a.x() - b.x(), a.y() - b.y());
+}
+
+std::vector<bool> pixelsOf(const CopperRows &rows)
+{
+    std::vector<bool> set(std::size_t(rows.width()) * std::size_t(rows.height()), false);
+    for (std::int32_t r = 0; r < rows.height(); ++r)
+        for (const PixelRun &run : rows.row(r))
+            for (std::int32_t c = run.first; c < run.end; ++c)
+                set[std::size_t(r) * std::size_t(rows.width()) + std::size_t(c)] = true;
+    return set;
+}
+
+// The pad found nearest to `centre`, if any lies within 3 pixels.
+const Pad *padNear(const BoardObjects &found, QPointF centre)
+{
+    for (const Pad &pad : found.pads)
+        if (distance(pad.centre, centre) <= 3)
+            return &pad;
+    return nullptr;
+}
+
+} // namespace
+
+class TestObjects : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void distanceTransformIsExact()
+    {
+        std::mt19937 random(5);
+        for (int round = 0; round < 20; ++round) {
+            const int width = 5 + int(random() % 60);
+            const int height = 5 + int(random() % 40);
+            const bool outside = round % 2 == 0;
+            std::vector<std::uint8_t> plane(std::size_t(width * height));
+            for (auto &p : plane)
+                p = random() % 13 == 0 ? 0 : 1;
+            std::vector<std::uint8_t> original = plane;
+            const int reach = 3 + int(random() % 20);
+            distanceTransform(plane.data(), width, height, outside, reach, 2);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    double best = outside ? std::min({x + 1, y + 1, width - x, height - y}) : 1e9;
+                    for (int v = 0; v < height; ++v)
+                        for (int u = 0; u < width; ++u)
+                            if (original[std::size_t(v * width + u)] == 0)
+                                best = std::min(best, std::hypot(u - x, v - y));
+                    const int expected = original[std::size_t(y * width + x)] == 0 ? 0
+                                         : best < reach ? int(std::round(best * 4))
+                                                        : 255;
+                    QCOMPARE(int(plane[std::size_t(y * width + x)]), expected);
+                }
+        }
+    }
+
+    void rasterisingTakesThePixelsWhoseCentresLieInside_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QPointF>("a");
+        QTest::addColumn<QPointF>("b");
+        QTest::addColumn<double>("width");
+        QTest::newRow("flat track") << 0 << QPointF(3.2, 10.5) << QPointF(40.7, 10.5) << 7.2;
+        QTest::newRow("steep track") << 0 << QPointF(20.3, 2.1) << QPointF(23.9, 35.2) << 4.8;
+        QTest::newRow("odd angle") << 0 << QPointF(2.5, 30.1) << QPointF(45.2, 5.3) << 9.6;
+        QTest::newRow("dot") << 0 << QPointF(20, 20) << QPointF(20, 20) << 11.0;
+        QTest::newRow("round pad") << 1 << QPointF(20.3, 19.6) << QPointF() << 0.0;
+        QTest::newRow("rect pad") << 2 << QPointF(20.5, 20.2) << QPointF() << 0.0;
+        QTest::newRow("oblong pad") << 3 << QPointF(22.1, 20.8) << QPointF() << 0.0;
+    }
+    void rasterisingTakesThePixelsWhoseCentresLieInside()
+    {
+        QFETCH(int, kind);
+        QFETCH(QPointF, a);
+        QFETCH(QPointF, b);
+        QFETCH(double, width);
+        constexpr int size = 48;
+        std::vector<int> hits(size * size, 0);
+        const SpanSink mark = [&](std::int32_t row, std::int32_t first, std::int32_t end) {
+            for (std::int32_t c = first; c < end; ++c)
+                ++hits[std::size_t(row * size + c)];
+        };
+        Pad pad = makePad(a, PadShape::Round, 40, 40, 20);
+        if (kind == 2)
+            pad = makePad(a, PadShape::Rect, 30, 50, 15);
+        if (kind == 3)
+            pad = makePad(a, PadShape::Oblong, 70, 36, 20);
+        if (kind == 0)
+            rasteriseTrack({a, b, width}, size, size, mark);
+        else
+            rasterisePad(pad, size, size, mark);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const QPointF p(x + 0.5, y + 0.5);
+                bool inside;
+                if (kind == 0) {
+                    const QPointF d = b - a;
+                    const double l2 = d.x() * d.x() + d.y() * d.y();
+                    const double t =
+                        l2 > 0
+                            ? std::clamp(((p - a).x() * d.x() + (p - a).y() * d.y()) / l2, 0.0, 1.0)
+                            : 0;
+                    inside = distance(p, a + d * t) <= width / 2;
+                } else {
+                    const double dx = std::abs(p.x() - pad.centre.x());
+                    const double dy = std::abs(p.y() - pad.centre.y());
+                    const double hw = pad.width / 2, hh = pad.height / 2;
+                    if (pad.shape == PadShape::Round)
+                        inside = std::hypot(dx, dy) <= hw;
+                    else if (pad.shape == PadShape::Rect)
+                        inside = dx <= hw && dy <= hh;
+                    else
+                        inside = std::hypot(std::max(0.0, dx - (hw - hh)), dy) <= hh;
+                    inside = inside && distance(p, pad.centre) > pad.drill / 2;
+                }
+                QVERIFY2(hits[std::size_t(y * size + x)] == (inside ? 1 : 0),
+                         qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
+            }
+    }
+
+    // Lines of every thickness and direction thin to one connected line along their length;
+    // lines two pixels thick used to wear away from one end.
+    void thinningKeepsLinesWhole_data()
+    {
+        QTest::addColumn<QPointF>("from");
+        QTest::addColumn<QPointF>("to");
+        QTest::addColumn<double>("width");
+        for (const double width : {2.0, 3.0, 6.0, 11.0}) {
+            const QByteArray w = QByteArray::number(width);
+            QTest::newRow("across " + w) << QPointF(10, 30) << QPointF(110, 30) << width;
+            QTest::newRow("down " + w) << QPointF(60, 5) << QPointF(60, 55) << width;
+            QTest::newRow("diagonal " + w) << QPointF(10, 5) << QPointF(60, 55) << width;
+        }
+    }
+    void thinningKeepsLinesWhole()
+    {
+        QFETCH(QPointF, from);
+        QFETCH(QPointF, to);
+        QFETCH(double, width);
+        TrueBoard board;
+        board.width = 120;
+        board.height = 60;
+        board.tracks.push_back({from, to, width});
+        const CopperRows copper = drawBoard(board);
+        const DepthMap depth(copper, 30, 1);
+        const std::vector<std::uint32_t> skeleton = thinToSkeleton(depth, copper, 20, 2);
+        const SkeletonGraph graph = traceSkeleton(skeleton, board.width, board.height);
+        QCOMPARE(graph.chains.size(), std::size_t(1));
+        const SkeletonChain &chain = graph.chains.front();
+        const QPoint a = pixelAt(chain.pixels.front(), board.width);
+        const QPoint b = pixelAt(chain.pixels.back(), board.width);
+        const double span = std::hypot(a.x() - b.x(), a.y() - b.y());
+        QVERIFY2(span >= distance(from, to) - width - 2, qPrintable(QString::number(span)));
+    }
+
+    // One track between two pads at each angle and width: one segment from centre to centre, of
+    // the drawn width, and both pads with their drills.
+    void trackBetweenPads_data()
+    {
+        QTest::addColumn<double>("degrees");
+        QTest::addColumn<double>("widthMils");
+        QTest::addColumn<bool>("noisy");
+        for (const bool noisy : {false, true})
+            for (const double degrees : {0.0, 90.0, 45.0, 30.0, 163.0})
+                for (const double width : {8.0, 16.0})
+                    QTest::addRow("%g deg %g mil%s", degrees, width, noisy ? " noisy" : "")
+                        << degrees << width << noisy;
+        QTest::newRow("wide 90") << 90.0 << 50.0 << false;
+        QTest::newRow("wide 0 noisy") << 0.0 << 50.0 << true;
+    }
+    void trackBetweenPads()
+    {
+        QFETCH(double, degrees);
+        QFETCH(double, widthMils);
+        QFETCH(bool, noisy);
+        TrueBoard board;
+        board.width = 400;
+        board.height = 400;
+        const double radians = degrees * M_PI / 180;
+        const QPointF a = QPointF(200, 200) - QPointF(std::cos(radians), std::sin(radians)) * 140;
+        const QPointF b = QPointF(200, 200) + QPointF(std::cos(radians), std::sin(radians)) * 140;
+        // A via is smaller than a wide track: wide tracks end at a pad at each end.
+        board.pads = {makePad(a, PadShape::Round, 90, 90, 40),
+                      widthMils > 20 ? makePad(b, PadShape::Round, 80, 80, 40) : makeVia(b)};
+        board.tracks.push_back({a, b, widthMils * pixelsPerMil});
+        const CopperRows copper = noisy ? drawNoisyScan(board, 3) : drawBoard(board);
+        const BoardObjects found = recogniseObjects(copper);
+
+        QCOMPARE(found.tracks.size(), std::size_t(1));
+        const TrackSegment &t = found.tracks.front();
+        const bool forward = distance(t.from, a) < distance(t.from, b);
+        QVERIFY2(distance(forward ? t.from : t.to, a) <= 1.5,
+                 qPrintable(QString::number(t.from.x())));
+        QVERIFY2(distance(forward ? t.to : t.from, b) <= 1.5,
+                 qPrintable(QString::number(t.to.x())));
+        QVERIFY2(std::abs(t.width - widthMils * pixelsPerMil) <= std::max(1.0, 0.1 * t.width),
+                 qPrintable(QString::number(t.width)));
+        QCOMPARE(found.pads.size(), std::size_t(2));
+        const Pad *pad = padNear(found, a);
+        const Pad *via = padNear(found, b);
+        QVERIFY(pad && via);
+        QVERIFY(padMatches(board.pads[0], *pad));
+        QVERIFY(padMatches(board.pads[1], *via));
+        QVERIFY(!pad->via && via->via == board.pads[1].via);
+    }
+
+    // Each pad shape alone, with and without a drill, and with a track leading in.
+    void padShapes_data()
+    {
+        QTest::addColumn<int>("shape");
+        QTest::addColumn<double>("widthMils");
+        QTest::addColumn<double>("heightMils");
+        QTest::addColumn<double>("drillMils");
+        QTest::addColumn<bool>("withTrack");
+        const struct
+        {
+            const char *name;
+            PadShape shape;
+            double w, h, drill;
+        } pads[] = {
+            {"round drilled", PadShape::Round, 62, 62, 32},
+            {"round surface", PadShape::Round, 45, 45, 0},
+            {"square drilled", PadShape::Rect, 62, 62, 32},
+            {"rect surface", PadShape::Rect, 24, 70, 0},
+            {"rect wide", PadShape::Rect, 80, 50, 0},
+            {"oblong drilled", PadShape::Oblong, 64, 110, 40},
+            {"oblong surface", PadShape::Oblong, 100, 50, 0},
+        };
+        for (const auto &p : pads)
+            for (const bool track : {false, true})
+                QTest::addRow("%s%s", p.name, track ? " with track" : "")
+                    << int(p.shape) << p.w << p.h << p.drill << track;
+    }
+    void padShapes()
+    {
+        QFETCH(int, shape);
+        QFETCH(double, widthMils);
+        QFETCH(double, heightMils);
+        QFETCH(double, drillMils);
+        QFETCH(bool, withTrack);
+        TrueBoard board;
+        board.width = 300;
+        board.height = 300;
+        board.pads = {makePad({120.3, 150.6}, PadShape(shape), widthMils, heightMils, drillMils)};
+        if (withTrack) {
+            board.tracks.push_back({{120.3, 150.6}, {280, 150.6}, 7.2});
+            board.pads.push_back(makeVia({280, 150.6}));
+        }
+        for (const bool noisy : {false, true}) {
+            const CopperRows copper = noisy ? drawNoisyScan(board, 9) : drawBoard(board);
+            const BoardObjects found = recogniseObjects(copper);
+            const Pad *pad = padNear(found, board.pads[0].centre);
+            QVERIFY2(pad, noisy ? "noisy" : "flat");
+            QVERIFY2(padMatches(board.pads[0], *pad),
+                     qPrintable(QStringLiteral("%1: %2 x %3 shape %4 drill %5")
+                                    .arg(noisy ? "noisy" : "flat")
+                                    .arg(pad->width)
+                                    .arg(pad->height)
+                                    .arg(int(pad->shape))
+                                    .arg(pad->drill)));
+            QCOMPARE(found.pads.size(), board.pads.size());
+            QCOMPARE(found.tracks.size(), board.tracks.size());
+        }
+    }
+
+    // Three tracks that meet end at one point on the through track's centre line.
+    void junctionMeetsAtOnePoint()
+    {
+        TrueBoard board;
+        board.width = 400;
+        board.height = 300;
+        const QPointF left(40, 80), right(360, 80), meet(200, 80), down(200, 260);
+        board.tracks = {{left, meet, 8.4}, {meet, right, 8.4}, {meet, down, 8.4}};
+        board.pads = {makeVia(left), makeVia(right), makeVia(down)};
+        const BoardObjects found = recogniseObjects(drawBoard(board));
+        QCOMPARE(found.tracks.size(), std::size_t(3));
+        for (const TrackSegment &t : found.tracks) {
+            const QPointF end = distance(t.from, meet) < distance(t.to, meet) ? t.from : t.to;
+            QVERIFY2(distance(end, meet) <= 1.5,
+                     qPrintable(QStringLiteral("%1,%2").arg(end.x()).arg(end.y())));
+        }
+    }
+
+    // A pour with a relief pad and a bare hole: the pad is found, the spokes and the pour and
+    // its hole stay copper; letters stay copper too.
+    void poursAndLettersStayCopper()
+    {
+        TrueBoard board;
+        board.width = 600;
+        board.height = 400;
+        board.pours.push_back({QRectF(40, 40, 400, 250), 8.4, 7.2});
+        board.pads = {makePad({160, 160}, PadShape::Round, 66, 66, 35)};
+        board.textStrokes = {{{480, 60}, {480, 110}, 5.4},
+                             {{480, 60}, {510, 60}, 5.4},
+                             {{480, 85}, {505, 85}, 5.4},
+                             {{480, 110}, {510, 110}, 5.4}};
+        const CopperRows copper = drawBoard(board);
+        const BoardObjects found = recogniseObjects(copper);
+        QCOMPARE(found.tracks.size(), std::size_t(0));
+        QCOMPARE(found.pads.size(), std::size_t(1));
+        QVERIFY(padMatches(board.pads[0], found.pads[0]));
+        // The pour (with its relief gap) is one piece, the letter another.
+        QCOMPARE(findRunComponents(found.rest, false).count, std::uint32_t(2));
+        const std::vector<bool> rest = pixelsOf(found.rest);
+        const std::vector<bool> copperPixels = pixelsOf(copper);
+        for (std::size_t i = 0; i < rest.size(); ++i)
+            QVERIFY(!rest[i] || copperPixels[i]);
+        QVERIFY(rest[std::size_t(250 * 600 + 41)]);   // the pour's edge
+        QVERIFY(!rest[std::size_t(160 * 600 + 160)]); // the drill
+    }
+
+    // Specks of a few pixels are flaws and go; a blob a little larger is copper and stays.
+    void specksGoBlobsStay()
+    {
+        const CopperRows copper = CopperRows::fromText({
+            "............", //
+            ".##.....####", //
+            ".##.....####", //
+            "........####", //
+            "........####", //
+            "............", //
+        });
+        const BoardObjects found = recogniseObjects(copper);
+        QCOMPARE(found.rest.pixelCount(), 16);
+        QCOMPARE(found.rest.row(1)[0], (PixelRun{8, 12}));
+    }
+
+    void emptyAndFullPictures()
+    {
+        const BoardObjects none = recogniseObjects(CopperRows::fromText({"....", "...."}));
+        QVERIFY(none.tracks.empty() && none.pads.empty());
+        QCOMPARE(none.rest.height(), 2);
+        QCOMPARE(none.rest.pixelCount(), 0);
+        TrueBoard board;
+        board.width = 300;
+        board.height = 200;
+        board.pours.push_back({QRectF(0, 0, 300, 200), 0, 0});
+        const CopperRows full = drawBoard(board);
+        const BoardObjects pour = recogniseObjects(full);
+        QVERIFY(pour.tracks.empty() && pour.pads.empty());
+        QCOMPARE(pour.rest.pixelCount(), full.pixelCount());
+    }
+
+    // The whole sample board against the product's goals, flat and as a noisy scan.
+    void sampleBoardScores_data()
+    {
+        QTest::addColumn<bool>("noisy");
+        QTest::newRow("flat") << false;
+        QTest::newRow("noisy") << true;
+    }
+    void sampleBoardScores()
+    {
+        QFETCH(bool, noisy);
+        const TrueBoard board = sampleBoard();
+        const CopperRows copper = noisy ? drawNoisyScan(board, 17) : drawBoard(board);
+        const ObjectScores scores = scoreObjects(board, copper, recogniseObjects(copper));
+        qInfo("%s", qPrintable(scores.summary()));
+        QVERIFY(scores.trackFound >= 0.9);
+        QVERIFY(scores.foundOnObjects >= 0.95);
+        QVERIFY(scores.padsReal >= 0.95);
+        QVERIFY(scores.padsFound >= 0.9);
+        QVERIFY(scores.overlap >= (noisy ? 0.95 : 0.97));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestObjects)
+#include "test_objects.moc"
