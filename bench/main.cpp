@@ -560,8 +560,9 @@ void Benchmark::addShapeRatios(const std::map<QString, QList<ShapeFigures>> &sha
                                                            double(at.pictureBytes))
                                    : std::nullopt;
         m_table.addRatio(QStringLiteral("peak memory %1 / picture 24-bit size").arg(name),
-                         ofPicture, 1.5);
+                         ofPicture, shape.kind == ShapeKind::Objects ? 2.0 : 1.5);
         const ShapeFigures *tracks = find(here, shape.format, ShapeKind::Tracks);
+        const ShapeFigures *pcbTracks = find(here, &pcbFormat(), ShapeKind::Tracks);
         switch (shape.kind) {
         case ShapeKind::Tracks:
             break;
@@ -585,6 +586,16 @@ void Benchmark::addShapeRatios(const std::map<QString, QList<ShapeFigures>> &sha
                     ? std::optional<double>(double(shape.bytes) / double(at.outputBytes[0]))
                     : std::nullopt,
                 0.05, QStringLiteral("%1 polygons").arg(shape.shapes));
+            break;
+        case ShapeKind::Objects:
+            m_table.addRatio(QStringLiteral("%1 end to end / potrace").arg(name),
+                             ratio(shape.convert, potrace), 1.0);
+            if (pcbTracks && pcbTracks->shapes > 0)
+                m_table.addRatio(QStringLiteral("%1 objects / PCB tracks").arg(name),
+                                 double(shape.shapes) / double(pcbTracks->shapes), 1.0 / 30,
+                                 QStringLiteral("%1 objects for %2 tracks")
+                                     .arg(shape.shapes)
+                                     .arg(pcbTracks->shapes));
             break;
         }
     }

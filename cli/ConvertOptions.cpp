@@ -70,11 +70,12 @@ const OutputFormat *parseFormat(const QString &text)
 
 ShapeKind parseShapes(const QString &text)
 {
-    for (const ShapeKind kind : {ShapeKind::Tracks, ShapeKind::Rects, ShapeKind::Polygons})
+    for (const ShapeKind kind :
+         {ShapeKind::Tracks, ShapeKind::Rects, ShapeKind::Polygons, ShapeKind::Objects})
         if (shapeKindName(kind) == text)
             return kind;
     throw OstrelError(
-        QStringLiteral("Bad shapes \"%1\": give tracks, rects or polygons.").arg(text));
+        QStringLiteral("Bad shapes \"%1\": give tracks, rects, polygons or objects.").arg(text));
 }
 
 // The formats with their extensions and the shapes they hold, for the help text.

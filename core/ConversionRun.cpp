@@ -118,9 +118,14 @@ bool ConversionRun::start(const RunRequest &request)
     const OutputFormat &format = request.format ? *request.format : pcbFormat();
     const ShapeKind shapes = request.shapes.value_or(format.shapes.first());
     format.checkHolds(shapes);
+    m_restAsPolygons = format.holds(ShapeKind::Polygons);
     OutputSettings settings;
     settings.xres = parseResolution(request.xres, QStringLiteral("X"));
     settings.yres = parseResolution(request.yres, QStringLiteral("Y"));
+    if (shapes == ShapeKind::Objects && settings.xres != settings.yres)
+        throw OstrelError(QStringLiteral("Objects are recognised only in square pixels: give the "
+                                         "same X and Y resolution."));
+    m_dotsPerInch = settings.xres;
     checkWidth(request.width);
     checkOutputKeepsPicture(request.outputPath, request.picturePath);
     QImage picture = request.picture;
@@ -169,7 +174,12 @@ void ConversionRun::startWorkers(const RunRequest &request, ShapeKind shapes)
     m_workerCount = 0;
     try {
         const auto matcher = std::make_shared<const ColourMatcher>(request.colours);
-        m_workers.append(new ShapeStep(shapes, m_writer.get(), picture.width(), m_queue, this));
+        ShapeStep::Plan plan;
+        plan.shapes = shapes;
+        plan.pictureWidth = picture.width();
+        plan.dotsPerInch = m_dotsPerInch;
+        plan.restAsPolygons = m_restAsPolygons;
+        m_workers.append(new ShapeStep(plan, m_writer.get(), m_queue, this));
         for (int k = 0; k < scanners; ++k)
             m_workers.append(new TOSRT(picture, matcher, m_queue, this));
         for (RunWorker *worker : std::as_const(m_workers)) {

@@ -104,6 +104,8 @@ private:
     QString m_outputName; // as messages name it
     QString m_writeError;
     bool m_stopping = false;
+    double m_dotsPerInch = 600;    // of the run under way
+    bool m_restAsPolygons = false; // its format holds polygons
     qint64 m_progressMaximum = 0;
     qint64 m_progressPosition = 0;
     qint64 m_shapeCount = 0;

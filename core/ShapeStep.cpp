@@ -6,6 +6,9 @@
 #include "shapes/CopperRows.h"
 #include "shapes/PolygonTracer.h"
 #include "shapes/RectMerger.h"
+#include "objects/BoardObjects.h"
+
+#include <QThread>
 
 namespace {
 
@@ -27,63 +30,102 @@ template <class OnRun> void forEachCopperRun(const BandRuns &band, std::size_t r
 
 } // namespace
 
-ShapeStep::ShapeStep(ShapeKind shapes, ShapeWriter *writer, std::int32_t pictureWidth,
-                     std::shared_ptr<BandQueue> queue, ConversionRun *run)
-    : RunWorker(std::move(queue), run), m_shapes(shapes), m_writer(writer), m_width(pictureWidth)
+ShapeStep::ShapeStep(const Plan &plan, ShapeWriter *writer, std::shared_ptr<BandQueue> queue,
+                     ConversionRun *run)
+    : RunWorker(std::move(queue), run), m_shapes(plan.shapes), m_writer(writer),
+      m_width(plan.pictureWidth), m_dotsPerInch(plan.dotsPerInch),
+      m_restAsPolygons(plan.restAsPolygons)
 {
 }
 
 void ShapeStep::work()
 {
     RectMerger merger(m_width);
-    CopperRows copper(m_width); // polygons need every row before the first can be traced
-    const auto writeRect = [this](const RectShape &rect) {
-        m_writer->rect(bs, rect);
-        ++m_shapesInHand;
-    };
+    CopperRows copper(m_width); // polygons and objects need every row before they start
     std::vector<PixelRun> row;
     while (std::optional<BandRuns> band = queue().next()) {
         const std::size_t rows = band->rowStart.size() - 1;
-        switch (m_shapes) {
-        case ShapeKind::Tracks:
+        if (m_shapes == ShapeKind::Tracks) {
             for (const TrackShape &track : band->runs) {
                 m_writer->track(bs, track);
-                ++m_shapesInHand;
-                if (bs.size() >= handOverBytes)
-                    handOver(0);
+                written();
             }
-            break;
-        case ShapeKind::Rects:
+        } else {
             for (std::size_t r = 0; r < rows; ++r) {
-                row.clear();
-                forEachCopperRun(*band, r, [&](PixelRun run) { row.push_back(run); });
-                merger.addRow(row, writeRect);
-                if (bs.size() >= handOverBytes)
-                    handOver(0);
+                if (m_shapes == ShapeKind::Rects) {
+                    row.clear();
+                    forEachCopperRun(*band, r, [&](PixelRun run) { row.push_back(run); });
+                    merger.addRow(row, [this](const RectShape &rect) { writeRect(rect); });
+                } else {
+                    forEachCopperRun(*band, r, [&](PixelRun run) { copper.addRun(run); });
+                    copper.endRow();
+                }
             }
-            break;
-        case ShapeKind::Polygons:
-            for (std::size_t r = 0; r < rows; ++r) {
-                forEachCopperRun(*band, r, [&](PixelRun run) { copper.addRun(run); });
-                copper.endRow();
-            }
-            break;
         }
         handOver(std::int32_t(rows));
     }
     if (queue().stopped())
         return;
-    if (m_shapes == ShapeKind::Rects)
-        merger.finish(writeRect);
-    if (m_shapes == ShapeKind::Polygons) {
-        tracePolygons(copper, [this](PolygonShape &&polygon) {
-            m_writer->polygon(bs, polygon);
-            ++m_shapesInHand;
-            if (bs.size() >= handOverBytes)
-                handOver(0);
-        });
+    switch (m_shapes) {
+    case ShapeKind::Tracks:
+        break;
+    case ShapeKind::Rects:
+        merger.finish([this](const RectShape &rect) { writeRect(rect); });
+        break;
+    case ShapeKind::Polygons:
+        writePolygons(copper);
+        break;
+    case ShapeKind::Objects:
+        writeObjects(std::move(copper));
+        break;
     }
     handOver(0);
+}
+
+void ShapeStep::written()
+{
+    ++m_shapesInHand;
+    if (bs.size() >= handOverBytes)
+        handOver(0);
+}
+
+void ShapeStep::writeRect(const RectShape &rect)
+{
+    m_writer->rect(bs, rect);
+    written();
+}
+
+void ShapeStep::writePolygons(const CopperRows &copper)
+{
+    tracePolygons(copper, [this](PolygonShape &&polygon) {
+        m_writer->polygon(bs, polygon);
+        written();
+    });
+}
+
+void ShapeStep::writeObjects(CopperRows copper)
+{
+    RecognitionSettings settings;
+    settings.dotsPerInch = m_dotsPerInch;
+    settings.threads = std::max(1, QThread::idealThreadCount());
+    const BoardObjects objects = recogniseObjects(copper, settings);
+    copper = CopperRows(); // the rest is all the copper still needed
+    for (const TrackSegment &track : objects.tracks) {
+        m_writer->trackSegment(bs, track);
+        written();
+    }
+    for (const Pad &pad : objects.pads) {
+        m_writer->pad(bs, pad);
+        written();
+    }
+    if (m_restAsPolygons) {
+        writePolygons(objects.rest);
+        return;
+    }
+    RectMerger merger(m_width);
+    for (std::int32_t r = 0; r < objects.rest.height(); ++r)
+        merger.addRow(objects.rest.row(r), [this](const RectShape &rect) { writeRect(rect); });
+    merger.finish([this](const RectShape &rect) { writeRect(rect); });
 }
 
 void ShapeStep::handOver(std::int32_t rows)

@@ -2,6 +2,7 @@
 
 #include "RunWorker.h"
 #include "formats/OutputFormat.h"
+#include "shapes/CopperRows.h"
 
 #include <string>
 
@@ -13,19 +14,34 @@ class ShapeStep final : public RunWorker
     Q_OBJECT
 
 public:
+    // What the step makes of the copper.
+    struct Plan
+    {
+        ShapeKind shapes = ShapeKind::Tracks;
+        std::int32_t pictureWidth = 0;
+        double dotsPerInch = 600;    // objects are judged in mils at this resolution
+        bool restAsPolygons = false; // copper that is no object: polygons, else rectangles
+    };
+
     // The writer stays the run's; the step uses it only while it runs.
-    ShapeStep(ShapeKind shapes, ShapeWriter *writer, std::int32_t pictureWidth,
-              std::shared_ptr<BandQueue> queue, ConversionRun *run);
+    ShapeStep(const Plan &plan, ShapeWriter *writer, std::shared_ptr<BandQueue> queue,
+              ConversionRun *run);
 
 protected:
     void work() override;
 
 private:
+    void written(); // after each shape
+    void writeRect(const RectShape &rect);
+    void writePolygons(const CopperRows &copper);
+    void writeObjects(CopperRows copper);
     void handOver(std::int32_t rows);
 
     ShapeKind m_shapes;
     ShapeWriter *m_writer;
     std::int32_t m_width;
+    double m_dotsPerInch;
+    bool m_restAsPolygons;
     std::string bs; // records in hand, in file order
     qint64 m_shapesInHand = 0;
 };

@@ -15,6 +15,8 @@ QString shapeKindName(ShapeKind kind)
         return QStringLiteral("rects");
     case ShapeKind::Polygons:
         return QStringLiteral("polygons");
+    case ShapeKind::Objects:
+        return QStringLiteral("objects");
     }
     return {};
 }

@@ -12,6 +12,7 @@ enum class ShapeKind {
     Tracks,   // one track per run of a colour in a row
     Rects,    // equal runs of consecutive rows merged into rectangles
     Polygons, // the outline of each copper area, with its holes
+    Objects,  // tracks along their centre lines, pads and vias; the rest as polygons or rects
 };
 
 // "tracks", "rects", "polygons": the names the converter takes.

@@ -25,3 +25,13 @@ void ShapeWriter::polygon(std::string &, const PolygonShape &)
 {
     notHeld("polygons");
 }
+
+void ShapeWriter::trackSegment(std::string &, const TrackSegment &)
+{
+    notHeld("track segments");
+}
+
+void ShapeWriter::pad(std::string &, const Pad &)
+{
+    notHeld("pads");
+}

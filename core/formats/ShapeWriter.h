@@ -1,5 +1,6 @@
 #pragma once
 
+#include "objects/BoardObjects.h"
 #include "shapes/Shapes.h"
 
 #include <cstdint>
@@ -34,6 +35,9 @@ public:
     virtual void track(std::string &out, const TrackShape &track);
     virtual void rect(std::string &out, const RectShape &rect);
     virtual void polygon(std::string &out, const PolygonShape &polygon);
+    // Recognised objects; sizes and positions in picture pixels.
+    virtual void trackSegment(std::string &out, const TrackSegment &track);
+    virtual void pad(std::string &out, const Pad &pad);
 
     // The number of the last record written, lineIdBefore when none was.
     virtual std::int32_t lastLineId() const { return m_settings.lineIdBefore; }
