@@ -134,9 +134,9 @@ bool ConversionRun::start(const RunRequest &request)
     settings.layer = request.layerIndex + 1;
     settings.lineIdBefore = m_id;
 
+    m_writer = format.createWriter(settings); // may refuse the settings: before any file
     openOutput(request.outputPath);
     m_writeError.clear();
-    m_writer = format.createWriter(settings);
     std::string header;
     m_writer->header(header);
     write(header);

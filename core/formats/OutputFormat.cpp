@@ -1,6 +1,7 @@
 #include "formats/OutputFormat.h"
 
 #include "formats/AscFormat.h"
+#include "formats/GerberFormat.h"
 #include "formats/PcbFormat.h"
 #include "OstrelError.h"
 
@@ -40,7 +41,7 @@ void OutputFormat::checkHolds(ShapeKind kind) const
 
 const QList<const OutputFormat *> &outputFormats()
 {
-    static const QList<const OutputFormat *> formats{&pcbFormat(), &ascFormat()};
+    static const QList<const OutputFormat *> formats{&pcbFormat(), &ascFormat(), &gerberFormat()};
     return formats;
 }
 
