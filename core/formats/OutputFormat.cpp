@@ -2,6 +2,7 @@
 
 #include "formats/AscFormat.h"
 #include "formats/GerberFormat.h"
+#include "formats/KicadFormat.h"
 #include "formats/PcbFormat.h"
 #include "OstrelError.h"
 
@@ -41,7 +42,8 @@ void OutputFormat::checkHolds(ShapeKind kind) const
 
 const QList<const OutputFormat *> &outputFormats()
 {
-    static const QList<const OutputFormat *> formats{&pcbFormat(), &ascFormat(), &gerberFormat()};
+    static const QList<const OutputFormat *> formats{&pcbFormat(), &ascFormat(), &gerberFormat(),
+                                                     &kicadFormat()};
     return formats;
 }
 
