@@ -1,10 +1,10 @@
 #include "formats/OutputFormat.h"
 
+#include "OstrelError.h"
 #include "formats/AscFormat.h"
 #include "formats/GerberFormat.h"
 #include "formats/KicadFormat.h"
 #include "formats/PcbFormat.h"
-#include "OstrelError.h"
 
 #include <QFileInfo>
 
