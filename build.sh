@@ -7,22 +7,31 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins qt6-image-formats-plugins
-          libminini-dev fonts-arphic-uming pcb-rnd python3)
+          libminini-dev fonts-arphic-uming)
+# Installed without the packages they recommend (KiCad's: gigabytes of footprints and models).
+lean_packages=()
 case "${1:-}" in
+    # The board programs that read our files in the tests; KiCad for its pcbnew Python module.
+    test) packages+=(pcb-rnd gerbv python3) lean_packages+=(kicad) ;;
     bench) packages+=(potrace) ;;
 esac
 [ "${OSTREL_CI_EXTRA:-}" = 1 ] && packages+=(clang-14 libclang-rt-14-dev)
 
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
+missing() {
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+    done
+}
+mapfile -t missing < <(missing "${packages[@]}")
+mapfile -t missing_lean < <(missing "${lean_packages[@]}")
+if [ ${#missing[@]} -gt 0 ] || [ ${#missing_lean[@]} -gt 0 ]; then
     sudo=""
     [ "$(id -u)" -ne 0 ] && sudo=sudo
     export DEBIAN_FRONTEND=noninteractive
     $sudo apt-get update -qq
-    $sudo apt-get install -y -qq "${missing[@]}"
+    [ ${#missing[@]} -eq 0 ] || $sudo apt-get install -y -qq "${missing[@]}"
+    [ ${#missing_lean[@]} -eq 0 ] || \
+        $sudo apt-get install -y -qq --no-install-recommends "${missing_lean[@]}"
 fi
 
 build=${OSTREL_BUILD_DIR:-build}

@@ -58,7 +58,9 @@ std::optional<int> streamDescriptor(const QString &path)
 
 std::optional<struct stat> fileStatus(const QString &path)
 {
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (const auto fd = streamDescriptor(path)) {
         if (fstat(*fd, &status) != 0)
             return std::nullopt;
@@ -139,9 +141,9 @@ bool ConversionRun::start(const RunRequest &request)
     settings.layer = request.layerIndex + 1;
     settings.lineIdBefore = m_id;
 
+    m_writer = format.createWriter(settings); // may refuse the settings: before any file
     openOutput(request.outputPath);
     m_writeError.clear();
-    m_writer = format.createWriter(settings);
     std::string header;
     m_writer->header(header);
     write(header);
@@ -168,8 +170,8 @@ void ConversionRun::startWorkers(const RunRequest &request, ShapeKind shapes)
     const QImage &picture = request.picture;
     const int bands = (picture.height() + bandRows - 1) / bandRows;
     const int scanners = std::clamp(QThread::idealThreadCount(), 1, bands);
-    m_queue = std::make_shared<BandQueue>(picture.height(), bandRows,
-                                          scanners * bandsAheadPerScanner);
+    m_queue =
+        std::make_shared<BandQueue>(picture.height(), bandRows, scanners * bandsAheadPerScanner);
     m_DoneCount = 0;
     m_workerCount = 0;
     try {
@@ -206,8 +208,8 @@ void ConversionRun::openOutput(const QString &path)
         if (fcntl(*fd, F_GETFD) == -1 ||
             !file->open(*fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
                         QFileDevice::DontCloseHandle))
-            throw OstrelError(QStringLiteral("Cannot write \"%1\": the stream is not open.")
-                                  .arg(path));
+            throw OstrelError(
+                QStringLiteral("Cannot write \"%1\": the stream is not open.").arg(path));
         m_directFile = std::move(file);
         return;
     }
@@ -219,15 +221,15 @@ void ConversionRun::openOutput(const QString &path)
         // A device or pipe cannot be replaced: write straight to it.
         auto file = std::make_unique<QFile>(path);
         if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            throw OstrelError(QStringLiteral("Cannot create \"%1\": %2")
-                                  .arg(shown, file->errorString()));
+            throw OstrelError(
+                QStringLiteral("Cannot create \"%1\": %2").arg(shown, file->errorString()));
         m_directFile = std::move(file);
         return;
     }
     const QString folder = QDir::toNativeSeparators(info.absolutePath());
     if (!QFileInfo(info.absolutePath()).isDir())
-        throw OstrelError(
-            QStringLiteral("Cannot create \"%1\": the folder \"%2\" does not exist.").arg(shown, folder));
+        throw OstrelError(QStringLiteral("Cannot create \"%1\": the folder \"%2\" does not exist.")
+                              .arg(shown, folder));
     if (info.exists()) {
         // A file that cannot be opened for writing is not replaced either.
         QFile existing(path);

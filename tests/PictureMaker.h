@@ -2,19 +2,19 @@
 
 #include "TraceColour.h"
 
+#include <QByteArrayList>
 #include <QImage>
 #include <QMap>
 #include <initializer_list>
 
 // A Format_BGR888 picture from rows of characters, one character a pixel, row 0 on top.
 // '#' is pure red, '.' white; other characters take their colour from `palette`.
-inline QImage makePicture(std::initializer_list<const char *> rows,
-                          const QMap<char, TraceColour> &palette = {})
+inline QImage makePicture(const QByteArrayList &rows, const QMap<char, TraceColour> &palette = {})
 {
-    const int width = int(qstrlen(*rows.begin()));
+    const int width = int(rows.first().size());
     QImage picture(width, int(rows.size()), QImage::Format_BGR888);
     int y = 0;
-    for (const char *row : rows) {
+    for (const QByteArray &row : rows) {
         uchar *line = picture.scanLine(y++);
         for (int x = 0; x < width; ++x) {
             const TraceColour c = row[x] == '#'   ? 0x0000ff
@@ -26,4 +26,13 @@ inline QImage makePicture(std::initializer_list<const char *> rows,
         }
     }
     return picture;
+}
+
+inline QImage makePicture(std::initializer_list<const char *> rows,
+                          const QMap<char, TraceColour> &palette = {})
+{
+    QByteArrayList list;
+    for (const char *row : rows)
+        list.append(row);
+    return makePicture(list, palette);
 }

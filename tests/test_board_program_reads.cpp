@@ -2,41 +2,192 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
-// A real board program (pcb-rnd) loads our files and finds the tracks the picture holds.
+#include <cmath>
+
+namespace {
+
+const QString python = QStringLiteral("/usr/bin/python3"); // Debian's, which has pcbnew
+const QString tools = QStringLiteral(OSTREL_TEST_TOOLS);
+
+// Copper pixels are '#' (pure red) and 'o' (pure green), both picked; '.' is board.
+const QMap<char, TraceColour> palette{{'o', 0x00ff00}};
+const QStringList copperColours{"-c", "255", "-c", "65280"};
+
+// Areas with holes, an island in a hole with a hole of its own, pixels that meet only at a
+// corner (copper and board), areas of two colours, and copper on every edge of the picture.
+const QByteArrayList shapesPicture{
+    "#########.o#", "#.......#..o", "#.ooooo.#.#.", "#.o...o.##..", "#.o.#.o.#..#",
+    "#.o...o.#.##", "#.ooooo.#...", "#.......#o.#", "####oo###.#o",
+};
+
+// Half the pixels copper, at random: many holes, islands and corners.
+QByteArrayList randomPicture()
+{
+    QRandomGenerator random(17);
+    QByteArrayList rows;
+    for (int r = 0; r < 24; ++r) {
+        QByteArray row;
+        for (int c = 0; c < 40; ++c)
+            row += "##o..."[random.bounded(6)];
+        rows.append(row);
+    }
+    return rows;
+}
+
+// One area whose outline has 400 corners: writers that format long contours in parts join them.
+const QByteArrayList combPicture{QByteArray(200, '#'), QByteArray("#.").repeated(100)};
+
+QByteArrayList pictureNamed(const QString &name)
+{
+    if (name == QLatin1String("random"))
+        return randomPicture();
+    return name == QLatin1String("comb") ? combPicture : shapesPicture;
+}
+
+qint64 copperPixels(const QByteArrayList &rows)
+{
+    qint64 count = 0;
+    for (const QByteArray &row : rows)
+        count += row.size() - row.count('.');
+    return count;
+}
+
+// One digit a pixel, as the readers report it: how many shapes hold the pixel.
+QStringList expectedCover(const QByteArrayList &rows)
+{
+    QStringList cover;
+    for (QByteArray row : rows)
+        cover.append(
+            QString::fromLatin1(row.replace('#', '1').replace('o', '1').replace('.', '0')));
+    return cover;
+}
+
+// A closed outline in the file's units.
+using Outline = QList<QPointF>;
+
+double area(const Outline &outline)
+{
+    double sum = 0;
+    for (qsizetype i = 0; i < outline.size(); ++i) {
+        const QPointF &a = outline[i];
+        const QPointF &b = outline[(i + 1) % outline.size()];
+        sum += a.x() * b.y() - b.x() * a.y();
+    }
+    return std::abs(sum) / 2;
+}
+
+bool holds(const Outline &outline, QPointF point)
+{
+    bool inside = false;
+    for (qsizetype i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+        const QPointF &a = outline[i];
+        const QPointF &b = outline[j];
+        if ((a.y() > point.y()) != (b.y() > point.y()) &&
+            point.x() < a.x() + (point.y() - a.y()) * (b.x() - a.x()) / (b.y() - a.y()))
+            inside = !inside;
+    }
+    return inside;
+}
+
+// How many outlines hold each pixel's centre, the outlines in a frame of y up from the
+// picture's bottom edge with pixels of `pixel` units.
+QStringList cover(const QList<Outline> &outlines, qsizetype columns, qsizetype rows, QSizeF pixel)
+{
+    QStringList cover;
+    for (qsizetype r = 0; r < rows; ++r) {
+        QString row;
+        for (qsizetype c = 0; c < columns; ++c) {
+            const QPointF centre((double(c) + 0.5) * pixel.width(),
+                                 (double(rows - r) - 0.5) * pixel.height());
+            row +=
+                QString::number(std::count_if(outlines.cbegin(), outlines.cend(),
+                                              [&](const Outline &o) { return holds(o, centre); }));
+        }
+        cover.append(row);
+    }
+    return cover;
+}
+
+struct Run
+{
+    int exitCode;
+    QByteArray out, err;
+};
+
+Run run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(300000))
+        return {-1, {}, program.toUtf8() + " did not finish"};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2,
+            process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+} // namespace
+
+// The board programs people use read our files and find exactly the copper of the picture:
+// pcb-rnd (PCB and ASC), gerbv (Gerber) and KiCad's own pcbnew module (KiCad boards).
+// `./build.sh test` installs them; a missing one fails the test.
 class TestBoardProgramReads : public QObject
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
-    void tracksAsDrawn_data();
-    void tracksAsDrawn();
+    void pcbrndReadsTracks_data();
+    void pcbrndReadsTracks();
+    void pcbrndReadsRects_data();
+    void pcbrndReadsRects();
+    void gerbvDrawsCopper_data();
+    void gerbvDrawsCopper();
+    void kicadReadsCopper_data();
+    void kicadReadsCopper();
 
 private:
+    // Converts the picture and returns the output's path.
+    QString convert(const QByteArrayList &rows, const QString &output,
+                    const QStringList &arguments);
+
     QTemporaryDir dir;
-    QString picture;
 };
 
 void TestBoardProgramReads::initTestCase()
 {
-    if (!QFile::exists(OSTREL_PCBRND_COUNT))
-        QSKIP("the pcbrnd-count tool is not beside the project");
-    if (QStandardPaths::findExecutable("pcb-rnd").isEmpty())
-        QSKIP("pcb-rnd is not installed");
     QVERIFY(dir.isValid());
-    picture = dir.filePath("board.bmp");
-    QVERIFY(makePicture({"#.##......", //
-                         "......####",
-                         "..........",
-                         "##########"})
-                .save(picture, "BMP"));
+    for (const char *program : {"pcb-rnd", "gerbv"})
+        QVERIFY2(
+            !QStandardPaths::findExecutable(program).isEmpty(),
+            qPrintable(
+                QStringLiteral("%1 is not installed (./build.sh test installs it)").arg(program)));
+    const Run pcbnew = run(python, {"-c", "import pcbnew"});
+    QVERIFY2(pcbnew.exitCode == 0, "KiCad's pcbnew module does not load in /usr/bin/python3 "
+                                   "(./build.sh test installs KiCad): " +
+                                       pcbnew.err);
 }
 
-void TestBoardProgramReads::tracksAsDrawn_data()
+QString TestBoardProgramReads::convert(const QByteArrayList &rows, const QString &output,
+                                       const QStringList &arguments)
+{
+    const QString picture = dir.filePath(output + QStringLiteral(".bmp"));
+    const QString path = dir.filePath(output);
+    if (!makePicture(rows, palette).save(picture, "BMP"))
+        return {};
+    const Run converted =
+        run(QStringLiteral(OSTREL_CONVERT), QStringList{"-q"} << arguments << picture << path);
+    if (converted.exitCode != 0) {
+        qWarning() << converted.err;
+        return {};
+    }
+    return path;
+}
+
+void TestBoardProgramReads::pcbrndReadsTracks_data()
 {
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<int>("layer");
@@ -45,33 +196,167 @@ void TestBoardProgramReads::tracksAsDrawn_data()
             QTest::addRow("%s layer %d", suffix, layer) << QString(suffix) << layer;
 }
 
-void TestBoardProgramReads::tracksAsDrawn()
+void TestBoardProgramReads::pcbrndReadsTracks()
 {
     QFETCH(QString, suffix);
     QFETCH(int, layer);
-    const QString output = dir.filePath(QStringLiteral("board%1.%2").arg(layer).arg(suffix));
     // 500 x 250 dpi: a pixel is 2 mils wide and 4 mils high; row 3 lies at y = 0.
-    QProcess convert;
-    convert.start(OSTREL_CONVERT, {"-q", "-c", "255", "-x", "500", "-y", "250", "-w", "7", "-l",
-                                   QString::number(layer), picture, output});
-    QVERIFY(convert.waitForFinished(60000));
-    QCOMPARE(convert.exitCode(), 0);
-
-    QProcess count;
-    QStringList arguments{"--quiet"};
-    // pcb-rnd 3.0.6 misreads a line item that directly follows a *REMARK* line (a fault of its
-    // reader, our header is fixed); the tool loads a copy with one empty line there.
-    if (suffix == "asc")
-        arguments << "--pads-blank-line";
-    count.start(OSTREL_PCBRND_COUNT, arguments << output);
-    QVERIFY(count.waitForFinished(300000));
-    QVERIFY2(count.exitCode() == 0, count.readAllStandardError().constData());
+    const QString file =
+        convert({"#.##......", //
+                 "......####", "..........", "##########"},
+                QStringLiteral("tracks%1.%2").arg(layer).arg(suffix),
+                {"-c", "255", "-x", "500", "-y", "250", "-w", "7", "-l", QString::number(layer)});
+    QVERIFY(!file.isEmpty());
+    const Run read = run(python, {tools + "/pcbrnd_objects.py", file, QString::number(layer)});
+    QVERIFY2(read.exitCode == 0, read.err.constData());
+    QByteArrayList objects = read.out.trimmed().split('\n');
+    std::sort(objects.begin(), objects.end());
     const QByteArray l = QByteArray::number(layer);
-    QCOMPARE(count.readAllStandardOutput(), QByteArray("0 0 18 0 7 " + l + "\n" +
-                                                       "0 12 2 12 7 " + l + "\n" +
-                                                       "4 12 8 12 7 " + l + "\n" +
-                                                       "12 8 18 8 7 " + l + "\n" +
-                                                       "tracks: 4\n"));
+    QCOMPARE(objects, QByteArrayList({"line " + l + " 0 0 18 0 7", "line " + l + " 0 12 2 12 7",
+                                      "line " + l + " 12 8 18 8 7", "line " + l + " 4 12 8 12 7"}));
+}
+
+void TestBoardProgramReads::pcbrndReadsRects_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<int>("layer");
+    QTest::addColumn<QByteArray>("kind"); // what pcb-rnd makes of a rectangle
+    for (const char *suffix : {"pcb", "asc"}) {
+        const QByteArray kind = suffix == QLatin1String("pcb") ? "polygon" : "loop";
+        QTest::addRow("%s shapes layer 2", suffix) << QString(suffix) << "shapes" << 2 << kind;
+        QTest::addRow("%s random layer 8", suffix) << QString(suffix) << "random" << 8 << kind;
+    }
+}
+
+void TestBoardProgramReads::pcbrndReadsRects()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QString, picture);
+    QFETCH(int, layer);
+    QFETCH(QByteArray, kind);
+    const QByteArrayList rows = pictureNamed(picture);
+    const QString file =
+        convert(rows, QStringLiteral("rects-%1-%2.%3").arg(picture).arg(layer).arg(suffix),
+                copperColours + QStringList{"-x", "500", "-y", "250", "-l", QString::number(layer),
+                                            "--shapes", "rects"});
+    QVERIFY(!file.isEmpty());
+    const Run read = run(python, {tools + "/pcbrnd_objects.py", file, QString::number(layer)});
+    QVERIFY2(read.exitCode == 0, read.err.constData());
+
+    QList<Outline> outlines;
+    double total = 0;
+    for (const QByteArray &object : read.out.trimmed().split('\n')) {
+        const QByteArrayList fields = object.split(' ');
+        QVERIFY2(fields.size() >= 8 && fields[0] == kind && fields[1].toInt() == layer,
+                 object.constData());
+        Outline outline;
+        for (qsizetype i = 2; i + 1 < fields.size(); i += 2)
+            outline.append({fields[i].toDouble(), fields[i + 1].toDouble()});
+        total += area(outline);
+        outlines.append(outline);
+    }
+    QCOMPARE(cover(outlines, rows.first().size(), rows.size(), {2, 4}), expectedCover(rows));
+    QCOMPARE(total, 8.0 * double(copperPixels(rows)));
+}
+
+void TestBoardProgramReads::gerbvDrawsCopper_data()
+{
+    QTest::addColumn<QString>("shapes");
+    QTest::addColumn<QString>("picture");
+    for (const char *shapes : {"polygons", "rects"})
+        for (const char *picture : {"shapes", "random"})
+            QTest::addRow("%s %s", shapes, picture) << QString(shapes) << QString(picture);
+    QTest::addRow("polygons comb") << "polygons"
+                                   << "comb";
+}
+
+void TestBoardProgramReads::gerbvDrawsCopper()
+{
+    QFETCH(QString, shapes);
+    QFETCH(QString, picture);
+    const QByteArrayList rows = pictureNamed(picture);
+    const QString file =
+        convert(rows, QStringLiteral("%1-%2.gbr").arg(shapes, picture),
+                copperColours + QStringList{"-x", "254", "-y", "127", "--shapes", shapes});
+    QVERIFY(!file.isEmpty());
+    // Rendered at the scan's resolution from the picture's bottom-left corner, pixel for pixel.
+    const QString png = file + QStringLiteral(".png");
+    const Run render = run(QStringLiteral("gerbv"),
+                           {"-x", "png", "-D", "254x127", "-B", "0", "-O", "0x0", "-w",
+                            QStringLiteral("%1x%2").arg(rows.first().size()).arg(rows.size()), "-b",
+                            "#FFFFFF", "-f", "#000000FF", "-o", png, file});
+    QVERIFY2(render.exitCode == 0, render.err.constData());
+    const QImage image(png);
+    QCOMPARE(image.size(), QSize(int(rows.first().size()), int(rows.size())));
+    QStringList drawn;
+    for (int y = 0; y < image.height(); ++y) {
+        QString row;
+        for (int x = 0; x < image.width(); ++x)
+            row += qGray(image.pixel(x, y)) < 128 ? QLatin1Char('1') : QLatin1Char('0');
+        drawn.append(row);
+    }
+    QCOMPARE(drawn, expectedCover(rows));
+}
+
+void TestBoardProgramReads::kicadReadsCopper_data()
+{
+    QTest::addColumn<QString>("shapes");
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<int>("layer");
+    QTest::addColumn<QByteArray>("layerName");
+    QTest::addColumn<int>("copperLayers");
+    // KiCad's own names of the layers the file names Dwgs.User, F.Cu, ..., F.SilkS, B.SilkS.
+    const char *const names[] = {"User.Drawings", "F.Cu", "In1.Cu",       "In2.Cu",      "In3.Cu",
+                                 "In4.Cu",        "B.Cu", "F.Silkscreen", "B.Silkscreen"};
+    for (int layer = 0; layer <= 8; ++layer)
+        QTest::addRow("polygons shapes layer %d", layer)
+            << "polygons"
+            << "shapes" << layer << QByteArray(names[layer]) << (layer >= 2 && layer <= 5 ? 6 : 2);
+    QTest::addRow("rects shapes") << "rects"
+                                  << "shapes" << 1 << QByteArray("F.Cu") << 2;
+    QTest::addRow("polygons random") << "polygons"
+                                     << "random" << 6 << QByteArray("B.Cu") << 2;
+    QTest::addRow("rects random") << "rects"
+                                  << "random" << 3 << QByteArray("In2.Cu") << 6;
+}
+
+void TestBoardProgramReads::kicadReadsCopper()
+{
+    QFETCH(QString, shapes);
+    QFETCH(QString, picture);
+    QFETCH(int, layer);
+    QFETCH(QByteArray, layerName);
+    QFETCH(int, copperLayers);
+    const QByteArrayList rows = pictureNamed(picture);
+    // 254 x 127 dpi: a pixel is 0.1 mm wide and 0.2 mm high.
+    const QString file =
+        convert(rows, QStringLiteral("%1-%2-%3.kicad_pcb").arg(shapes, picture).arg(layer),
+                copperColours + QStringList{"-x", "254", "-y", "127", "-l", QString::number(layer),
+                                            "--shapes", shapes});
+    QVERIFY(!file.isEmpty());
+    const Run read =
+        run(python, {tools + "/kicad_board.py", file, QString::number(rows.first().size()),
+                     QString::number(rows.size()), "100000", "200000"});
+    QVERIFY2(read.exitCode == 0, read.err.constData());
+
+    QByteArrayList lines = read.out.trimmed().split('\n');
+    QCOMPARE(lines.takeFirst(), "copper_layers " + QByteArray::number(copperLayers));
+    qint64 total = 0;
+    while (!lines.isEmpty() && lines.first().startsWith("shape ")) {
+        const QByteArrayList fields = lines.takeFirst().split(' ');
+        QCOMPARE(fields[1], layerName);
+        QCOMPARE(fields[2], shapes == QLatin1String("rects") ? "Rect" : "Polygon");
+        QCOMPARE(fields[3], "filled");
+        QCOMPARE(fields[4], "0");
+        total += fields[5].toLongLong();
+    }
+    QCOMPARE(total, copperPixels(rows) * 100000 * 200000);
+    QCOMPARE(lines.takeFirst(), "pixels");
+    QStringList held;
+    for (const QByteArray &line : lines)
+        held.append(QString::fromLatin1(line));
+    QCOMPARE(held, expectedCover(rows));
 }
 
 QTEST_GUILESS_MAIN(TestBoardProgramReads)

@@ -26,6 +26,8 @@ private slots:
     void initTestCase();
     void converts_data();
     void converts();
+    void picksFormatAndShapes_data();
+    void picksFormatAndShapes();
     void listsColours();
     void failsCleanly_data();
     void failsCleanly();
@@ -98,19 +100,19 @@ void TestConvertCli::converts_data()
     const QByteArray header = "PCB FILE 4\r\n";
     const QByteArray trailer = "1\r\nENDPCB\r\n";
     const QByteArray golden = readAll(OSTREL_TEST_DATA "/golden/three-runs.PCB");
-    QTest::addRow("decimal colour") << QStringList{"-c", "255", "-x", "1000", "-y", "1000"}
-                                    << "out.pcb" << golden;
+    QTest::addRow("decimal colour")
+        << QStringList{"-c", "255", "-x", "1000", "-y", "1000"} << "out.pcb" << golden;
     QTest::addRow("hex colour, repeated, default format")
-        << QStringList{"--colour", "#FF0000", "-c", "255", "--xres=1000", "--yres=1000"} << "out.txt"
-        << golden;
-    QTest::addRow("picked colour") << QStringList{"--pick", "0,0", "-x", "1000", "-y", "1000"}
-                                   << "out.PCB" << golden;
+        << QStringList{"--colour", "#FF0000", "-c", "255", "--xres=1000", "--yres=1000"}
+        << "out.txt" << golden;
+    QTest::addRow("picked colour")
+        << QStringList{"--pick", "0,0", "-x", "1000", "-y", "1000"} << "out.PCB" << golden;
     QTest::addRow("ASC from the extension, first number, width and layer")
         << QStringList{"-c", "255", "-x", "1000", "-y", "500", "-w", "10", "-l", "6"} << "out.asc"
         << readAll(OSTREL_TEST_DATA "/golden/three-runs.ASC");
     QTest::addRow("first line number")
-        << QStringList{"-c", "255", "-x", "1000", "-y", "500", "-w", "10", "-l", "6", "--first-id",
-                       "41", "-f", "asc"}
+        << QStringList{"-c", "255", "-x", "1000",       "-y", "500", "-w",
+                       "10", "-l",  "6",  "--first-id", "41", "-f",  "asc"}
         << "out.pcb"
         << readAll(OSTREL_TEST_DATA "/golden/three-runs.ASC")
                .replace("JTPOLY00000001", "JTPOLY00000041")
@@ -118,13 +120,15 @@ void TestConvertCli::converts_data()
                .replace("JTPOLY00000003", "JTPOLY00000043");
     QTest::addRow("mirror top-bottom, then pick on the new top row")
         << QStringList{"--mirror", "v", "--pick", "3,0", "-x", "1000", "-y", "1000"} << "m.pcb"
-        << header + "FT\r\n2 2 5 2 2 1 1\r\nFT\r\n0 0 2 0 2 1 1\r\nFT\r\n4 0 5 0 2 1 1\r\n" + trailer;
+        << header + "FT\r\n2 2 5 2 2 1 1\r\nFT\r\n0 0 2 0 2 1 1\r\nFT\r\n4 0 5 0 2 1 1\r\n" +
+               trailer;
     QTest::addRow("mirror left-right: the run at the left edge now ends at the right edge")
-        << QStringList{"--mirror", "h", "-c", "255", "-x", "1000", "-y", "1000", "-l", "0", "-w", ""}
+        << QStringList{"--mirror", "h",    "-c", "255", "-x", "1000",
+                       "-y",       "1000", "-l", "0",   "-w", ""}
         << "h.pcb"
         << header + "FT\r\n0 2 2 2  0 1\r\nFT\r\n4 2 5 2  0 1\r\nFT\r\n0 0 4 0  0 1\r\n" + trailer;
-    QTest::addRow("colour not in the picture") << QStringList{"-c", "#123456"} << "none.pcb"
-                                               << header + trailer;
+    QTest::addRow("colour not in the picture")
+        << QStringList{"-c", "#123456"} << "none.pcb" << header + trailer;
 }
 
 void TestConvertCli::converts()
@@ -137,6 +141,45 @@ void TestConvertCli::converts()
     const Result result = convert(arguments << "-q" << picture << target);
     QVERIFY2(result.exitCode == 0, result.err.constData());
     QCOMPARE(readAll(target), expected);
+}
+
+void TestConvertCli::picksFormatAndShapes_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QByteArrayList>("expected"); // texts the file holds
+    const QByteArray gerber = "%TF.GenerationSoftware,Ostrel,";
+    const QByteArray kicad = "(kicad_pcb (version 20211014) (generator ostrel)";
+    QTest::addRow(".gbr: polygons")
+        << QStringList{} << "out.gbr" << QByteArrayList{gerber, "Copper,L1,Top", "G36*"};
+    QTest::addRow(".GTL: rectangles")
+        << QStringList{"--shapes", "rects"} << "out.GTL" << QByteArrayList{gerber, "G36*"};
+    QTest::addRow(".gbl on the bottom layer")
+        << QStringList{"-l", "6"} << "out.gbl" << QByteArrayList{gerber, "Copper,L6,Bot"};
+    QTest::addRow(".kicad_pcb: polygons")
+        << QStringList{} << "out.kicad_pcb" << QByteArrayList{kicad, "(gr_poly"};
+    QTest::addRow("-f kicad: rectangles") << QStringList{"-f", "KiCad", "--shapes", "rects"}
+                                          << "out.txt" << QByteArrayList{kicad, "(gr_rect"};
+    QTest::addRow("PCB fills") << QStringList{"--shapes", "rects"} << "out.pcb"
+                               << QByteArrayList{"PCB FILE 4\r\nFF\r\n"};
+    QTest::addRow("ASC copper pieces") << QStringList{"-f", "asc", "--shapes", "rects"} << "out.pcb"
+                                       << QByteArrayList{"COPPER", "COPCLS"};
+}
+
+void TestConvertCli::picksFormatAndShapes()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, output);
+    QFETCH(QByteArrayList, expected);
+    const QString target = dir.filePath(output);
+    QFile::remove(target);
+    const Result result = convert(arguments << "-q"
+                                            << "-c"
+                                            << "255" << picture << target);
+    QVERIFY2(result.exitCode == 0, result.err.constData());
+    const QByteArray file = readAll(target);
+    for (const QByteArray &text : expected)
+        QVERIFY2(file.contains(text), text.constData());
 }
 
 void TestConvertCli::listsColours()
@@ -154,24 +197,26 @@ void TestConvertCli::failsCleanly_data()
     const QString bmp = QStringLiteral("%PICTURE%");
     const QString out = QStringLiteral("%OUT%");
     QTest::addRow("no colour") << QStringList{bmp, out} << 2 << "at least one trace colour";
-    QTest::addRow("no output") << QStringList{"-c", "255", bmp} << 2 << "Give a PICTURE and an OUTPUT";
-    QTest::addRow("empty output name") << QStringList{"-c", "255", bmp, ""} << 2
-                                       << "OUTPUT name is empty";
+    QTest::addRow("no output") << QStringList{"-c", "255", bmp} << 2
+                               << "Give a PICTURE and an OUTPUT";
+    QTest::addRow("empty output name")
+        << QStringList{"-c", "255", bmp, ""} << 2 << "OUTPUT name is empty";
     QTest::addRow("bad colour") << QStringList{"-c", "red", bmp, out} << 2 << "Bad colour \"red\"";
-    QTest::addRow("bad resolution") << QStringList{"-c", "255", "-x", "0", bmp, out} << 2
-                                    << "X resolution \"0\"";
+    QTest::addRow("bad resolution")
+        << QStringList{"-c", "255", "-x", "0", bmp, out} << 2 << "X resolution \"0\"";
     QTest::addRow("bad layer") << QStringList{"-c", "255", "-l", "9", bmp, out} << 2
                                << "Bad layer \"9\"";
     QTest::addRow("bad format") << QStringList{"-c", "255", "-f", "dxf", bmp, out} << 2
                                 << "Bad format";
-    QTest::addRow("pick off the picture") << QStringList{"--pick", "6,0", bmp, out} << 2
-                                          << "outside the 6 x 3 picture";
-    QTest::addRow("unknown option") << QStringList{"--colr", "255", bmp, out} << 2 << "Unknown option 'colr'";
-    QTest::addRow("file name like an option") << QStringList{"-c", "255", "-board.bmp", out} << 2
-                                              << "goes after \"--\"";
+    QTest::addRow("pick off the picture")
+        << QStringList{"--pick", "6,0", bmp, out} << 2 << "outside the 6 x 3 picture";
+    QTest::addRow("unknown option")
+        << QStringList{"--colr", "255", bmp, out} << 2 << "Unknown option 'colr'";
+    QTest::addRow("file name like an option")
+        << QStringList{"-c", "255", "-board.bmp", out} << 2 << "goes after \"--\"";
     // The width goes into every record as it stands: anything but digits could forge records.
-    for (const char *width : {"2 1 1\r\nFT\r\n0 0 99999 99999 50 1", "2\r\nENDPCB\r\n", "2\t", "2 mil",
-                              "-2", "1234567890"})
+    for (const char *width : {"2 1 1\r\nFT\r\n0 0 99999 99999 50 1", "2\r\nENDPCB\r\n", "2\t",
+                              "2 mil", "-2", "1234567890"})
         QTest::addRow("width %s", QByteArray(width).toPercentEncoding().constData())
             << QStringList{"-c", "255", "-w", width, bmp, out} << 2
             << QStringLiteral("track width \"%1\"").arg(QString::fromLatin1(width));
@@ -179,10 +224,10 @@ void TestConvertCli::failsCleanly_data()
         QTest::addRow("tolerance %s", tolerance)
             << QStringList{"-c", "255", "-t", tolerance, bmp, out} << 2
             << QStringLiteral("Bad tolerance \"%1\"").arg(QLatin1String(tolerance));
-    QTest::addRow("colour's own tolerance") << QStringList{"-c", "#FF0000~x", bmp, out} << 2
-                                            << "Bad tolerance \"x\"";
-    QTest::addRow("pick's own tolerance") << QStringList{"--pick", "1,1~101", bmp, out} << 2
-                                          << "Bad tolerance \"101\"";
+    QTest::addRow("colour's own tolerance")
+        << QStringList{"-c", "#FF0000~x", bmp, out} << 2 << "Bad tolerance \"x\"";
+    QTest::addRow("pick's own tolerance")
+        << QStringList{"--pick", "1,1~101", bmp, out} << 2 << "Bad tolerance \"101\"";
     QTest::addRow("near without listing") << QStringList{"-c", "255", "--near", "255", bmp, out}
                                           << 2 << "--near goes with --list-colours";
     for (const char *id : {"-2147483648", "0", "2147483648", "x"})
@@ -194,20 +239,26 @@ void TestConvertCli::failsCleanly_data()
     QTest::addRow("shapes the format cannot hold")
         << QStringList{"-c", "255", "--shapes", "polygons", bmp, out} << 2
         << "A PCB file cannot hold polygons";
-    QTest::addRow("unknown shapes") << QStringList{"-c", "255", "--shapes", "blobs", bmp, out}
-                                    << 2 << "Bad shapes \"blobs\"";
+    QTest::addRow("Gerber holds no tracks")
+        << QStringList{"-c", "255", "-f", "gbr", "--shapes", "tracks", bmp, out} << 2
+        << "A GBR file cannot hold tracks";
+    QTest::addRow("pixels finer than KiCad's grid")
+        << QStringList{"-c", "255", "-f", "kicad", "-x", "30000000", bmp, out} << 1
+        << "grid of 1 nm";
+    QTest::addRow("unknown shapes")
+        << QStringList{"-c", "255", "--shapes", "blobs", bmp, out} << 2 << "Bad shapes \"blobs\"";
     QTest::addRow("not a picture") << QStringList{"-c", "255", "%TEXT%", out} << 1
                                    << "The file is not a BMP, TIFF, PNG or JPEG picture";
-    QTest::addRow("a pipe as the picture") << QStringList{"-c", "255", "%FIFO%", out} << 1
-                                           << "not a regular file";
-    QTest::addRow("missing picture") << QStringList{"-c", "255", "%MISSING%", out} << 1
-                                     << "missing.bmp";
-    QTest::addRow("folder missing") << QStringList{"-c", "255", bmp, "%NOFOLDER%"} << 1
-                                    << "Cannot create";
+    QTest::addRow("a pipe as the picture")
+        << QStringList{"-c", "255", "%FIFO%", out} << 1 << "not a regular file";
+    QTest::addRow("missing picture")
+        << QStringList{"-c", "255", "%MISSING%", out} << 1 << "missing.bmp";
+    QTest::addRow("folder missing")
+        << QStringList{"-c", "255", bmp, "%NOFOLDER%"} << 1 << "Cannot create";
     QTest::addRow("disk full") << QStringList{"-c", "255", bmp, "/dev/full"} << 1
                                << "Cannot write \"/dev/full\"";
-    QTest::addRow("a file that cannot be replaced") << QStringList{"-c", "255", bmp, "/proc/version"}
-                                                    << 1 << "Cannot write \"/proc/version\"";
+    QTest::addRow("a file that cannot be replaced")
+        << QStringList{"-c", "255", bmp, "/proc/version"} << 1 << "Cannot write \"/proc/version\"";
 }
 
 void TestConvertCli::failsCleanly()
@@ -253,9 +304,14 @@ void TestConvertCli::tolerances()
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, records);
     const QString shades = dir.filePath("shades.bmp");
-    QVERIFY(makePicture({"##rrb", "..rr."}, {{'r', 0x0505fa}, {'b', 0xff0000}}).save(shades, "BMP"));
+    QVERIFY(
+        makePicture({"##rrb", "..rr."}, {{'r', 0x0505fa}, {'b', 0xff0000}}).save(shades, "BMP"));
     const QString target = dir.filePath("shades.pcb");
-    const Result result = convert(arguments << "-q" << "-x" << "1000" << "-y" << "1000" << shades << target);
+    const Result result = convert(arguments << "-q"
+                                            << "-x"
+                                            << "1000"
+                                            << "-y"
+                                            << "1000" << shades << target);
     QVERIFY2(result.exitCode == 0, result.err.constData());
     QCOMPARE(readAll(target), "PCB FILE 4\r\n" + records + "1\r\nENDPCB\r\n");
 
@@ -283,7 +339,9 @@ void TestConvertCli::resolutionFromThePicture()
 
     result = convert({"-q", "-c", "255", "-x", "1000", file, out});
     QCOMPARE(result.err, QByteArray());
-    QCOMPARE(readAll(out), QByteArray(body).replace("0 8 4 8", "0 8 2 8").replace("8 8 10 8", "4 8 5 8")
+    QCOMPARE(readAll(out), QByteArray(body)
+                               .replace("0 8 4 8", "0 8 2 8")
+                               .replace("8 8 10 8", "4 8 5 8")
                                .replace("4 0 10 0", "2 0 5 0"));
 
     // A bitmap with no pixels per metre states none: 600 dpi.
@@ -305,7 +363,8 @@ void TestConvertCli::neverReplacesThePicture()
     const QByteArray before = readAll(scan);
     QVERIFY(QFile::link(scan, dir.filePath("scan-link.pcb")));
     QCOMPARE(::link(QFile::encodeName(scan).constData(),
-                    QFile::encodeName(dir.filePath("scan-hard.pcb")).constData()), 0);
+                    QFile::encodeName(dir.filePath("scan-hard.pcb")).constData()),
+             0);
     for (const char *name : {"scan.bmp", "scan-link.pcb", "scan-hard.pcb"}) {
         const Result result = convert({"-q", "-c", "255", scan, dir.filePath(name)});
         QCOMPARE(result.exitCode, 2);
@@ -320,16 +379,18 @@ void TestConvertCli::writesStreamsInPlace_data()
     QTest::addColumn<QString>("script");
     QTest::addColumn<QByteArray>("before");
     QTest::addRow("/dev/stdout after other output")
-        << "{ echo before; \"$CONVERT\" -q -c 255 -x 1000 -y 1000 \"$PICTURE\" /dev/stdout; } > \"$OUT\""
+        << "{ echo before; \"$CONVERT\" -q -c 255 -x 1000 -y 1000 \"$PICTURE\" /dev/stdout; } > "
+           "\"$OUT\""
         << QByteArray("before\n");
     QTest::addRow("/dev/stdout appended to a log")
-        << "echo log > \"$OUT\"; \"$CONVERT\" -q -c 255 -x 1000 -y 1000 \"$PICTURE\" /dev/stdout >> \"$OUT\""
+        << "echo log > \"$OUT\"; \"$CONVERT\" -q -c 255 -x 1000 -y 1000 \"$PICTURE\" /dev/stdout "
+           ">> \"$OUT\""
         << QByteArray("log\n");
     QTest::addRow("dash") << "\"$CONVERT\" -q -c 255 -x 1000 -y 1000 \"$PICTURE\" - > \"$OUT\""
                           << QByteArray();
-    QTest::addRow("/dev/fd/3")
-        << "{ echo three >&3; \"$CONVERT\" -q -c 255 -x 1000 -y 1000 \"$PICTURE\" /dev/fd/3; } 3> \"$OUT\""
-        << QByteArray("three\n");
+    QTest::addRow("/dev/fd/3") << "{ echo three >&3; \"$CONVERT\" -q -c 255 -x 1000 -y 1000 "
+                                  "\"$PICTURE\" /dev/fd/3; } 3> \"$OUT\""
+                               << QByteArray("three\n");
 }
 
 void TestConvertCli::writesStreamsInPlace()
@@ -344,7 +405,8 @@ void TestConvertCli::writesStreamsInPlace()
 
 void TestConvertCli::listWriteErrorFails()
 {
-    const Result result = shell(QStringLiteral("\"$CONVERT\" --list-colours \"%1\" > /dev/full").arg(picture));
+    const Result result =
+        shell(QStringLiteral("\"$CONVERT\" --list-colours \"%1\" > /dev/full").arg(picture));
     QCOMPARE(result.exitCode, 1);
     QVERIFY2(result.err.contains("No space left"), result.err.constData());
 }
@@ -417,16 +479,16 @@ void TestConvertCli::shortOfMemoryNeverLies()
     for (int megabytes = least; completed < 3; megabytes += 3) {
         const QString out = dir.filePath("stripes.pcb");
         QFile::remove(out);
-        const Result result =
-            underLimit(megabytes, QStringLiteral("\"$CONVERT\" -q -c 0 -c 16777215 \"%1\" \"%2\"")
-                                      .arg(path, out));
+        const Result result = underLimit(
+            megabytes,
+            QStringLiteral("\"$CONVERT\" -q -c 0 -c 16777215 \"%1\" \"%2\"").arg(path, out));
         const QByteArray limit = "at " + QByteArray::number(megabytes) + " MB: ";
         if (result.exitCode == 0) {
             QVERIFY2(readAll(out) == complete, limit + "success with a different file");
             ++completed;
         } else {
-            QVERIFY2(result.exitCode == 1, limit + "exit " + QByteArray::number(result.exitCode) +
-                                               " " + result.err);
+            QVERIFY2(result.exitCode == 1,
+                     limit + "exit " + QByteArray::number(result.exitCode) + " " + result.err);
             QVERIFY2(!result.err.isEmpty(), limit + "failed without a message");
             QVERIFY2(!QFile::exists(out), limit + "failed but left a file");
             ++failed;

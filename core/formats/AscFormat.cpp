@@ -1,8 +1,8 @@
 #include "formats/AscFormat.h"
 
+#include "OstrelError.h"
 #include "formats/MilGrid.h"
 #include "formats/RecordWriter.h"
-#include "OstrelError.h"
 
 #include <limits>
 
@@ -32,8 +32,8 @@ public:
     {
         const std::int64_t x1 = m_grid.trackX1(track);
         const std::string &width = settings().widthText;
-        RecordWriter record(out, 80 + 4 * RecordWriter::longestNumber + width.size() +
-                                     m_layer.size());
+        RecordWriter record(out,
+                            80 + 4 * RecordWriter::longestNumber + width.size() + m_layer.size());
         record.text("JTPOLY");
         record.eightDigits(nextLineId());
         record.text("          LINES    ");
@@ -47,6 +47,34 @@ public:
         record.text("\r\n0      0\r\n");
         record.number(m_grid.trackX2(track) - x1);
         record.text("     0\r\n");
+    }
+
+    // A closed copper piece of width 0 from its bottom-left corner round, back to that corner:
+    // the copper is the rectangle's mils and no more.
+    void rect(std::string &out, const RectShape &rect) override
+    {
+        const std::int64_t left = m_grid.x(rect.left);
+        const std::int64_t bottom = m_grid.y(rect.bottom);
+        const std::int64_t width = m_grid.x(rect.right) - left;
+        const std::int64_t height = m_grid.y(rect.top) - bottom;
+        RecordWriter record(out, 120 + 8 * RecordWriter::longestNumber + m_layer.size());
+        record.text("JTPOLY");
+        record.eightDigits(nextLineId());
+        record.text("          COPPER    ");
+        record.number(left);
+        record.text("    ");
+        record.number(bottom);
+        record.text("   1\r\nCOPCLS   5   0  ");
+        record.text(m_layer);
+        record.text("\r\n0      0\r\n");
+        record.number(width);
+        record.text("     0\r\n");
+        record.number(width);
+        record.text("     ");
+        record.number(height);
+        record.text("\r\n0     ");
+        record.number(height);
+        record.text("\r\n0      0\r\n");
     }
 
     std::int32_t lastLineId() const override { return m_lastLineId; }
@@ -73,7 +101,7 @@ const OutputFormat &ascFormat()
         {QStringLiteral("asc")},
         QStringLiteral("ASC|*.ASC"),
         QStringLiteral(".ASC"),
-        {ShapeKind::Tracks},
+        {ShapeKind::Tracks, ShapeKind::Rects},
         [](const OutputSettings &settings) -> std::unique_ptr<ShapeWriter> {
             return std::make_unique<AscWriter>(settings);
         },

@@ -1,8 +1,10 @@
 #include "formats/OutputFormat.h"
 
-#include "formats/AscFormat.h"
-#include "formats/PcbFormat.h"
 #include "OstrelError.h"
+#include "formats/AscFormat.h"
+#include "formats/GerberFormat.h"
+#include "formats/KicadFormat.h"
+#include "formats/PcbFormat.h"
 
 #include <QFileInfo>
 
@@ -42,7 +44,8 @@ void OutputFormat::checkHolds(ShapeKind kind) const
 
 const QList<const OutputFormat *> &outputFormats()
 {
-    static const QList<const OutputFormat *> formats{&pcbFormat(), &ascFormat()};
+    static const QList<const OutputFormat *> formats{&pcbFormat(), &ascFormat(), &gerberFormat(),
+                                                     &kicadFormat()};
     return formats;
 }
 

@@ -20,8 +20,8 @@ public:
     {
         const std::int64_t y = m_grid.trackY(track);
         const std::string &width = settings().widthText;
-        RecordWriter record(out, 16 + 4 * RecordWriter::longestNumber + width.size() +
-                                     m_layer.size());
+        RecordWriter record(out,
+                            16 + 4 * RecordWriter::longestNumber + width.size() + m_layer.size());
         record.text("FT\r\n");
         record.number(m_grid.trackX1(track));
         record.text(" ");
@@ -35,6 +35,23 @@ public:
         record.text(" ");
         record.text(m_layer);
         record.text(" 1\r\n");
+    }
+
+    // A fill covers its corners' mils exactly, so neighbouring fills share their edges.
+    void rect(std::string &out, const RectShape &rect) override
+    {
+        RecordWriter record(out, 10 + 4 * RecordWriter::longestNumber + m_layer.size());
+        record.text("FF\r\n");
+        record.number(m_grid.x(rect.left));
+        record.text(" ");
+        record.number(m_grid.y(rect.bottom));
+        record.text(" ");
+        record.number(m_grid.x(rect.right));
+        record.text(" ");
+        record.number(m_grid.y(rect.top));
+        record.text(" ");
+        record.text(m_layer);
+        record.text("\r\n");
     }
 
 private:
@@ -51,7 +68,7 @@ const OutputFormat &pcbFormat()
         {QStringLiteral("pcb")},
         QStringLiteral("PCB|*.PCB"),
         QStringLiteral(".PCB"),
-        {ShapeKind::Tracks},
+        {ShapeKind::Tracks, ShapeKind::Rects},
         [](const OutputSettings &settings) -> std::unique_ptr<ShapeWriter> {
             return std::make_unique<PcbWriter>(settings);
         },

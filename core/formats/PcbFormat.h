@@ -2,5 +2,5 @@
 
 #include "formats/OutputFormat.h"
 
-// "PCB FILE 4": a track record (FT) per track.
+// "PCB FILE 4": a track record (FT) per track, or a fill record (FF) per rectangle.
 const OutputFormat &pcbFormat();

@@ -33,16 +33,19 @@ public:
     // printf's "%0.8d": at least eight digits, zeros in front, the sign before them.
     void eightDigits(std::int32_t value)
     {
-        const std::uint32_t magnitude =
-            value < 0 ? std::uint32_t(0) - std::uint32_t(value) : std::uint32_t(value);
         if (value < 0)
             *m_at++ = '-';
+        zeroPadded(value < 0 ? std::uint32_t(0) - std::uint32_t(value) : std::uint32_t(value), 8);
+    }
+    // At least `width` digits (up to 10), zeros in front.
+    void zeroPadded(std::uint32_t value, int width)
+    {
         char digits[10];
-        const auto end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
         const auto length = end - digits;
-        if (length < 8) {
-            std::memset(m_at, '0', std::size_t(8 - length));
-            m_at += 8 - length;
+        if (length < width) {
+            std::memset(m_at, '0', std::size_t(width - length));
+            m_at += width - length;
         }
         text({digits, std::size_t(length)});
     }

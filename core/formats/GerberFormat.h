@@ -1,0 +1,8 @@
+#pragma once
+
+#include "formats/OutputFormat.h"
+
+// Gerber RS-274X with X2 attributes, in millimetres with six decimals, y up from the picture's
+// bottom-left corner: a region per rectangle, or per polygon with its holes as clear regions
+// drawn after it.
+const OutputFormat &gerberFormat();

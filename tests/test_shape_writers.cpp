@@ -1,0 +1,231 @@
+#include "OstrelError.h"
+#include "formats/AscFormat.h"
+#include "formats/GerberFormat.h"
+#include "formats/KicadFormat.h"
+#include "formats/MetricGrid.h"
+#include "formats/PcbFormat.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+// A 6 x 5 picture at 600 x 300 dpi: a pixel is 1/600 inch wide and 1/300 inch high.
+OutputSettings smallPicture(std::int32_t layer = 1)
+{
+    OutputSettings settings;
+    settings.pictureWidth = 6;
+    settings.pictureHeight = 5;
+    settings.xres = 600;
+    settings.yres = 300;
+    settings.layer = layer;
+    return settings;
+}
+
+// A frame round the picture whose hole holds an island:
+//   ######
+//   #....#
+//   #.##.#
+//   #....#
+//   ######
+const PolygonShape frame{{{0, 0}, {6, 0}, {6, 5}, {0, 5}}, {{{1, 1}, {1, 4}, {5, 4}, {5, 1}}}};
+const PolygonShape island{{{2, 2}, {4, 2}, {4, 3}, {2, 3}}, {}};
+
+// The shapes one golden file holds, by kind; a run hands a writer one kind, but the records do
+// not depend on that.
+struct Shapes
+{
+    QList<RectShape> rects;
+    QList<PolygonShape> polygons;
+};
+
+QByteArray wholeFile(const OutputFormat &format, const OutputSettings &settings,
+                     const Shapes &shapes)
+{
+    std::string out;
+    const auto writer = format.createWriter(settings);
+    writer->header(out);
+    for (const RectShape &rect : shapes.rects)
+        writer->rect(out, rect);
+    for (const PolygonShape &polygon : shapes.polygons)
+        writer->polygon(out, polygon);
+    writer->trailer(out);
+    return QByteArray::fromStdString(out);
+}
+
+QByteArray readGolden(const QString &name)
+{
+    QFile file(QStringLiteral(OSTREL_TEST_DATA "/golden/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().replace("@VERSION@", OSTREL_VERSION)
+                                          : QByteArray("<missing>");
+}
+
+} // namespace
+
+// Rectangle and polygon records of every format byte for byte, the pixel to nanometre rule of
+// the metric formats and its limits, and the layer each format names.
+class TestShapeWriters : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void pixelsToNanometres_data();
+    void pixelsToNanometres();
+    void metricLimits_data();
+    void metricLimits();
+    void goldenFiles_data();
+    void goldenFiles();
+    void gerberLayers_data();
+    void gerberLayers();
+    void kicadLayers_data();
+    void kicadLayers();
+};
+
+void TestShapeWriters::pixelsToNanometres_data()
+{
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<QList<qint64>>("pixels");
+    QTest::addColumn<QList<qint64>>("nanometres");
+    QTest::addRow("600 dpi: thirds round to nearest")
+        << 600 << QList<qint64>{0, 1, 2, 3, 4960}
+        << QList<qint64>{0, 42333, 84667, 127000, 209973333};
+    QTest::addRow("254 dpi: a tenth of a millimetre")
+        << 254 << QList<qint64>{1, 7, 2147483647} << QList<qint64>{100000, 700000, 214748364700000};
+    QTest::addRow("10160000 dpi: halves go up")
+        << 10160000 << QList<qint64>{1, 2, 3} << QList<qint64>{3, 5, 8};
+    QTest::addRow("1 dpi: products beyond 32 bits")
+        << 1 << QList<qint64>{2147483647} << QList<qint64>{54546084633800000};
+}
+
+void TestShapeWriters::pixelsToNanometres()
+{
+    QFETCH(int, dpi);
+    QFETCH(QList<qint64>, pixels);
+    QFETCH(QList<qint64>, nanometres);
+    for (qsizetype k = 0; k < pixels.size(); ++k)
+        QCOMPARE(toNanometres(pixels[k], dpi), nanometres[k]);
+}
+
+void TestShapeWriters::metricLimits_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("xres");
+    QTest::addColumn<int>("yres");
+    QTest::addColumn<bool>("holds");
+    // Gerber's %FSLAX46Y46*% reaches 9999.999999 mm, KiCad's 32-bit nanometres 2147.483647 mm.
+    QTest::addRow("Gerber, 9982.2 mm wide") << "GBR" << 393 << 1 << 1 << 1 << true;
+    QTest::addRow("Gerber, 10007.6 mm wide") << "GBR" << 394 << 1 << 1 << 1 << false;
+    QTest::addRow("Gerber, 10007.6 mm high") << "GBR" << 1 << 394 << 600 << 1 << false;
+    QTest::addRow("KiCad, 2133.6 mm high") << "KICAD" << 1 << 84 << 1 << 1 << true;
+    QTest::addRow("KiCad, 2159.0 mm high") << "KICAD" << 1 << 85 << 1 << 1 << false;
+    QTest::addRow("KiCad, 2159.0 mm wide") << "KICAD" << 85 << 1 << 1 << 600 << false;
+    QTest::addRow("a pixel of 1 nm") << "GBR" << 1 << 1 << 25400000 << 25400000 << true;
+    QTest::addRow("x below 1 nm") << "GBR" << 1 << 1 << 25400001 << 600 << false;
+    QTest::addRow("y below 1 nm") << "KICAD" << 1 << 1 << 600 << 25400001 << false;
+}
+
+void TestShapeWriters::metricLimits()
+{
+    QFETCH(QString, format);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, xres);
+    QFETCH(int, yres);
+    QFETCH(bool, holds);
+    OutputSettings settings;
+    settings.pictureWidth = width;
+    settings.pictureHeight = height;
+    settings.xres = xres;
+    settings.yres = yres;
+    const OutputFormat *outputFormat = formatNamed(format);
+    QVERIFY(outputFormat);
+    if (holds)
+        QVERIFY(outputFormat->createWriter(settings));
+    else
+        QVERIFY_THROWS_EXCEPTION(OstrelError, outputFormat->createWriter(settings));
+}
+
+void TestShapeWriters::goldenFiles_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("lineIdBefore");
+    QTest::addColumn<Shapes>("shapes");
+    QTest::addColumn<QString>("golden");
+    const QList<RectShape> rects{{0, 0, 6, 1}, {0, 1, 1, 4}, {2, 2, 4, 3}};
+    QTest::addRow("PCB fills") << "PCB" << 0 << Shapes{rects, {}} << "rects.PCB";
+    QTest::addRow("ASC copper pieces, numbered on")
+        << "ASC" << 6 << Shapes{rects, {}} << "rects.ASC";
+    QTest::addRow("Gerber regions, the hole clear, the island on it")
+        << "GBR" << 0 << Shapes{{{5, 4, 6, 5}}, {frame, island}} << "shapes.gbr";
+    QTest::addRow("KiCad filled polygons and rectangles")
+        << "KICAD" << 0 << Shapes{{{5, 4, 6, 5}}, {island}} << "shapes.kicad_pcb";
+}
+
+void TestShapeWriters::goldenFiles()
+{
+    QFETCH(QString, format);
+    QFETCH(int, lineIdBefore);
+    QFETCH(Shapes, shapes);
+    QFETCH(QString, golden);
+    OutputSettings settings = smallPicture();
+    settings.lineIdBefore = lineIdBefore;
+    QCOMPARE(wholeFile(*formatNamed(format), settings, shapes), readGolden(golden));
+}
+
+void TestShapeWriters::gerberLayers_data()
+{
+    QTest::addColumn<int>("layer");
+    QTest::addColumn<QByteArray>("function"); // the file function, empty for none
+    QTest::addColumn<bool>("conductor");
+    QTest::addRow("no layer") << 0 << QByteArray() << false;
+    QTest::addRow("top") << 1 << QByteArray("Copper,L1,Top") << true;
+    for (int layer = 2; layer <= 5; ++layer)
+        QTest::addRow("inner %d", layer)
+            << layer << "Copper,L" + QByteArray::number(layer) + ",Inr" << true;
+    QTest::addRow("bottom") << 6 << QByteArray("Copper,L6,Bot") << true;
+    QTest::addRow("top legend") << 7 << QByteArray("Legend,Top") << false;
+    QTest::addRow("bottom legend") << 8 << QByteArray("Legend,Bot") << false;
+}
+
+void TestShapeWriters::gerberLayers()
+{
+    QFETCH(int, layer);
+    QFETCH(QByteArray, function);
+    QFETCH(bool, conductor);
+    const QByteArray file = wholeFile(gerberFormat(), smallPicture(layer), {});
+    QCOMPARE(file.count("%TF.FileFunction,"), function.isEmpty() ? 0 : 1);
+    if (!function.isEmpty())
+        QVERIFY(file.contains("\n%TF.FileFunction," + function + "*%\n"));
+    QCOMPARE(file.contains("\n%TA.AperFunction,Conductor*%\n"), conductor);
+}
+
+void TestShapeWriters::kicadLayers_data()
+{
+    QTest::addColumn<int>("layer");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("innerLayers"); // the board lists In1.Cu to In4.Cu
+    const char *const names[] = {"Dwgs.User", "F.Cu", "In1.Cu",  "In2.Cu", "In3.Cu",
+                                 "In4.Cu",    "B.Cu", "F.SilkS", "B.SilkS"};
+    for (int layer = 0; layer <= 8; ++layer)
+        QTest::addRow("layer %d", layer)
+            << layer << QByteArray(names[layer]) << (layer >= 2 && layer <= 5);
+}
+
+void TestShapeWriters::kicadLayers()
+{
+    QFETCH(int, layer);
+    QFETCH(QByteArray, name);
+    QFETCH(bool, innerLayers);
+    const QByteArray file =
+        wholeFile(kicadFormat(), smallPicture(layer), {{{0, 0, 1, 1}}, {island}});
+    QCOMPARE(file.count("(layer \"" + name + "\")"), 2);
+    QCOMPARE(file.count("(layer "), 2);
+    for (const char *inner : {"(1 \"In1.Cu\" signal)", "(2 \"In2.Cu\" signal)",
+                              "(3 \"In3.Cu\" signal)", "(4 \"In4.Cu\" signal)"})
+        QCOMPARE(file.contains(inner), innerLayers);
+}
+
+QTEST_APPLESS_MAIN(TestShapeWriters)
+#include "test_shape_writers.moc"
