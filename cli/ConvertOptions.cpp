@@ -146,6 +146,11 @@ ConvertOptions ConvertOptions::parse(const QStringList &arguments, QString *help
                        "merged) or polygons (each copper area's outline with its holes). Default: "
                        "the format's own."),
         QStringLiteral("KIND"));
+    const QCommandLineOption despeckleOption(
+        QStringLiteral("despeckle"),
+        QStringLiteral("With polygons (or objects): leave out copper areas and fill holes of at "
+                       "most N pixels - the specks of a scan (default 0: every pixel as it is)."),
+        QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption firstIdOption(
         QStringLiteral("first-id"),
         QStringLiteral("Number of the first ASC line item, 1 to 2147483647 (default 1)."),
@@ -168,7 +173,7 @@ ConvertOptions ConvertOptions::parse(const QStringList &arguments, QString *help
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
                                         QStringLiteral("Show this help."));
     parser.addOptions({colourOption, pickOption, toleranceOption, xresOption, yresOption,
-                       widthOption, layerOption, formatOption, shapesOption, firstIdOption,
+                       widthOption, layerOption, formatOption, shapesOption, despeckleOption, firstIdOption,
                        mirrorOption, listOption, nearOption, quietOption, helpOption});
     parser.addPositionalArgument(QStringLiteral("PICTURE"),
                                  QStringLiteral("The scan: BMP, TIFF, PNG or JPEG."));
@@ -256,6 +261,14 @@ ConvertOptions ConvertOptions::parse(const QStringList &arguments, QString *help
         options.format->checkHolds(shapes);
         options.shapes = shapes;
     }
+    const QString despeckle = parser.value(despeckleOption);
+    options.despecklePixels = despeckle.toLongLong(&ok);
+    if (!ok || options.despecklePixels < 0)
+        throw OstrelError(
+            QStringLiteral("Bad despeckle \"%1\": give a number of pixels, 0 or more.").arg(despeckle));
+    const ShapeKind shapes = options.shapes.value_or(options.format->shapes.first());
+    if (options.despecklePixels > 0 && shapes != ShapeKind::Polygons && shapes != ShapeKind::Objects)
+        throw OstrelError(QStringLiteral("--despeckle goes with polygons or objects."));
 
     const QString firstId = parser.value(firstIdOption);
     options.firstId = firstId.toInt(&ok);

@@ -33,6 +33,7 @@ struct ConvertOptions
     int layerIndex = 0; // layer text minus one
     const OutputFormat *format = nullptr;
     std::optional<ShapeKind> shapes; // the format's default when not given
+    qint64 despecklePixels = 0;
     qint32 firstId = 1;
     QList<Mirror> mirrors;
     bool listColours = false;

@@ -191,6 +191,7 @@ int main(int argc, char *argv[])
     request.layerIndex = options.layerIndex;
     request.format = options.format;
     request.shapes = options.shapes;
+    request.despecklePixels = options.despecklePixels;
     request.outputPath = options.outputPath;
     request.picturePath = options.picturePath;
 
@@ -215,6 +216,8 @@ int main(int argc, char *argv[])
     });
     try {
         run.start(request);
+        // The scanners hold the picture while they need it; the shapes may then use its memory.
+        request.picture = picture = QImage();
     } catch (const OstrelError &error) {
         print(stderr, programName + error.message() + '\n');
         return Failed;

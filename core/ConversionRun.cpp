@@ -181,6 +181,7 @@ void ConversionRun::startWorkers(const RunRequest &request, ShapeKind shapes)
         plan.pictureWidth = picture.width();
         plan.dotsPerInch = m_dotsPerInch;
         plan.restAsPolygons = m_restAsPolygons;
+        plan.despecklePixels = request.despecklePixels;
         m_workers.append(new ShapeStep(plan, m_writer.get(), m_queue, this));
         for (int k = 0; k < scanners; ++k)
             m_workers.append(new TOSRT(picture, matcher, m_queue, this));

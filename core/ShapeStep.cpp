@@ -28,14 +28,29 @@ template <class OnRun> void forEachCopperRun(const BandRuns &band, std::size_t r
     }
 }
 
+// Fills the holes of at most `pixels` pixels; true when the area itself is that small, to be
+// left out. A hole's area counts the islands in it, which go with it.
+bool despeckle(PolygonShape &polygon, std::int64_t pixels)
+{
+    std::int64_t area = doubledArea(polygon.outline);
+    for (const Contour &hole : polygon.holes)
+        area += doubledArea(hole); // negative
+    if (area <= 2 * pixels)
+        return true;
+    std::erase_if(polygon.holes,
+                  [pixels](const Contour &hole) { return -doubledArea(hole) <= 2 * pixels; });
+    return false;
+}
+
 } // namespace
 
 ShapeStep::ShapeStep(const Plan &plan, ShapeWriter *writer, std::shared_ptr<BandQueue> queue,
                      ConversionRun *run)
     : RunWorker(std::move(queue), run), m_shapes(plan.shapes), m_writer(writer),
       m_width(plan.pictureWidth), m_dotsPerInch(plan.dotsPerInch),
-      m_restAsPolygons(plan.restAsPolygons)
+      m_restAsPolygons(plan.restAsPolygons), m_despecklePixels(plan.despecklePixels)
 {
+    m_writer->setFlush([this](std::string &) { handOver(0); });
 }
 
 void ShapeStep::work()
@@ -98,6 +113,8 @@ void ShapeStep::writeRect(const RectShape &rect)
 void ShapeStep::writePolygons(const CopperRows &copper)
 {
     tracePolygons(copper, [this](PolygonShape &&polygon) {
+        if (m_despecklePixels > 0 && despeckle(polygon, m_despecklePixels))
+            return;
         m_writer->polygon(bs, polygon);
         written();
     });

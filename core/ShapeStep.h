@@ -21,6 +21,7 @@ public:
         std::int32_t pictureWidth = 0;
         double dotsPerInch = 600;    // objects are judged in mils at this resolution
         bool restAsPolygons = false; // copper that is no object: polygons, else rectangles
+        std::int64_t despecklePixels = 0; // polygons leave out areas and holes this small
     };
 
     // The writer stays the run's; the step uses it only while it runs.
@@ -42,6 +43,7 @@ private:
     std::int32_t m_width;
     double m_dotsPerInch;
     bool m_restAsPolygons;
+    std::int64_t m_despecklePixels;
     std::string bs; // records in hand, in file order
     qint64 m_shapesInHand = 0;
 };

@@ -30,4 +30,5 @@ void TOSRT::work()
         }
         queue().put(*band, std::move(found));
     }
+    bMask = QImage(); // whoever else holds the picture may free it now
 }

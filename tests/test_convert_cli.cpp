@@ -34,6 +34,8 @@ private slots:
     void tolerances_data();
     void tolerances();
     void neverReplacesThePicture();
+    void despeckle_data();
+    void despeckle();
     void resolutionFromThePicture();
     void writesStreamsInPlace_data();
     void writesStreamsInPlace();
@@ -245,6 +247,8 @@ void TestConvertCli::failsCleanly_data()
     QTest::addRow("pixels finer than KiCad's grid")
         << QStringList{"-c", "255", "-f", "kicad", "-x", "30000000", bmp, out} << 1
         << "grid of 1 nm";
+    QTest::addRow("despeckle tracks") << QStringList{"-c", "255", "--despeckle", "2", bmp, out}
+                                      << 2 << "--despeckle goes with polygons";
     QTest::addRow("unknown shapes")
         << QStringList{"-c", "255", "--shapes", "blobs", bmp, out} << 2 << "Bad shapes \"blobs\"";
     QTest::addRow("not a picture") << QStringList{"-c", "255", "%TEXT%", out} << 1
@@ -353,6 +357,44 @@ void TestConvertCli::resolutionFromThePicture()
     result = convert({"-c", "255", noneFile.fileName(), out});
     QCOMPARE(result.err, "ostrel-convert: wrote 3 tracks to " + QFile::encodeName(out) + '\n');
     QCOMPARE(readAll(out).mid(12, 20), QByteArray("FT\r\n0 3 3 3 2 1 1\r\nF"));
+}
+
+void TestConvertCli::despeckle_data()
+{
+    // An area of 29 pixels with a hole of 1 and a hole of 6 pixels, and an island of 1 pixel.
+    QTest::addColumn<QString>("pixels");
+    QTest::addColumn<int>("regions"); // G36 regions, dark and clear
+    QTest::addColumn<int>("holes");   // of them, cleared holes
+    QTest::addRow("every pixel as it is") << "0" << 4 << 2;
+    QTest::addRow("one-pixel specks") << "1" << 2 << 1;
+    QTest::addRow("up to six pixels") << "6" << 1 << 0;
+    QTest::addRow("the area itself") << "29" << 0 << 0;
+}
+
+void TestConvertCli::despeckle()
+{
+    QFETCH(QString, pixels);
+    QFETCH(int, regions);
+    QFETCH(int, holes);
+    const QString specks = dir.filePath("specks.bmp");
+    QVERIFY(makePicture({"#########.....", //
+                         "#.##...##..#..",
+                         "####...##.....",
+                         "#########....."})
+                .save(specks, "BMP"));
+    const QString out = dir.filePath("specks.gbr");
+    const Result result = convert({"-q", "-c", "255", "--despeckle", pixels, specks, out});
+    QVERIFY2(result.exitCode == 0, result.err.constData());
+    int drawn = 0, cleared = 0;
+    bool clear = false;
+    for (const QByteArray &line : readAll(out).split('\n')) {
+        if (line.startsWith("%LP"))
+            clear = line == "%LPC*%";
+        if (line == "G36*")
+            ++(clear ? cleared : drawn);
+    }
+    QCOMPARE(drawn + cleared, regions);
+    QCOMPARE(cleared, holes);
 }
 
 void TestConvertCli::neverReplacesThePicture()

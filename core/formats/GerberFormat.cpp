@@ -100,6 +100,7 @@ private:
         std::int64_t x = 0;
         std::int64_t y = 0;
         for (std::size_t block = 0; block <= corners.size(); block += cornersPerBlock) {
+            mayFlush(out);
             const std::size_t end = std::min(block + cornersPerBlock, corners.size() + 1);
             RecordWriter record(out, (end - block) * longestDraw);
             for (std::size_t i = block; i < end; ++i) {

@@ -119,6 +119,7 @@ private:
     {
         out += "  (gr_poly\n    (pts";
         for (std::size_t first = 0; first < corners.size(); first += cornersPerLine) {
+            mayFlush(out);
             const auto line =
                 corners.subspan(first, std::min(cornersPerLine, corners.size() - first));
             RecordWriter record(out, 8 + line.size() * (6 + longestPoint));

@@ -4,6 +4,7 @@
 #include "shapes/Shapes.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // What a writer needs besides the shapes, fixed for a run.
@@ -42,9 +43,22 @@ public:
     // The number of the last record written, lineIdBefore when none was.
     virtual std::int32_t lastLineId() const { return m_settings.lineIdBefore; }
 
+    // Takes the records in hand away (and empties `out`) when one long shape has made them
+    // large, so that a polygon of millions of corners never sits in memory as text whole.
+    void setFlush(std::function<void(std::string &out)> flush) { m_flush = std::move(flush); }
+
 protected:
     const OutputSettings &settings() const { return m_settings; }
+    // Writers call it between the pieces of a long shape, never inside a record.
+    void mayFlush(std::string &out)
+    {
+        if (m_flush && out.size() >= flushBytes)
+            m_flush(out);
+    }
 
 private:
+    static constexpr std::size_t flushBytes = 1 << 20;
+
     OutputSettings m_settings;
+    std::function<void(std::string &)> m_flush;
 };
