@@ -1,6 +1,7 @@
 #include "BoardFiles.h"
 
 #include "BoardPicture.h"
+#include "ObjectBoards.h"
 #include "PictureLoader.h"
 
 #include <QDir>
@@ -56,10 +57,41 @@ QString picture(const QString &folder, QSize size, const QString &extension)
 
 QString copperMask(const QString &folder, QSize size, const QList<TraceColour> &copper)
 {
-    const QString path = baseName(folder, size) + QStringLiteral("-copper.pbm");
+    return copperMask(bitmap(folder, size), copper);
+}
+
+QString realisticBitmap(const QString &folder, QSize size, bool noisy)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("realistic-v1-%1x%2-%3.bmp")
+                                                   .arg(size.width())
+                                                   .arg(size.height())
+                                                   .arg(QLatin1String(noisy ? "noisy" : "flat")));
     if (QFile::exists(path))
         return path;
-    const QImage picture = loadPicture(bitmap(folder, size));
+    const TrueBoard board = realisticBoard(size, 1);
+    const CopperRows copper = noisy ? drawNoisyScan(board, 7) : drawBoard(board);
+    QImage picture(size, QImage::Format_BGR888);
+    picture.fill(QColor(0x1e, 0x5a, 0x32));
+    const QRgb copperRgb =
+        qRgb(redOf(realisticCopper), greenOf(realisticCopper), blueOf(realisticCopper));
+    for (std::int32_t r = 0; r < copper.height(); ++r)
+        for (const PixelRun &run : copper.row(r))
+            for (std::int32_t c = run.first; c < run.end; ++c)
+                picture.setPixel(c, r, copperRgb);
+    const QString partial = path + QStringLiteral(".part");
+    if (!picture.save(partial, "BMP") || !QFile::rename(partial, path))
+        fail(QStringLiteral("cannot write %1").arg(path));
+    return path;
+}
+
+QString copperMask(const QString &bitmapPath, const QList<TraceColour> &copper)
+{
+    const QString path = QString(bitmapPath).replace(QStringLiteral(".bmp"), QString()) +
+                         QStringLiteral("-copper.pbm");
+    if (QFile::exists(path))
+        return path;
+    const QImage picture = loadPicture(bitmapPath);
+    const QSize size = picture.size();
     const QSet<TraceColour> isCopper(copper.begin(), copper.end());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))

@@ -98,6 +98,16 @@ std::optional<double> ratio(const Figures &numerator, const Figures &denominator
     return numerator.wall / denominator.wall;
 }
 
+// A picture the shapes are measured on, with its copper colours.
+struct BoardInput
+{
+    QString label; // as the table's size column shows it
+    QString path;
+    QList<TraceColour> copper;
+    int runs = 1;
+    qint64 pictureBytes = 0; // at 24 bits
+};
+
 // One format and shape kind end to end, with what it wrote.
 struct ShapeFigures
 {
@@ -133,13 +143,14 @@ private:
                             bool warmBuffer, ConversionResult *result);
     void measureColours(const PictureSize &size, const SizeFigures &four);
     void measurePictureKinds(const PictureSize &size);
-    Figures measurePotrace(const PictureSize &size);
+    Figures measurePotrace(const BoardInput &board);
     Figures measureTolerance(const PictureSize &size, const SizeFigures &exact);
+    BoardInput denseBoard(const PictureSize &size) const;
+    BoardInput realisticBoard(const PictureSize &size, bool noisy) const;
     // Every format with every kind it holds; with `kinds`, only those kinds.
-    QList<ShapeFigures> measureShapes(const PictureSize &size, const QList<ShapeKind> &kinds = {});
-    void addShapeRatios(const std::map<QString, QList<ShapeFigures>> &shapes,
-                        const std::map<QString, SizeFigures> &sizes, const PictureSize &reference,
-                        const Figures &potrace);
+    QList<ShapeFigures> measureShapes(const BoardInput &board, const QList<ShapeKind> &kinds = {});
+    void addShapeRatios(const BoardInput &board, const QList<ShapeFigures> &shapes,
+                        const Figures &potrace, const QList<ShapeFigures> &fourTimesShapes = {});
     void addRatios(const std::map<QString, SizeFigures> &sizes, const PictureSize &reference,
                    const Figures &potrace);
 
@@ -384,28 +395,43 @@ void Benchmark::measurePictureKinds(const PictureSize &size)
     }
 }
 
-Figures Benchmark::measurePotrace(const PictureSize &size)
+Figures Benchmark::measurePotrace(const BoardInput &board)
 {
-    const QString mask = BoardFiles::copperMask(m_options.folder, size.size, m_copper);
+    const QString mask = BoardFiles::copperMask(board.path, board.copper);
     m_table.addSection(QStringLiteral("%1, potrace on the same picture as a 1-bit copper mask "
                                       "(%2), SVG backend, about as fast as its fastest (xfig)")
-                           .arg(size.label, QFileInfo(mask).fileName()));
+                           .arg(board.label, QFileInfo(mask).fileName()));
     if (m_options.potrace.isEmpty()) {
-        m_table.addNote(QStringLiteral("potrace"), size.label,
+        m_table.addNote(QStringLiteral("potrace"), board.label,
                         QStringLiteral("not installed (Debian package potrace)"));
         return {};
     }
-    progress(QStringLiteral("potrace"));
+    progress(QStringLiteral("potrace on %1").arg(board.label));
     IoFloor::readWhole(mask);
     const QString svg = file(QStringLiteral("potrace.svg"));
-    const Figures figures = repeat(runsFor(size), [&] {
+    const Figures figures = repeat(board.runs, [&] {
         return runChild({m_options.potrace, QStringLiteral("-b"), QStringLiteral("svg"),
                          QStringLiteral("-o"), svg, mask},
                         file(QStringLiteral("potrace.log")));
     });
-    m_table.addMeasurement(QStringLiteral("potrace -b svg"), size.label, figures,
+    m_table.addMeasurement(QStringLiteral("potrace -b svg"), board.label, figures,
                            QStringLiteral("output %1").arg(megabytes(QFileInfo(svg).size())));
     return figures;
+}
+
+BoardInput Benchmark::denseBoard(const PictureSize &size) const
+{
+    return {size.label, BoardFiles::bitmap(m_options.folder, size.size), m_copper, runsFor(size),
+            qint64(size.size.width()) * size.size.height() * 3};
+}
+
+BoardInput Benchmark::realisticBoard(const PictureSize &size, bool noisy) const
+{
+    return {QStringLiteral("%1 real%2").arg(size.label, QLatin1String(noisy ? " noisy" : "")),
+            BoardFiles::realisticBitmap(m_options.folder, size.size, noisy),
+            {BoardFiles::realisticCopper},
+            runsFor(size),
+            qint64(size.size.width()) * size.size.height() * 3};
 }
 
 void Benchmark::addRatios(const std::map<QString, SizeFigures> &sizes, const PictureSize &reference,
@@ -497,12 +523,12 @@ Figures Benchmark::measureTolerance(const PictureSize &size, const SizeFigures &
     return figures;
 }
 
-QList<ShapeFigures> Benchmark::measureShapes(const PictureSize &size, const QList<ShapeKind> &kinds)
+QList<ShapeFigures> Benchmark::measureShapes(const BoardInput &board, const QList<ShapeKind> &kinds)
 {
-    const QString path = BoardFiles::bitmap(m_options.folder, size.size);
-    m_table.addSection(QStringLiteral("%1, every format with the shapes it holds, 4 colours "
-                                      "(objects: what the converter says it wrote)")
-                           .arg(size.label));
+    m_table.addSection(QStringLiteral("%1: %2, every format with the shapes it holds (objects: "
+                                      "what the converter says it wrote)")
+                           .arg(board.label, QFileInfo(board.path).fileName()));
+    IoFloor::readWhole(board.path);
     QList<ShapeFigures> all;
     for (const OutputFormat *format : outputFormats()) {
         for (const ShapeKind kind : format->shapes) {
@@ -510,21 +536,20 @@ QList<ShapeFigures> Benchmark::measureShapes(const PictureSize &size, const QLis
                 continue;
             ShapeFigures shape{format, kind, {}, 0, 0};
             const QString name = QStringLiteral("%1 %2").arg(format->name, shapeKindName(kind));
-            progress(name);
+            progress(QStringLiteral("%1 on %2").arg(name, board.label));
             const QString output = file(QStringLiteral("shapes-%1.%2")
                                             .arg(shapeKindName(kind), format->extensions.first()));
-            const QString log = file(QStringLiteral("convert.log"));
             shape.convert =
-                measureConvert(path, m_copper, format, output, runsFor(size),
+                measureConvert(board.path, board.copper, format, output, board.runs,
                                {QStringLiteral("--shapes"), shapeKindName(kind)}, false);
             shape.bytes = QFileInfo(output).size();
-            QFile written(log);
+            QFile written(file(QStringLiteral("convert.log")));
             if (written.open(QIODevice::ReadOnly)) {
                 static const QRegularExpression wrote(QStringLiteral("wrote (\\d+) "));
                 const auto match = wrote.match(QString::fromUtf8(written.readAll()));
                 shape.shapes = match.hasMatch() ? match.captured(1).toLongLong() : 0;
             }
-            m_table.addMeasurement(QStringLiteral("ostrel-convert end to end ") + name, size.label,
+            m_table.addMeasurement(QStringLiteral("ostrel-convert end to end ") + name, board.label,
                                    shape.convert,
                                    QStringLiteral("%1 %2, output %3")
                                        .arg(shape.shapes)
@@ -535,15 +560,10 @@ QList<ShapeFigures> Benchmark::measureShapes(const PictureSize &size, const QLis
     return all;
 }
 
-void Benchmark::addShapeRatios(const std::map<QString, QList<ShapeFigures>> &shapes,
-                               const std::map<QString, SizeFigures> &sizes,
-                               const PictureSize &reference, const Figures &potrace)
+void Benchmark::addShapeRatios(const BoardInput &board, const QList<ShapeFigures> &shapes,
+                               const Figures &potrace, const QList<ShapeFigures> &fourTimesShapes)
 {
-    const SizeFigures &at = sizes.at(reference.label);
-    m_table.addSection(
-        QStringLiteral("ratios at %1 for tolerances and shapes").arg(reference.label));
-    m_table.addRatio(QStringLiteral("tolerance 15 / exact colours end to end PCB"),
-                     ratio(m_tolerance, at.convert[0]), 1.5);
+    m_table.addSection(QStringLiteral("ratios on %1 for shapes").arg(board.label));
     const auto find = [](const QList<ShapeFigures> &list, const OutputFormat *format,
                          ShapeKind kind) -> const ShapeFigures * {
         for (const ShapeFigures &shape : list)
@@ -551,18 +571,17 @@ void Benchmark::addShapeRatios(const std::map<QString, QList<ShapeFigures>> &sha
                 return &shape;
         return nullptr;
     };
-    const QList<ShapeFigures> &here = shapes.at(reference.label);
-    for (const ShapeFigures &shape : here) {
+    const ShapeFigures *pcbTracks = find(shapes, &pcbFormat(), ShapeKind::Tracks);
+    for (const ShapeFigures &shape : shapes) {
         const QString name =
             QStringLiteral("%1 %2").arg(shape.format->name, shapeKindName(shape.kind));
         const auto ofPicture = shape.convert.runs > 0
                                    ? std::optional<double>(double(shape.convert.peakKiB) * 1024 /
-                                                           double(at.pictureBytes))
+                                                           double(board.pictureBytes))
                                    : std::nullopt;
         m_table.addRatio(QStringLiteral("peak memory %1 / picture 24-bit size").arg(name),
                          ofPicture, shape.kind == ShapeKind::Objects ? 2.0 : 1.5);
-        const ShapeFigures *tracks = find(here, shape.format, ShapeKind::Tracks);
-        const ShapeFigures *pcbTracks = find(here, &pcbFormat(), ShapeKind::Tracks);
+        const ShapeFigures *tracks = find(shapes, shape.format, ShapeKind::Tracks);
         switch (shape.kind) {
         case ShapeKind::Tracks:
             break;
@@ -580,12 +599,10 @@ void Benchmark::addShapeRatios(const std::map<QString, QList<ShapeFigures>> &sha
         case ShapeKind::Polygons:
             m_table.addRatio(QStringLiteral("%1 end to end / potrace").arg(name),
                              ratio(shape.convert, potrace), 0.25);
-            m_table.addRatio(
-                QStringLiteral("%1 output / PCB track file").arg(name),
-                at.outputBytes[0] > 0
-                    ? std::optional<double>(double(shape.bytes) / double(at.outputBytes[0]))
-                    : std::nullopt,
-                0.05, QStringLiteral("%1 polygons").arg(shape.shapes));
+            if (pcbTracks && pcbTracks->bytes > 0)
+                m_table.addRatio(QStringLiteral("%1 output / PCB track file").arg(name),
+                                 double(shape.bytes) / double(pcbTracks->bytes), 0.05,
+                                 QStringLiteral("%1 polygons").arg(shape.shapes));
             break;
         case ShapeKind::Objects:
             m_table.addRatio(QStringLiteral("%1 end to end / potrace").arg(name),
@@ -599,13 +616,11 @@ void Benchmark::addShapeRatios(const std::map<QString, QList<ShapeFigures>> &sha
             break;
         }
     }
-    if (shapes.count(fourTimes.label)) {
-        for (const ShapeFigures &four : shapes.at(fourTimes.label))
-            if (const ShapeFigures *one = find(here, four.format, four.kind))
-                m_table.addRatio(QStringLiteral("4x / 1x end to end %1 %2")
-                                     .arg(four.format->name, shapeKindName(four.kind)),
-                                 ratio(four.convert, one->convert), 4.4);
-    }
+    for (const ShapeFigures &four : fourTimesShapes)
+        if (const ShapeFigures *one = find(shapes, four.format, four.kind))
+            m_table.addRatio(QStringLiteral("4x / 1x end to end %1 %2")
+                                 .arg(four.format->name, shapeKindName(four.kind)),
+                             ratio(four.convert, one->convert), 4.4);
 }
 
 QString Benchmark::run()
@@ -622,13 +637,25 @@ QString Benchmark::run()
     measureColours(reference, figures[reference.label]);
     measurePictureKinds(reference);
     m_tolerance = measureTolerance(reference, figures[reference.label]);
-    std::map<QString, QList<ShapeFigures>> shapes;
-    shapes[reference.label] = measureShapes(reference);
+    const BoardInput dense = denseBoard(reference);
+    const QList<ShapeFigures> denseShapes = measureShapes(dense);
+    QList<ShapeFigures> fourTimesShapes;
     if (!m_options.quick)
-        shapes[fourTimes.label] = measureShapes(fourTimes, {ShapeKind::Polygons});
-    const Figures potrace = measurePotrace(reference);
+        fourTimesShapes = measureShapes(denseBoard(fourTimes), {ShapeKind::Polygons});
+    const Figures potrace = measurePotrace(dense);
+    QList<std::tuple<BoardInput, QList<ShapeFigures>, Figures>> realistic;
+    for (const bool noisy : {false, true}) {
+        const BoardInput board = realisticBoard(reference, noisy);
+        const QList<ShapeFigures> shapes = measureShapes(board);
+        realistic.append({board, shapes, measurePotrace(board)});
+    }
     addRatios(figures, reference, potrace);
-    addShapeRatios(shapes, figures, reference, potrace);
+    m_table.addSection(QStringLiteral("ratio at %1 for a tolerance").arg(reference.label));
+    m_table.addRatio(QStringLiteral("tolerance 15 / exact colours end to end PCB"),
+                     ratio(m_tolerance, figures[reference.label].convert[0]), 1.5);
+    addShapeRatios(dense, denseShapes, potrace, fourTimesShapes);
+    for (const auto &[board, shapes, boardPotrace] : realistic)
+        addShapeRatios(board, shapes, boardPotrace);
 
     return QStringLiteral("Ostrel benchmark: board picture v%1, 4 copper colours, 600 x 600 dpi, "
                           "medians; files in %2\n"

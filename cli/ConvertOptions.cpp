@@ -173,8 +173,9 @@ ConvertOptions ConvertOptions::parse(const QStringList &arguments, QString *help
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
                                         QStringLiteral("Show this help."));
     parser.addOptions({colourOption, pickOption, toleranceOption, xresOption, yresOption,
-                       widthOption, layerOption, formatOption, shapesOption, despeckleOption, firstIdOption,
-                       mirrorOption, listOption, nearOption, quietOption, helpOption});
+                       widthOption, layerOption, formatOption, shapesOption, despeckleOption,
+                       firstIdOption, mirrorOption, listOption, nearOption, quietOption,
+                       helpOption});
     parser.addPositionalArgument(QStringLiteral("PICTURE"),
                                  QStringLiteral("The scan: BMP, TIFF, PNG or JPEG."));
     parser.addPositionalArgument(QStringLiteral("OUTPUT"),
@@ -246,8 +247,8 @@ ConvertOptions ConvertOptions::parse(const QStringList &arguments, QString *help
     bool ok = false;
     const int layer = parser.value(layerOption).toInt(&ok);
     if (!ok || layer < 0 || layer > 8)
-        throw OstrelError(QStringLiteral("Bad layer \"%1\": give 0 to 8.")
-                              .arg(parser.value(layerOption)));
+        throw OstrelError(
+            QStringLiteral("Bad layer \"%1\": give 0 to 8.").arg(parser.value(layerOption)));
     options.layerIndex = layer - 1;
 
     if (parser.isSet(formatOption))
@@ -265,9 +266,11 @@ ConvertOptions ConvertOptions::parse(const QStringList &arguments, QString *help
     options.despecklePixels = despeckle.toLongLong(&ok);
     if (!ok || options.despecklePixels < 0)
         throw OstrelError(
-            QStringLiteral("Bad despeckle \"%1\": give a number of pixels, 0 or more.").arg(despeckle));
+            QStringLiteral("Bad despeckle \"%1\": give a number of pixels, 0 or more.")
+                .arg(despeckle));
     const ShapeKind shapes = options.shapes.value_or(options.format->shapes.first());
-    if (options.despecklePixels > 0 && shapes != ShapeKind::Polygons && shapes != ShapeKind::Objects)
+    if (options.despecklePixels > 0 && shapes != ShapeKind::Polygons &&
+        shapes != ShapeKind::Objects)
         throw OstrelError(QStringLiteral("--despeckle goes with polygons or objects."));
 
     const QString firstId = parser.value(firstIdOption);

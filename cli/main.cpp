@@ -18,7 +18,12 @@
 
 namespace {
 
-enum ExitCode { Done = 0, Failed = 1, BadArguments = 2 };
+enum ExitCode
+{
+    Done = 0,
+    Failed = 1,
+    BadArguments = 2
+};
 
 const QString programName = QStringLiteral("ostrel-convert: ");
 
@@ -144,8 +149,8 @@ int main(int argc, char *argv[])
         picture = std::move(loaded.picture);
         stated = loaded.resolution;
     } catch (const OstrelError &error) {
-        print(stderr, programName + options.picturePath + QStringLiteral(": ") + error.message() +
-                          '\n');
+        print(stderr,
+              programName + options.picturePath + QStringLiteral(": ") + error.message() + '\n');
         return Failed;
     }
     for (const auto mirror : options.mirrors) {

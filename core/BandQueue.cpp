@@ -2,7 +2,8 @@
 
 BandQueue::BandQueue(std::int32_t rowCount, std::int32_t bandRows, int maxAhead)
     : m_rowCount(rowCount), m_bandRows(bandRows),
-      m_bandCount(int((std::int64_t(rowCount) + bandRows - 1) / bandRows)), m_maxAhead(maxAhead)
+      m_bandCount(int((std::int64_t(rowCount) + bandRows - 1) / bandRows)), m_maxAhead(maxAhead),
+      m_trackCounts(std::size_t(m_bandCount), -1)
 {
 }
 
@@ -16,8 +17,7 @@ std::optional<int> BandQueue::take()
 {
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [this] {
-        return m_stopped || m_nextToTake >= m_bandCount ||
-               m_nextToTake < m_nextToGive + m_maxAhead;
+        return m_stopped || m_nextToTake >= m_bandCount || m_nextToTake < m_nextToGive + m_maxAhead;
     });
     if (m_stopped || m_nextToTake >= m_bandCount)
         return std::nullopt;
@@ -31,6 +31,29 @@ void BandQueue::put(int band, BandRuns runs)
         m_done.emplace(band, std::move(runs));
     }
     m_changed.notify_all();
+}
+
+void BandQueue::tellTrackCount(int band, std::int64_t tracks)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_trackCounts[std::size_t(band)] = tracks;
+        while (m_countsTold < m_bandCount && m_trackCounts[std::size_t(m_countsTold)] >= 0)
+            ++m_countsTold;
+    }
+    m_changed.notify_all();
+}
+
+std::optional<std::int64_t> BandQueue::tracksBefore(int band)
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this, band] { return m_stopped || m_countsTold >= band; });
+    if (m_stopped)
+        return std::nullopt;
+    std::int64_t tracks = 0;
+    for (int k = 0; k < band; ++k)
+        tracks += m_trackCounts[std::size_t(k)];
+    return tracks;
 }
 
 std::optional<BandRuns> BandQueue::next()

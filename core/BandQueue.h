@@ -7,15 +7,21 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 // The runs the scanners found in one band of rows: every run of one list item, row by row
-// from the top, left to right within a row.
+// from the top, left to right within a row. When the run writes tracks, the scanner has
+// already made them into records, and the runs are left out.
 struct BandRuns
 {
     std::int32_t firstRow = 0;
+    std::int32_t rowCount = 0;
     std::vector<TrackShape> runs;
     std::vector<std::size_t> rowStart; // runs of row firstRow + i: [rowStart[i], rowStart[i + 1])
+    std::string records;
+    std::int64_t trackCount = 0;
+    std::int32_t lastLineId = 0; // the number of the band's last record, when numbered
 };
 
 // Hands the bands of a run's picture from the scanners, which take them in order and finish
@@ -33,6 +39,13 @@ public:
     // Scanners: the next band to scan, or nullopt when none is left or the run has stopped.
     std::optional<int> take();
     void put(int band, BandRuns runs);
+
+    // Scanners writing tracks: how many tracks the band holds, and, once every band before it
+    // has told its count, how many tracks all of those hold (nullopt when the run has stopped).
+    // A scanner tells its count before it waits for the ones before, so no two wait for each
+    // other.
+    void tellTrackCount(int band, std::int64_t tracks);
+    std::optional<std::int64_t> tracksBefore(int band);
 
     // The shape step: the next band's runs in order, or nullopt after the last band or when
     // the run has stopped.
@@ -54,6 +67,8 @@ private:
     int m_nextToTake = 0;
     int m_nextToGive = 0;
     std::map<int, BandRuns> m_done;
+    std::vector<std::int64_t> m_trackCounts; // -1 until told
+    int m_countsTold = 0;                    // bands from the first whose counts are all told
     bool m_stopped = false;
     QString m_failure;
 };

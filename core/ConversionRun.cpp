@@ -141,7 +141,9 @@ bool ConversionRun::start(const RunRequest &request)
     settings.layer = request.layerIndex + 1;
     settings.lineIdBefore = m_id;
 
-    m_writer = format.createWriter(settings); // may refuse the settings: before any file
+    m_writer = format.createWriter(settings);
+    m_format = &format;
+    m_settings = settings; // may refuse the settings: before any file
     openOutput(request.outputPath);
     m_writeError.clear();
     std::string header;
@@ -176,6 +178,9 @@ void ConversionRun::startWorkers(const RunRequest &request, ShapeKind shapes)
     m_workerCount = 0;
     try {
         const auto matcher = std::make_shared<const ColourMatcher>(request.colours);
+        std::optional<TOSRT::TrackRecords> trackRecords;
+        if (shapes == ShapeKind::Tracks)
+            trackRecords = TOSRT::TrackRecords{m_format, m_settings};
         ShapeStep::Plan plan;
         plan.shapes = shapes;
         plan.pictureWidth = picture.width();
@@ -184,7 +189,7 @@ void ConversionRun::startWorkers(const RunRequest &request, ShapeKind shapes)
         plan.despecklePixels = request.despecklePixels;
         m_workers.append(new ShapeStep(plan, m_writer.get(), m_queue, this));
         for (int k = 0; k < scanners; ++k)
-            m_workers.append(new TOSRT(picture, matcher, m_queue, this));
+            m_workers.append(new TOSRT(picture, matcher, trackRecords, m_queue, this));
         for (RunWorker *worker : std::as_const(m_workers)) {
             if (!worker->begin())
                 throw OstrelError(QStringLiteral("Cannot start the conversion: the system could "

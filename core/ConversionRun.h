@@ -25,12 +25,12 @@ struct RunRequest
     QList<PickedColour> colours;
     QString xres; // resolution texts as typed
     QString yres;
-    QString width;      // track width in mils as typed: digits, or empty
-    int layerIndex = 0; // -1 when no layer is selected; the file gets index + 1
+    QString width;                        // track width in mils as typed: digits, or empty
+    int layerIndex = 0;                   // -1 when no layer is selected; the file gets index + 1
     const OutputFormat *format = nullptr; // PCB when none is given
     std::optional<ShapeKind> shapes;      // the format's first kind when none is given
     qint64 despecklePixels = 0; // polygons leave out copper areas and holes of so many pixels
-    QString outputPath; // "-", /dev/stdout and /dev/fd/N write to that stream as it stands
+    QString outputPath;         // "-", /dev/stdout and /dev/fd/N write to that stream as it stands
     QString picturePath; // the picture's file, which the output must never replace; may be empty
 };
 
@@ -98,11 +98,13 @@ private:
     std::unique_ptr<QSaveFile> m_saveFile; // a new file or a regular one, replaced at the end
     std::unique_ptr<QFile> m_directFile;   // a stream or device, written as it goes
     std::unique_ptr<ShapeWriter> m_writer;
+    const OutputFormat *m_format = nullptr; // of the run under way
+    OutputSettings m_settings;
     std::shared_ptr<BandQueue> m_queue;
     QList<RunWorker *> m_workers;
     int m_workerCount = 0; // threads started for the run under way, 0 between runs
     int m_DoneCount = 0;   // of those, the ones that have ended
-    QString m_outputName; // as messages name it
+    QString m_outputName;  // as messages name it
     QString m_writeError;
     bool m_stopping = false;
     double m_dotsPerInch = 600;    // of the run under way

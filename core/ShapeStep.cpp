@@ -3,10 +3,10 @@
 #include "BandQueue.h"
 #include "BlockingCall.h"
 #include "ConversionRun.h"
+#include "objects/BoardObjects.h"
 #include "shapes/CopperRows.h"
 #include "shapes/PolygonTracer.h"
 #include "shapes/RectMerger.h"
-#include "objects/BoardObjects.h"
 
 #include <QThread>
 
@@ -59,12 +59,12 @@ void ShapeStep::work()
     CopperRows copper(m_width); // polygons and objects need every row before they start
     std::vector<PixelRun> row;
     while (std::optional<BandRuns> band = queue().next()) {
-        const std::size_t rows = band->rowStart.size() - 1;
+        const auto rows = std::size_t(band->rowCount);
         if (m_shapes == ShapeKind::Tracks) {
-            for (const TrackShape &track : band->runs) {
-                m_writer->track(bs, track);
-                written();
-            }
+            // The scanners made the records; they only go to the file in order.
+            bs += band->records;
+            m_shapesInHand += band->trackCount;
+            m_lastLineId = band->lastLineId;
         } else {
             for (std::size_t r = 0; r < rows; ++r) {
                 if (m_shapes == ShapeKind::Rects) {
@@ -148,7 +148,8 @@ void ShapeStep::writeObjects(CopperRows copper)
 void ShapeStep::handOver(std::int32_t rows)
 {
     ConversionRun *run = conversionRun();
-    const std::int32_t lastLineId = m_writer->lastLineId();
+    const std::int32_t lastLineId =
+        m_shapes == ShapeKind::Tracks ? m_lastLineId : m_writer->lastLineId();
     const qint64 shapes = m_shapesInHand;
     callOnOwnerThread(run, [this, run, rows, lastLineId, shapes] {
         if (rows > 0)

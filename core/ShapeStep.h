@@ -19,8 +19,8 @@ public:
     {
         ShapeKind shapes = ShapeKind::Tracks;
         std::int32_t pictureWidth = 0;
-        double dotsPerInch = 600;    // objects are judged in mils at this resolution
-        bool restAsPolygons = false; // copper that is no object: polygons, else rectangles
+        double dotsPerInch = 600;         // objects are judged in mils at this resolution
+        bool restAsPolygons = false;      // copper that is no object: polygons, else rectangles
         std::int64_t despecklePixels = 0; // polygons leave out areas and holes this small
     };
 
@@ -46,4 +46,5 @@ private:
     std::int64_t m_despecklePixels;
     std::string bs; // records in hand, in file order
     qint64 m_shapesInHand = 0;
+    std::int32_t m_lastLineId = 0; // of the tracks in hand, as their scanner numbered them
 };
