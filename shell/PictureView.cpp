@@ -1,19 +1,11 @@
 #include "PictureView.h"
 
+#include "ZoomSteps.h"
+
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QtMath>
-
-namespace {
-
-QPoint pixelAt(const QMouseEvent *event)
-{
-    const QPointF position = event->position();
-    return {qFloor(position.x()), qFloor(position.y())};
-}
-
-} // namespace
 
 PictureView::PictureView(QWidget *parent) : QWidget(parent)
 {
@@ -21,6 +13,8 @@ PictureView::PictureView(QWidget *parent) : QWidget(parent)
     // Every exposed pixel is painted from the picture; nothing needs erasing first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     resize(0, 0);
+    connect(&m_content, &ZoomedPicture::changed, this,
+            [this](QRect pictureArea) { update(viewRectOf(pictureArea)); });
 }
 
 void PictureView::setPicture(const QImage *picture)
@@ -29,11 +23,48 @@ void PictureView::setPicture(const QImage *picture)
     pictureChanged();
 }
 
+void PictureView::pictureAboutToChange()
+{
+    m_content.stopWork();
+}
+
 void PictureView::pictureChanged()
 {
-    const QSize size = m_picture ? m_picture->size() : QSize(0, 0);
-    setFixedSize(size);
+    m_content.setPicture(m_picture);
+    setZoom(m_zoom);
     update();
+}
+
+void PictureView::setZoom(double zoom)
+{
+    m_zoom = m_picture ? ZoomSteps::bounded(zoom, m_picture->size()) : zoom;
+    setFixedSize(zoomedSize());
+    reportViewArea();
+    update();
+}
+
+QSize PictureView::zoomedSize() const
+{
+    if (!m_picture || m_picture->isNull())
+        return QSize(0, 0);
+    return QSize(std::max(1, qRound(m_picture->width() * m_zoom)),
+                 std::max(1, qRound(m_picture->height() * m_zoom)));
+}
+
+QPoint PictureView::pixelAt(QPointF position) const
+{
+    // The pixel drawn at the view pixel under the point: the one at that view pixel's centre.
+    return {qFloor((qFloor(position.x()) + 0.5) / m_zoom),
+            qFloor((qFloor(position.y()) + 0.5) / m_zoom)};
+}
+
+QRect PictureView::viewRectOf(QRect pictureArea) const
+{
+    // One view pixel more on each side: reduced pixels blend their neighbours.
+    return QRect(
+        QPoint(qFloor(pictureArea.left() * m_zoom) - 1, qFloor(pictureArea.top() * m_zoom) - 1),
+        QPoint(qCeil((pictureArea.right() + 1) * m_zoom) + 1,
+               qCeil((pictureArea.bottom() + 1) * m_zoom) + 1));
 }
 
 void PictureView::paintEvent(QPaintEvent *event)
@@ -42,9 +73,14 @@ void PictureView::paintEvent(QPaintEvent *event)
         return;
     QPainter painter(this);
     for (const QRect &exposed : event->region()) {
-        const QRect area = exposed & m_picture->rect();
-        if (!area.isEmpty())
-            painter.drawImage(area.topLeft(), *m_picture, area);
+        const QRect area = exposed & rect();
+        if (area.isEmpty())
+            continue;
+        if (m_buffer.width() < area.width() || m_buffer.height() < area.height())
+            m_buffer = QImage(std::max(m_buffer.width(), area.width()),
+                              std::max(m_buffer.height(), area.height()), QImage::Format_RGB32);
+        m_content.render(m_zoom, area, m_buffer);
+        painter.drawImage(area.topLeft(), m_buffer, QRect(QPoint(0, 0), area.size()));
     }
 }
 
@@ -56,14 +92,39 @@ bool PictureView::contains(QPoint pixel) const
 void PictureView::mouseMoveEvent(QMouseEvent *event)
 {
     // While a button is held the pointer may leave the picture; there is no pixel to read then.
-    const QPoint pixel = pixelAt(event);
+    const QPoint pixel = pixelAt(event->position());
     if (contains(pixel))
         emit pointerMoved(pixel);
 }
 
 void PictureView::mousePressEvent(QMouseEvent *event)
 {
-    const QPoint pixel = pixelAt(event);
+    const QPoint pixel = pixelAt(event->position());
     if (contains(pixel))
         emit pressed(pixel, event->button(), event->modifiers());
+}
+
+void PictureView::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    reportViewArea();
+}
+
+void PictureView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    reportViewArea();
+}
+
+void PictureView::reportViewArea()
+{
+    if (!m_picture || !parentWidget())
+        return;
+    // The part of the view inside its parent (the scroll area's viewport), in picture pixels.
+    const QRect shown = QRect(mapFromParent(QPoint(0, 0)), parentWidget()->size()) & rect();
+    if (shown.isEmpty())
+        return;
+    const QPoint topLeft = pixelAt(shown.topLeft());
+    const QPoint bottomRight = pixelAt(shown.bottomRight());
+    m_content.setViewArea(QRect(topLeft, bottomRight) & m_picture->rect());
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "ZoomedPicture.h"
+
 #include <QImage>
 #include <QWidget>
 
-// Image1: shows the window's picture at 1:1, exactly the picture's size, and reports the pointer
-// in picture pixels. It paints straight from the picture, so no display copy is ever made.
+// Image1: shows the window's picture at a zoom, the widget being the zoomed picture's size, and
+// reports the pointer in picture pixels.
 class PictureView : public QWidget
 {
     Q_OBJECT
@@ -14,8 +16,21 @@ public:
 
     // The picture stays owned by the caller and must outlive the view or be replaced first.
     void setPicture(const QImage *picture);
+    // Call before the picture's pixels change or it is replaced: stops the work that reads it.
+    void pictureAboutToChange();
     // Call after the picture's pixels or size changed (load, mirror).
     void pictureChanged();
+
+    QSize pictureSize() const { return m_picture ? m_picture->size() : QSize(); }
+    double zoom() const { return m_zoom; }
+    // Resizes the view to the picture at this zoom, kept within ZoomSteps' range.
+    void setZoom(double zoom);
+    // The picture pixel shown at a point of the view (outside the picture for points beside it).
+    QPoint pixelAt(QPointF position) const;
+
+    // Everything shown is made (see ZoomedPicture::isSettled).
+    bool isSettled() const { return m_content.isSettled(); }
+    const ZoomedPicture &content() const { return m_content; }
 
 signals:
     void pointerMoved(QPoint pixel);
@@ -25,9 +40,17 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     bool contains(QPoint pixel) const;
+    QSize zoomedSize() const;
+    QRect viewRectOf(QRect pictureArea) const;
+    void reportViewArea();
 
     const QImage *m_picture = nullptr;
+    double m_zoom = 1;
+    ZoomedPicture m_content;
+    QImage m_buffer; // one paint's pixels, kept between paints
 };

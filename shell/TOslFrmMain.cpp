@@ -6,6 +6,7 @@
 #include "PickedColour.h"
 #include "PictureLoader.h"
 #include "PictureMirror.h"
+#include "PictureScrollArea.h"
 #include "PictureView.h"
 #include "SettingsFile.h"
 #include "ShellFont.h"
@@ -25,7 +26,6 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QRadioButton>
-#include <QScrollArea>
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
@@ -175,6 +175,7 @@ TOslFrmMain::~TOslFrmMain()
 {
     FormDestroy();
     m_run->abort();
+    Image1->pictureAboutToChange(); // its workers read m_picture, which goes before the view
 }
 
 bool TOslFrmMain::runInProgress() const
@@ -197,13 +198,13 @@ void TOslFrmMain::createControls()
     createLeftPanel(client);
     middle->addWidget(Panel2);
 
-    ScrollBox1 = new QScrollArea(client);
+    ScrollBox1 = new PictureScrollArea(client);
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
     ScrollBox1->setFrameShape(QFrame::NoFrame);
     Image1 = new PictureView;
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setPicture(&m_picture);
-    ScrollBox1->setWidget(Image1);
+    ScrollBox1->setPictureView(Image1);
     ScrollBox1->setEnabled(false);
     middle->addWidget(ScrollBox1, 1);
     rows->addLayout(middle, 1);
@@ -217,6 +218,7 @@ void TOslFrmMain::createControls()
     rows->addWidget(prgbr);
 
     setCentralWidget(client);
+    createViewActions();
     arrangeTabOrder();
 
     connect(ToolButton1, &QToolButton::clicked, this, &TOslFrmMain::ToolButton1Click);
@@ -233,6 +235,26 @@ void TOslFrmMain::createControls()
                 Image1MouseMove(pixel.x(), pixel.y());
                 Image1MouseDown(button, modifiers);
             });
+    connect(btnFit, &QToolButton::clicked, ScrollBox1, &PictureScrollArea::fitToView);
+    connect(btnActual, &QToolButton::clicked, ScrollBox1, &PictureScrollArea::showActualSize);
+    connect(btnZoomIn, &QToolButton::clicked, ScrollBox1, &PictureScrollArea::zoomIn);
+    connect(btnZoomOut, &QToolButton::clicked, ScrollBox1, &PictureScrollArea::zoomOut);
+}
+
+void TOslFrmMain::createViewActions()
+{
+    // Shortcuts anywhere in the window; a disabled button ignores its click.
+    const auto shortcut = [this](const QList<QKeySequence> &keys, QToolButton *button) {
+        auto *action = new QAction(this);
+        action->setShortcuts(keys);
+        connect(action, &QAction::triggered, button, &QToolButton::click);
+        addAction(action);
+    };
+    shortcut({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+             btnZoomIn);
+    shortcut({QKeySequence(Qt::CTRL | Qt::Key_Minus)}, btnZoomOut);
+    shortcut({QKeySequence(Qt::CTRL | Qt::Key_0)}, btnFit);
+    shortcut({QKeySequence(Qt::CTRL | Qt::Key_1)}, btnActual);
 }
 
 void TOslFrmMain::createToolBar(QWidget *parent)
@@ -258,13 +280,25 @@ void TOslFrmMain::createToolBar(QWidget *parent)
                              QStringLiteral("打开图片"));
     ToolButton2 = toolButton(ToolBar1, "ToolButton2", QStringLiteral(":/convert.png"),
                              QStringLiteral("转换"));
+    btnFit = toolButton(ToolBar1, "btnFit", QStringLiteral(":/fit.png"),
+                        QStringLiteral("适合窗口：显示整幅图片 (Ctrl+0)"));
+    btnActual = toolButton(ToolBar1, "btnActual", QStringLiteral(":/actual.png"),
+                           QStringLiteral("实际大小：一个像素对一个屏幕点 (Ctrl+1)"));
+    btnZoomIn = toolButton(ToolBar1, "btnZoomIn", QStringLiteral(":/zoomin.png"),
+                           QStringLiteral("放大 (Ctrl++，或 Ctrl+滚轮)"));
+    btnZoomOut = toolButton(ToolBar1, "btnZoomOut", QStringLiteral(":/zoomout.png"),
+                            QStringLiteral("缩小 (Ctrl+-，或 Ctrl+滚轮)"));
     ToolButton4 =
         toolButton(ToolBar1, "ToolButton4", QStringLiteral(":/about.png"), QStringLiteral("关于"));
-    ToolButton2->setEnabled(false);
+    for (QToolButton *button : {ToolButton2, btnFit, btnActual, btnZoomIn, btnZoomOut})
+        button->setEnabled(false);
     ToolBar1->addWidget(ToolButton1);
     ToolBar1->addWidget(toolSeparator(ToolBar1, "ToolButton6"));
     ToolBar1->addWidget(ToolButton2);
     ToolBar1->addWidget(toolSeparator(ToolBar1, "ToolButton5"));
+    for (QToolButton *button : {btnFit, btnActual, btnZoomIn, btnZoomOut})
+        ToolBar1->addWidget(button);
+    ToolBar1->addWidget(toolSeparator(ToolBar1, "ToolButton7"));
     ToolBar1->addWidget(ToolButton4);
     band->addWidget(ToolBar1);
     band->addStretch(1);
@@ -326,7 +360,8 @@ void TOslFrmMain::createLeftPanel(QWidget *parent)
 
 void TOslFrmMain::arrangeTabOrder()
 {
-    const QList<QWidget *> order = {ToolButton1,  ToolButton2, ToolButton4, RadioButton1,
+    const QList<QWidget *> order = {ToolButton1,  ToolButton2, btnFit,      btnActual,
+                                    btnZoomIn,    btnZoomOut,  ToolButton4, RadioButton1,
                                     RadioButton2, edtx,        edty,        lstCl,
                                     cmbbox,       edtmil,      ScrollBox1};
     for (qsizetype i = 1; i < order.size(); ++i)
@@ -370,6 +405,7 @@ void TOslFrmMain::ToolButton1Click()
         return;
     try {
         LoadedPicture loaded = loadPictureFile(fileName);
+        Image1->pictureAboutToChange();
         m_picture = std::move(loaded.picture); // a running conversion keeps its own copy
         m_picturePath = fileName;
         m_fileResolution = loaded.resolution;
@@ -379,9 +415,10 @@ void TOslFrmMain::ToolButton1Click()
     }
     showFileResolution();
     Image1->pictureChanged();
-    ToolButton2->setEnabled(true);
-    Panel2->setEnabled(true);
-    ScrollBox1->setEnabled(true);
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             ToolButton2, btnFit, btnActual, btnZoomIn, btnZoomOut, Panel2, ScrollBox1})
+        control->setEnabled(true);
+    ScrollBox1->fitToView();
 }
 
 void TOslFrmMain::ToolButton2Click()
@@ -425,6 +462,7 @@ void TOslFrmMain::SpeedButton1Click()
 {
     if (m_picture.isNull())
         return;
+    Image1->pictureAboutToChange();
     MirrorHorizontal(m_picture);
     Image1->pictureChanged();
 }
@@ -433,6 +471,7 @@ void TOslFrmMain::SpeedButton2Click()
 {
     if (m_picture.isNull())
         return;
+    Image1->pictureAboutToChange();
     MirrorVertical(m_picture);
     Image1->pictureChanged();
 }

@@ -12,6 +12,7 @@
 class ColourSwatch;
 class ConversionRun;
 class DigitEdit;
+class PictureScrollArea;
 class PictureView;
 class QComboBox;
 class QFrame;
@@ -20,7 +21,6 @@ class QLabel;
 class QListWidget;
 class QProgressBar;
 class QRadioButton;
-class QScrollArea;
 class QToolBar;
 class QToolButton;
 
@@ -66,6 +66,7 @@ private:
     void createControls();
     void createToolBar(QWidget *parent);
     void createLeftPanel(QWidget *parent);
+    void createViewActions();
     void arrangeTabOrder();
     bool edtxKeyPress(const QKeyEvent *event) const;
     void setSwatchColour(TraceColour colour);
@@ -79,6 +80,10 @@ private:
     QToolButton *ToolButton1 = nullptr;
     QToolButton *ToolButton2 = nullptr;
     QToolButton *ToolButton4 = nullptr;
+    QToolButton *btnFit = nullptr;
+    QToolButton *btnActual = nullptr;
+    QToolButton *btnZoomIn = nullptr;
+    QToolButton *btnZoomOut = nullptr;
     QWidget *Panel2 = nullptr;
     QGroupBox *grp1 = nullptr;
     QRadioButton *RadioButton1 = nullptr;
@@ -97,7 +102,7 @@ private:
     QComboBox *cmbbox = nullptr;
     QLabel *Label2 = nullptr;
     DigitEdit *edtmil = nullptr;
-    QScrollArea *ScrollBox1 = nullptr;
+    PictureScrollArea *ScrollBox1 = nullptr;
     PictureView *Image1 = nullptr;
     QProgressBar *prgbr = nullptr;
 

@@ -1,4 +1,5 @@
 #include "BitmapFiles.h"
+#include "PictureView.h"
 #include "TOslFrmMain.h"
 
 #include <QApplication>
@@ -16,11 +17,15 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -127,6 +132,35 @@ void enterText(QLineEdit *box, const QString &route, const QString &text)
 const QStringList enteringRoutes = {"context menu paste", "ctrl+v", "shift+insert", "drag and drop",
                                     "input method"};
 
+// Every pixel's colour tells where it is (up to 4096 x 4096): the low bytes of x and y in red
+// and green, their high four bits in blue.
+QImage coordinatePicture(int width, int height)
+{
+    QImage picture(width, height, QImage::Format_BGR888);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.setPixelColor(x, y, QColor(x % 256, y % 256, x / 256 + 16 * (y / 256)));
+    return picture;
+}
+
+QPoint pixelOfColour(TraceColour colour)
+{
+    return {redOf(colour) + 256 * (blueOf(colour) % 16),
+            greenOf(colour) + 256 * (blueOf(colour) / 16)};
+}
+
+// Moves the pointer there, by way of a neighbour: a move to where it is sends no event.
+void hover(QWidget *widget, QPoint point)
+{
+    QTest::mouseMove(widget, point + QPoint(1, 1));
+    QTest::mouseMove(widget, point);
+}
+
+TraceColour colourOf(const QColor &colour)
+{
+    return traceColourFromRgb(colour.red(), colour.green(), colour.blue());
+}
+
 struct Shown
 {
     QMessageBox::Icon icon;
@@ -170,6 +204,9 @@ private slots:
     void unwritableSettingsFile();
     void settingsNotSavedAtExit_data();
     void settingsNotSavedAtExit();
+    void pixelUnderPointerAtEveryZoom();
+    void fitAndActualSize();
+    void zoomedOutThinLinesStayWhole();
 
 private:
     void openWindow(const QByteArray &settings = {});
@@ -184,9 +221,14 @@ private:
             qFatal("no control %s", name);
         return found;
     }
-    QWidget *image() const { return control<QWidget>("Image1"); }
+    PictureView *image() const { return control<PictureView>("Image1"); }
     QListWidget *colourList() const { return control<QListWidget>("lstCl"); }
     QStringList colourTexts() const;
+    QPoint pointOf(QPoint pixel);
+    void pressKeys(int key);
+    void checkPixelsUnderPointer(const char *when);
+    QImage grabView();
+    QScrollArea *scrollArea() const { return control<QScrollArea>("ScrollBox1"); }
     void ctrlClickPicture(QPoint pixel);
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -267,11 +309,24 @@ QStringList TestMainWindow::colourTexts() const
     return texts;
 }
 
+// The view point at a picture pixel's centre, scrolled into view. Zoomed out, the view goes to
+// 1:1 first, so that every pixel has a point of its own.
+QPoint TestMainWindow::pointOf(QPoint pixel)
+{
+    if (image()->zoom() < 1)
+        control<QToolButton>("btnActual")->click();
+    const double zoom = image()->zoom();
+    const QPoint point(qFloor((pixel.x() + 0.5) * zoom), qFloor((pixel.y() + 0.5) * zoom));
+    control<QScrollArea>("ScrollBox1")->ensureVisible(point.x(), point.y());
+    return point;
+}
+
 void TestMainWindow::ctrlClickPicture(QPoint pixel)
 {
-    QVERIFY2(!pixel.isNull(), "QTest reads (0, 0) as the widget's centre");
-    QTest::mouseMove(image(), pixel);
-    QTest::mouseClick(image(), Qt::LeftButton, Qt::ControlModifier, pixel);
+    const QPoint point = pointOf(pixel);
+    QVERIFY2(!point.isNull(), "QTest reads (0, 0) as the widget's centre");
+    QTest::mouseMove(image(), point);
+    QTest::mouseClick(image(), Qt::LeftButton, Qt::ControlModifier, point);
 }
 
 void TestMainWindow::digitFilter_data()
@@ -431,10 +486,10 @@ void TestMainWindow::pickingColours()
     loadPicture(makePicture({".r#b#", "....."}));
     QCOMPARE(m_window->swatchColour(), TraceColour(0xFFFFFF));
 
-    QTest::mouseMove(image(), QPoint(1, 0));
+    QTest::mouseMove(image(), pointOf(QPoint(1, 0)));
     QCOMPARE(m_window->swatchColour(), TraceColour(255)); // red
-    QTest::mouseClick(image(), Qt::LeftButton, Qt::NoModifier, QPoint(1, 0));
-    QTest::mouseClick(image(), Qt::RightButton, Qt::ControlModifier, QPoint(1, 0));
+    QTest::mouseClick(image(), Qt::LeftButton, Qt::NoModifier, pointOf(QPoint(1, 0)));
+    QTest::mouseClick(image(), Qt::RightButton, Qt::ControlModifier, pointOf(QPoint(1, 0)));
     QVERIFY2(colourTexts().isEmpty(), "only Ctrl + left click adds a colour");
 
     ctrlClickPicture(QPoint(1, 0));
@@ -442,11 +497,11 @@ void TestMainWindow::pickingColours()
     ctrlClickPicture(QPoint(2, 0));
     ctrlClickPicture(QPoint(4, 0)); // black again
     QTest::mouseClick(image(), Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier,
-                      QPoint(3, 0));
+                      pointOf(QPoint(3, 0)));
     QCOMPARE(colourTexts(), (QStringList{"255", "0", "16711680"}));
 
     // A press without a move before it still takes the pixel under the pointer.
-    QTest::mouseClick(image(), Qt::LeftButton, Qt::ControlModifier, QPoint(1, 1));
+    QTest::mouseClick(image(), Qt::LeftButton, Qt::ControlModifier, pointOf(QPoint(1, 1)));
     QCOMPARE(colourTexts().last(), QStringLiteral("16777215"));
 }
 
@@ -484,7 +539,7 @@ void TestMainWindow::selectingAndDeletingColours()
     // The swatch shows the list's colour until the pointer moves over the picture again.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, itemCentre(1));
     QCOMPARE(m_window->swatchColour(), TraceColour(16711680));
-    QTest::mouseMove(image(), QPoint(1, 0));
+    QTest::mouseMove(image(), pointOf(QPoint(1, 0)));
     QCOMPARE(m_window->swatchColour(), TraceColour(0));
 }
 
@@ -521,12 +576,14 @@ void TestMainWindow::enabledStateFollowsLoads()
 {
     openWindow();
     const auto enabledState = [this] {
-        return QList<bool>{control<QToolButton>("ToolButton2")->isEnabled(),
-                           control<QWidget>("Panel2")->isEnabled(),
-                           control<QWidget>("ScrollBox1")->isEnabled()};
+        QList<bool> enabled;
+        for (const char *name : {"ToolButton2", "Panel2", "ScrollBox1", "btnFit", "btnActual",
+                                 "btnZoomIn", "btnZoomOut"})
+            enabled.append(control<QWidget>(name)->isEnabled());
+        return enabled;
     };
-    const QList<bool> disabled{false, false, false};
-    const QList<bool> enabled{true, true, true};
+    const QList<bool> disabled(7, false);
+    const QList<bool> enabled(7, true);
     QCOMPARE(enabledState(), disabled);
     QVERIFY(control<QToolButton>("ToolButton1")->isEnabled());
     QVERIFY(control<QToolButton>("ToolButton4")->isEnabled());
@@ -549,7 +606,6 @@ void TestMainWindow::enabledStateFollowsLoads()
     const QImage picture = makePicture({"#r.", "..b"});
     loadPicture(picture);
     QCOMPARE(enabledState(), enabled);
-    QCOMPARE(image()->size(), picture.size());
 
     m_openName = broken;
     control<QToolButton>("ToolButton1")->click();
@@ -675,6 +731,7 @@ void TestMainWindow::mirrorTwiceRestores()
     openWindow();
     const QImage picture = makePicture({"#r..", "...b", ".#.."});
     loadPicture(picture);
+    control<QToolButton>("btnActual")->click();
     const auto shown = [this] {
         return image()->grab().toImage().convertToFormat(QImage::Format_BGR888);
     };
@@ -954,6 +1011,181 @@ void TestMainWindow::settingsNotSavedAtExit()
     QCOMPARE(m_shown[0].text, message.arg(path(QStringLiteral("set.ini"))));
     const QByteArray saved = readFile(path(QStringLiteral("set.ini")));
     QVERIFY2(saved.contains(kept), saved);
+}
+
+void TestMainWindow::pressKeys(int key)
+{
+    QTest::keyClick(m_window.get(), Qt::Key(key), Qt::ControlModifier);
+}
+
+QImage TestMainWindow::grabView()
+{
+    return image()->grab().toImage().convertToFormat(QImage::Format_BGR888);
+}
+
+// At points spread over the visible view, the swatch takes the pixel shown there: zoomed in,
+// the very colour on the screen; zoomed out, one of the pixels the screen pixel is made of.
+void TestMainWindow::checkPixelsUnderPointer(const char *when)
+{
+    PictureView *view = image();
+    const QRect visible = view->visibleRegion().boundingRect().adjusted(1, 1, -1, -1);
+    QVERIFY2(!visible.isEmpty(), when);
+    const QImage shown = view->grab(visible).toImage();
+    const double zoom = view->zoom();
+    const QSize size = m_window->picture().size();
+    for (int i = 0; i < 5; ++i) {
+        for (int j = 0; j < 5; ++j) {
+            const QPoint offset(visible.width() * (2 * i + 1) / 10,
+                                visible.height() * (2 * j + 1) / 10);
+            const QPoint point = visible.topLeft() + offset;
+            hover(view, point);
+            const QString where = QStringLiteral("%1 at zoom %2, view point %3,%4")
+                                      .arg(QLatin1String(when))
+                                      .arg(zoom)
+                                      .arg(point.x())
+                                      .arg(point.y());
+            if (zoom >= 1) {
+                QVERIFY2(m_window->swatchColour() == colourOf(shown.pixelColor(offset)),
+                         qPrintable(where));
+                continue;
+            }
+            const QPoint pixel = pixelOfColour(m_window->swatchColour());
+            const auto within = [zoom](int coordinate, int viewCoordinate, int extent) {
+                const int first = int(std::floor(viewCoordinate / zoom));
+                const int last =
+                    std::min(extent - 1, int(std::ceil((viewCoordinate + 1) / zoom)) - 1);
+                return coordinate >= first && coordinate <= last;
+            };
+            QVERIFY2(within(pixel.x(), point.x(), size.width()) &&
+                         within(pixel.y(), point.y(), size.height()),
+                     qPrintable(where));
+        }
+    }
+}
+
+void TestMainWindow::pixelUnderPointerAtEveryZoom()
+{
+    openWindow();
+    const QImage picture = coordinatePicture(1000, 700);
+    loadPicture(picture);
+    PictureView *view = image();
+    QVERIFY(view->zoom() < 1);
+    QTRY_VERIFY(view->isSettled());
+    checkPixelsUnderPointer("fitted");
+
+    pressKeys(Qt::Key_1);
+    QCOMPARE(view->zoom(), 1.0);
+    checkPixelsUnderPointer("1:1");
+    pressKeys(Qt::Key_Plus);
+    QCOMPARE(view->zoom(), 1.5);
+    checkPixelsUnderPointer("a step in");
+
+    // Ctrl + wheel keeps the pixel under the pointer where it is, while the view scrolls.
+    const QPoint anchor = scrollArea()->viewport()->rect().center() + QPoint(37, -23);
+    const auto pixelAtAnchor = [&] {
+        hover(view, anchor - view->pos());
+        return pixelOfColour(m_window->swatchColour());
+    };
+    const QPoint anchored = pixelAtAnchor();
+    for (const double zoom : {2.0, 3.0, 4.0, 6.0}) {
+        const QPointF at = anchor - view->pos();
+        QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &wheel);
+        QCOMPARE(view->zoom(), zoom);
+        QCOMPARE(pixelAtAnchor(), anchored);
+    }
+    QVERIFY2(scrollArea()->horizontalScrollBar()->value() > 0, "zoomed around, not the corner");
+    checkPixelsUnderPointer("zoomed in by the wheel");
+
+    // Mirroring keeps the zoom and the scrolled place: the anchor now shows the mirror pixel.
+    const QPoint scrolled(scrollArea()->horizontalScrollBar()->value(),
+                          scrollArea()->verticalScrollBar()->value());
+    control<QToolButton>("SpeedButton1")->click();
+    QCOMPARE(view->zoom(), 6.0);
+    QCOMPARE(QPoint(scrollArea()->horizontalScrollBar()->value(),
+                    scrollArea()->verticalScrollBar()->value()),
+             scrolled);
+    QCOMPARE(pixelAtAnchor(), QPoint(picture.width() - 1 - anchored.x(), anchored.y()));
+    checkPixelsUnderPointer("mirrored");
+    control<QToolButton>("SpeedButton1")->click(); // the colours tell picture places again
+
+    for (const double zoom : {4.0, 3.0, 2.0, 1.5, 1.0, 0.75, 0.5, 0.375}) {
+        pressKeys(Qt::Key_Minus);
+        QCOMPARE(view->zoom(), zoom);
+    }
+    QTRY_VERIFY(view->isSettled());
+    checkPixelsUnderPointer("zoomed out");
+}
+
+void TestMainWindow::fitAndActualSize()
+{
+    openWindow();
+    const QImage wide = coordinatePicture(3000, 1000);
+    loadPicture(wide);
+    PictureView *view = image();
+    QScrollArea *area = scrollArea();
+    const auto fitsExactly = [&] {
+        const QSize viewport = area->viewport()->size();
+        const QSize shown = view->size();
+        return shown.width() <= viewport.width() && shown.height() <= viewport.height() &&
+               (shown.width() >= viewport.width() - 1 || shown.height() >= viewport.height() - 1);
+    };
+    QVERIFY2(fitsExactly(), "a loaded picture opens fitted to the view");
+    QCOMPARE(area->horizontalScrollBar()->maximum(), 0);
+
+    pressKeys(Qt::Key_1);
+    QCOMPARE(view->size(), wide.size());
+    QVERIFY(area->horizontalScrollBar()->maximum() > 0);
+    pressKeys(Qt::Key_0);
+    QVERIFY(fitsExactly());
+
+    m_window->resize(1000, 720);
+    QVERIFY2(fitsExactly(), "a fitted view stays fitted when the window grows");
+    control<QToolButton>("btnZoomIn")->click();
+    const double zoomedIn = view->zoom();
+    m_window->resize(900, 650);
+    QCOMPARE(view->zoom(), zoomedIn);
+
+    const QImage tiny = makePicture({"#r.", "..b"});
+    loadPicture(tiny);
+    QCOMPARE(view->size(), tiny.size() * 32); // the largest zoom
+    control<QToolButton>("btnZoomIn")->click();
+    QCOMPARE(view->zoom(), 32.0);
+    control<QToolButton>("btnActual")->click();
+    QCOMPARE(grabView(), tiny);
+}
+
+void TestMainWindow::zoomedOutThinLinesStayWhole()
+{
+    // One-pixel lines on white, placed off the rows and columns a reduction by four would keep
+    // when it took every fourth pixel.
+    QImage picture(512, 512, QImage::Format_BGR888);
+    picture.fill(Qt::white);
+    for (int x = 0; x < 512; ++x) {
+        picture.setPixelColor(x, 401, Qt::black);
+        picture.setPixelColor(x, 60 + x / 3, Qt::black);
+    }
+    openWindow();
+    loadPicture(picture);
+    while (image()->zoom() > 0.25)
+        pressKeys(Qt::Key_Minus);
+    QCOMPARE(image()->zoom(), 0.25);
+    QTRY_VERIFY(image()->isSettled());
+
+    const QImage shown = grabView();
+    QCOMPARE(shown.size(), QSize(128, 128));
+    const auto darkest = [&shown](QRect area) {
+        int value = 255;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                value = std::min(value, shown.pixelColor(x, y).lightness());
+        return value;
+    };
+    for (int x = 1; x < 127; ++x) {
+        QVERIFY2(darkest(QRect(x, 99, 1, 3)) < 224, qPrintable(QString::number(x)));
+        QVERIFY2(darkest(QRect(x, 0, 1, 100)) < 224, qPrintable(QString::number(x)));
+    }
 }
 
 QTEST_MAIN(TestMainWindow)
