@@ -18,6 +18,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -26,6 +27,8 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSlider>
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
@@ -118,6 +121,9 @@ QToolButton *toolButton(QWidget *parent, const char *name, const QString &image,
     button->setToolTip(hint);
     return button;
 }
+
+// Tolerance steps of the slider: two a unit of delta E.
+constexpr int toleranceSteps = 2;
 
 QWidget *toolSeparator(QWidget *parent, const char *name)
 {
@@ -239,6 +245,7 @@ void TOslFrmMain::createControls()
     connect(btnActual, &QToolButton::clicked, ScrollBox1, &PictureScrollArea::showActualSize);
     connect(btnZoomIn, &QToolButton::clicked, ScrollBox1, &PictureScrollArea::zoomIn);
     connect(btnZoomOut, &QToolButton::clicked, ScrollBox1, &PictureScrollArea::zoomOut);
+    connect(lstCl, &QListWidget::itemSelectionChanged, this, &TOslFrmMain::lstClSelChange);
 }
 
 void TOslFrmMain::createViewActions()
@@ -335,15 +342,17 @@ void TOslFrmMain::createLeftPanel(QWidget *parent)
     lblres->hide();
 
     GroupBox2 = placed(new QGroupBox(QStringLiteral("保留区颜色设置"), Panel2), "GroupBox2", 13,
-                       166, 169, 217);
+                       166, 169, 241);
     pColor = placed(new ColourSwatch(GroupBox2), "pColor", 8, 24, 153, 41);
-    lstCl = placed(new QListWidget(GroupBox2), "lstCl", 8, 72, 153, 129);
+    lstCl = placed(new QListWidget(GroupBox2), "lstCl", 8, 72, 153, 82);
     lstCl->setSelectionMode(QAbstractItemView::SingleSelection);
     lstCl->setUniformItemSizes(true);
+    lstCl->setToolTip(QStringLiteral("Ctrl+左键点图片加入颜色；Ctrl+右键删除所选颜色"));
     lstCl->viewport()->installEventFilter(this);
+    createToleranceControl();
 
     GroupBox3 =
-        placed(new QGroupBox(QStringLiteral("转出设置"), Panel2), "GroupBox3", 13, 389, 169, 108);
+        placed(new QGroupBox(QStringLiteral("转出设置"), Panel2), "GroupBox3", 13, 413, 169, 108);
     Label1 = label(GroupBox3, "Label1", QStringLiteral("转出层："), 8, 36);
     cmbbox = placed(new QComboBox(GroupBox3), "cmbbox", 56, 32, 105, 20);
     cmbbox->addItems(layerNames);
@@ -358,12 +367,42 @@ void TOslFrmMain::createLeftPanel(QWidget *parent)
         connect(edit, &QLineEdit::textChanged, this, &TOslFrmMain::showFileResolution);
 }
 
+void TOslFrmMain::createToleranceControl()
+{
+    const QString hint = QStringLiteral("所选颜色的容差 (CIE76 色差 ΔE，0 只取该颜色本身)："
+                                        "与该颜色相差不超过容差的像素都转换为铜箔；"
+                                        "未选颜色时，设定下一次取色的容差");
+    lblTol = label(GroupBox2, "lblTol", QStringLiteral("容差"), 8, 163);
+    lblTol->setToolTip(hint);
+    spnTol = placed(new QDoubleSpinBox(GroupBox2), "spnTol", 40, 160, 70, 20);
+    spnTol->setRange(0, PickedColour::maxTolerance);
+    spnTol->setSingleStep(1.0 / toleranceSteps);
+    spnTol->setDecimals(1);
+    spnTol->setAccelerated(true);
+    spnTol->setToolTip(hint);
+    sldTol = placed(new QSlider(Qt::Horizontal, GroupBox2), "sldTol", 8, 184, 153, 18);
+    sldTol->setRange(0, int(PickedColour::maxTolerance) * toleranceSteps);
+    sldTol->setPageStep(5 * toleranceSteps);
+    sldTol->setToolTip(hint);
+
+    connect(spnTol, &QDoubleSpinBox::valueChanged, this, [this](double tolerance) {
+        const QSignalBlocker blocker(sldTol);
+        sldTol->setValue(qRound(tolerance * toleranceSteps));
+        spnTolChange(tolerance);
+    });
+    connect(sldTol, &QSlider::valueChanged, this, [this](int steps) {
+        const QSignalBlocker blocker(spnTol);
+        spnTol->setValue(double(steps) / toleranceSteps);
+        spnTolChange(spnTol->value());
+    });
+}
+
 void TOslFrmMain::arrangeTabOrder()
 {
-    const QList<QWidget *> order = {ToolButton1,  ToolButton2, btnFit,      btnActual,
-                                    btnZoomIn,    btnZoomOut,  ToolButton4, RadioButton1,
-                                    RadioButton2, edtx,        edty,        lstCl,
-                                    cmbbox,       edtmil,      ScrollBox1};
+    const QList<QWidget *> order = {ToolButton1, ToolButton2, btnFit,       btnActual,    btnZoomIn,
+                                    btnZoomOut,  ToolButton4, RadioButton1, RadioButton2, edtx,
+                                    edty,        lstCl,       spnTol,       sldTol,       cmbbox,
+                                    edtmil,      ScrollBox1};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -378,6 +417,7 @@ void TOslFrmMain::FormCreate()
     const bool known = settings.layer >= 0 && settings.layer < cmbbox->count();
     cmbbox->setCurrentIndex(known ? settings.layer : -1);
     m_tolerance = settings.tolerance;
+    showTolerance(m_tolerance);
     bclose = true;
 }
 
@@ -435,9 +475,7 @@ void TOslFrmMain::ToolButton2Click()
 
         RunRequest request;
         request.picture = m_picture; // shared until the window changes its own
-        for (int row = 0; row < lstCl->count(); ++row)
-            if (const auto colour = PickedColour::fromText(lstCl->item(row)->text()))
-                request.colours.append(*colour);
+        request.colours = pickedColours();
         request.xres = edtx->text();
         request.yres = edty->text();
         request.width = edtmil->text();
@@ -501,10 +539,11 @@ void TOslFrmMain::Image1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers 
 {
     if (button != Qt::LeftButton || !shift.testFlag(Qt::ControlModifier))
         return;
-    const QString text = traceColourText(m_swatchColour);
-    if (!lstCl->findItems(text, Qt::MatchExactly).isEmpty())
+    const QList<PickedColour> listed = pickedColours();
+    if (std::any_of(listed.begin(), listed.end(),
+                    [this](const PickedColour &picked) { return picked.colour == m_swatchColour; }))
         return;
-    lstCl->addItem(text);
+    lstCl->addItem(PickedColour{m_swatchColour, m_tolerance}.text());
     lstCl->item(lstCl->count() - 1)->setSizeHint(QSize(1, 12));
 }
 
@@ -521,6 +560,27 @@ void TOslFrmMain::lstClMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers s
         delete item;
         lstCl->clearSelection();
     }
+}
+
+void TOslFrmMain::lstClSelChange()
+{
+    const QList<QListWidgetItem *> selected = lstCl->selectedItems();
+    const auto picked =
+        selected.isEmpty() ? std::nullopt : PickedColour::fromText(selected.first()->text());
+    showTolerance(picked ? picked->tolerance : m_tolerance);
+}
+
+void TOslFrmMain::spnTolChange(double tolerance)
+{
+    m_tolerance = tolerance;
+    const QList<QListWidgetItem *> selected = lstCl->selectedItems();
+    if (selected.isEmpty())
+        return;
+    QListWidgetItem *item = selected.first();
+    const auto picked = PickedColour::fromText(item->text());
+    if (!picked || picked->tolerance == tolerance)
+        return;
+    item->setText(PickedColour{picked->colour, tolerance}.text());
 }
 
 void TOslFrmMain::WorkerDone(const QString &error)
@@ -566,6 +626,23 @@ void TOslFrmMain::setSwatchColour(TraceColour colour)
 {
     m_swatchColour = colour;
     pColor->setColour(colour);
+}
+
+void TOslFrmMain::showTolerance(double tolerance)
+{
+    const QSignalBlocker spinBlocker(spnTol);
+    const QSignalBlocker sliderBlocker(sldTol);
+    spnTol->setValue(tolerance);
+    sldTol->setValue(qRound(tolerance * toleranceSteps));
+}
+
+QList<PickedColour> TOslFrmMain::pickedColours() const
+{
+    QList<PickedColour> colours;
+    for (int row = 0; row < lstCl->count(); ++row)
+        if (const auto picked = PickedColour::fromText(lstCl->item(row)->text()))
+            colours.append(*picked);
+    return colours;
 }
 
 void TOslFrmMain::showError(const QString &message)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PickedColour.h"
 #include "PictureResolution.h"
 #include "TraceColour.h"
 
@@ -15,12 +16,14 @@ class DigitEdit;
 class PictureScrollArea;
 class PictureView;
 class QComboBox;
+class QDoubleSpinBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
 class QListWidget;
 class QProgressBar;
 class QRadioButton;
+class QSlider;
 class QToolBar;
 class QToolButton;
 
@@ -56,6 +59,8 @@ public:
     void Image1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift);
     void Image1MouseMove(int x, int y);
     void lstClMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift);
+    void lstClSelChange();
+    void spnTolChange(double tolerance);
     void WorkerDone(const QString &error);
 
 protected:
@@ -66,10 +71,13 @@ private:
     void createControls();
     void createToolBar(QWidget *parent);
     void createLeftPanel(QWidget *parent);
+    void createToleranceControl();
     void createViewActions();
     void arrangeTabOrder();
     bool edtxKeyPress(const QKeyEvent *event) const;
     void setSwatchColour(TraceColour colour);
+    void showTolerance(double tolerance);
+    QList<PickedColour> pickedColours() const;
     void showError(const QString &message);
     void showProgressRange(qint64 maximum);
     void showProgress(qint64 position);
@@ -97,6 +105,9 @@ private:
     QGroupBox *GroupBox2 = nullptr;
     ColourSwatch *pColor = nullptr;
     QListWidget *lstCl = nullptr;
+    QLabel *lblTol = nullptr;
+    QDoubleSpinBox *spnTol = nullptr;
+    QSlider *sldTol = nullptr;
     QGroupBox *GroupBox3 = nullptr;
     QLabel *Label1 = nullptr;
     QComboBox *cmbbox = nullptr;
@@ -113,6 +124,6 @@ private:
     TraceColour m_swatchColour = 0xFFFFFF;
     ConversionRun *m_run = nullptr; // lives as long as the window, so ASC numbering continues
     qint64 m_progressDivisor = 1;   // keeps a maximum beyond int's range on the bar
-    double m_tolerance = 0;         // kept for the settings file; no control shows it yet
+    double m_tolerance = 0;         // the last one set: a new pick gets it; kept in the settings
     bool bclose = false;            // true when the settings may be saved at exit
 };

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSlider>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -207,6 +209,7 @@ private slots:
     void pixelUnderPointerAtEveryZoom();
     void fitAndActualSize();
     void zoomedOutThinLinesStayWhole();
+    void toleranceControlChangesSelectedItemOnly();
 
 private:
     void openWindow(const QByteArray &settings = {});
@@ -551,24 +554,44 @@ void TestMainWindow::settingsRoundTrip()
     QCOMPARE(control<QLineEdit>("edty")->text(), QStringLiteral("300"));
     QCOMPARE(control<QLineEdit>("edtmil")->text(), QStringLiteral("8"));
     QCOMPARE(control<QComboBox>("cmbbox")->currentIndex(), -1);
+    QCOMPARE(control<QDoubleSpinBox>("spnTol")->value(), 12.5);
 
     control<QLineEdit>("edty")->setText(QStringLiteral("450"));
+    control<QDoubleSpinBox>("spnTol")->setValue(7.5); // nothing selected: the next pick's
     m_window->close();
     m_window.reset();
     const QByteArray saved = readFile(path(QStringLiteral("set.ini")));
     QVERIFY2(saved.contains("KEEP=yes"), saved);
     QVERIFY2(saved.contains("YRES=450"), saved);
     QVERIFY2(saved.contains("LAYER=-1"), saved);
-    QVERIFY2(saved.contains("TOL=12.5"), saved); // no control shows it, yet it is kept
+    QVERIFY2(saved.contains("TOL=7.5"), saved);
 
     openWindow();
     QCOMPARE(control<QLineEdit>("edty")->text(), QStringLiteral("450"));
     QCOMPARE(control<QComboBox>("cmbbox")->currentIndex(), -1);
+    QCOMPARE(control<QDoubleSpinBox>("spnTol")->value(), 7.5);
+    loadPicture(makePicture({".#"}));
+    ctrlClickPicture(QPoint(1, 0));
+    QCOMPARE(colourTexts(), QStringList{QStringLiteral("0 \u00B17.5")});
     control<QComboBox>("cmbbox")->setCurrentIndex(5);
     m_window.reset();
 
     openWindow();
     QCOMPARE(control<QComboBox>("cmbbox")->currentText(), QStringLiteral("Bottom  layer"));
+    QVERIFY(m_shown.isEmpty());
+
+    // A file from before the tolerance was kept loads as it did, with no tolerance.
+    m_window.reset();
+    openWindow("[CONFIG]\r\nXRES=300\r\nYRES=200\r\nMIL=3\r\nLAYER=2\r\n");
+    QCOMPARE(control<QLineEdit>("edtx")->text(), QStringLiteral("300"));
+    QCOMPARE(control<QLineEdit>("edty")->text(), QStringLiteral("200"));
+    QCOMPARE(control<QLineEdit>("edtmil")->text(), QStringLiteral("3"));
+    QCOMPARE(control<QComboBox>("cmbbox")->currentIndex(), 2);
+    QCOMPARE(control<QDoubleSpinBox>("spnTol")->value(), 0.0);
+    m_window.reset();
+    const QByteArray resaved = readFile(path(QStringLiteral("set.ini")));
+    for (const char *line : {"XRES=300\r\n", "YRES=200\r\n", "MIL=3\r\n", "LAYER=2\r\n"})
+        QVERIFY2(resaved.contains(line), resaved);
     QVERIFY(m_shown.isEmpty());
 }
 
@@ -1186,6 +1209,52 @@ void TestMainWindow::zoomedOutThinLinesStayWhole()
         QVERIFY2(darkest(QRect(x, 99, 1, 3)) < 224, qPrintable(QString::number(x)));
         QVERIFY2(darkest(QRect(x, 0, 1, 100)) < 224, qPrintable(QString::number(x)));
     }
+}
+
+void TestMainWindow::toleranceControlChangesSelectedItemOnly()
+{
+    openWindow();
+    loadPicture(makePicture({"#rb.", "...."}));
+    for (int x = 0; x < 3; ++x)
+        ctrlClickPicture(QPoint(x, 0));
+    QCOMPARE(colourTexts(), (QStringList{"0", "255", "16711680"}));
+    QListWidget *list = colourList();
+    auto *number = control<QDoubleSpinBox>("spnTol");
+    auto *slider = control<QSlider>("sldTol");
+    const auto clickItem = [list](int row, Qt::MouseButton button, Qt::KeyboardModifiers keys) {
+        QTest::mouseClick(list->viewport(), button, keys,
+                          list->visualItemRect(list->item(row)).center());
+    };
+
+    clickItem(1, Qt::LeftButton, Qt::NoModifier);
+    number->setValue(12.5);
+    QCOMPARE(colourTexts(), (QStringList{"0", "255 \u00B112.5", "16711680"}));
+    QCOMPARE(slider->value(), 25);
+    slider->setValue(40);
+    QCOMPARE(number->value(), 20.0);
+    QCOMPARE(colourTexts(), (QStringList{"0", "255 \u00B120", "16711680"}));
+
+    // Selecting shows the item's own tolerance and changes no item.
+    clickItem(2, Qt::LeftButton, Qt::NoModifier);
+    QCOMPARE(number->value(), 0.0);
+    QCOMPARE(slider->value(), 0);
+    clickItem(1, Qt::LeftButton, Qt::NoModifier);
+    QCOMPARE(number->value(), 20.0);
+    QCOMPARE(colourTexts(), (QStringList{"0", "255 \u00B120", "16711680"}));
+
+    // A pick takes the last tolerance set; a colour already listed is not added again.
+    ctrlClickPicture(QPoint(3, 0));
+    ctrlClickPicture(QPoint(1, 0));
+    QCOMPARE(colourTexts(), (QStringList{"0", "255 \u00B120", "16711680", "16777215 \u00B120"}));
+
+    // With nothing selected the control sets the next pick's tolerance alone.
+    clickItem(3, Qt::LeftButton, Qt::NoModifier);
+    clickItem(3, Qt::RightButton, Qt::ControlModifier);
+    QCOMPARE(number->value(), 20.0);
+    number->setValue(7);
+    QCOMPARE(colourTexts(), (QStringList{"0", "255 \u00B120", "16711680"}));
+    ctrlClickPicture(QPoint(1, 1));
+    QCOMPARE(colourTexts().last(), QStringLiteral("16777215 \u00B17"));
 }
 
 QTEST_MAIN(TestMainWindow)
