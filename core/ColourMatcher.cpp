@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <new>
 #include <optional>
+#include <sys/mman.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -29,13 +29,20 @@ TraceColour colourOfPixel(const unsigned char *pixel)
 class ColourMatcher::LabelCache
 {
 public:
-    explicit LabelCache(std::size_t itemCount) : m_wide(itemCount + 1 > 0xfffe)
+    explicit LabelCache(std::size_t itemCount)
+        : m_wide(itemCount + 1 > 0xfffe),
+          m_bytes(colourCount * (m_wide ? sizeof(std::uint32_t) : sizeof(std::uint16_t)))
     {
-        m_table = std::calloc(colourCount, m_wide ? sizeof(std::uint32_t) : sizeof(std::uint16_t));
-        if (!m_table)
+        // Fresh anonymous memory reads as zero. Scattered colours (scan noise) touch pages all
+        // over the table: 2 MiB pages make that a few faults instead of thousands, and keep the
+        // lookups within the TLB.
+        m_table =
+            mmap(nullptr, m_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m_table == MAP_FAILED)
             throw std::bad_alloc();
+        madvise(m_table, m_bytes, MADV_HUGEPAGE);
     }
-    ~LabelCache() { std::free(m_table); }
+    ~LabelCache() { munmap(m_table, m_bytes); }
 
     template <class Compute> std::uint32_t label(TraceColour colour, Compute &&compute)
     {
@@ -74,6 +81,7 @@ private:
     }
 
     bool m_wide;
+    std::size_t m_bytes;
     void *m_table = nullptr;
 };
 
