@@ -15,6 +15,7 @@ PictureView::PictureView(QWidget *parent) : QWidget(parent)
     resize(0, 0);
     connect(&m_content, &ZoomedPicture::changed, this,
             [this](QRect pictureArea) { update(viewRectOf(pictureArea)); });
+    connect(&m_content, &ZoomedPicture::copperCounted, this, &PictureView::copperCounted);
 }
 
 void PictureView::setPicture(const QImage *picture)
@@ -65,6 +66,26 @@ QRect PictureView::viewRectOf(QRect pictureArea) const
         QPoint(qFloor(pictureArea.left() * m_zoom) - 1, qFloor(pictureArea.top() * m_zoom) - 1),
         QPoint(qCeil((pictureArea.right() + 1) * m_zoom) + 1,
                qCeil((pictureArea.bottom() + 1) * m_zoom) + 1));
+}
+
+void PictureView::setCopperColours(const QList<PickedColour> &colours)
+{
+    m_content.setColours(colours);
+}
+
+void PictureView::setShownItem(int item)
+{
+    m_content.setShownItem(item);
+}
+
+void PictureView::setOverlayShown(bool shown)
+{
+    m_content.setOverlayShown(shown);
+}
+
+void PictureView::setRestDimmed(bool dimmed)
+{
+    m_content.setRestDimmed(dimmed);
 }
 
 void PictureView::paintEvent(QPaintEvent *event)
@@ -126,5 +147,5 @@ void PictureView::reportViewArea()
         return;
     const QPoint topLeft = pixelAt(shown.topLeft());
     const QPoint bottomRight = pixelAt(shown.bottomRight());
-    m_content.setViewArea(QRect(topLeft, bottomRight) & m_picture->rect());
+    m_content.setViewArea(QRect(topLeft, bottomRight) & m_picture->rect(), m_zoom);
 }

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "PickedColour.h"
 #include "ZoomedPicture.h"
 
 #include <QImage>
 #include <QWidget>
 
-// Image1: shows the window's picture at a zoom, the widget being the zoomed picture's size, and
-// reports the pointer in picture pixels.
+// Image1: shows the window's picture at a zoom, the widget being the zoomed picture's size, with
+// the copper overlay over it, and reports the pointer in picture pixels.
 class PictureView : public QWidget
 {
     Q_OBJECT
@@ -28,6 +29,11 @@ public:
     // The picture pixel shown at a point of the view (outside the picture for points beside it).
     QPoint pixelAt(QPointF position) const;
 
+    void setCopperColours(const QList<PickedColour> &colours);
+    // -1 shows the copper of every list item, k that of item k alone.
+    void setShownItem(int item);
+    void setOverlayShown(bool shown);
+    void setRestDimmed(bool dimmed);
     // Everything shown is made (see ZoomedPicture::isSettled).
     bool isSettled() const { return m_content.isSettled(); }
     const ZoomedPicture &content() const { return m_content; }
@@ -35,6 +41,8 @@ public:
 signals:
     void pointerMoved(QPoint pixel);
     void pressed(QPoint pixel, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    // Pixels the overlay marks, or -1 while not known or not shown.
+    void copperCounted(qint64 pixels);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

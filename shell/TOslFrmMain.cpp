@@ -24,6 +24,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QPainter>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -241,11 +242,20 @@ void TOslFrmMain::createControls()
                 Image1MouseMove(pixel.x(), pixel.y());
                 Image1MouseDown(button, modifiers);
             });
+    connect(Image1, &PictureView::copperCounted, this, &TOslFrmMain::Image1CopperCounted);
     connect(btnFit, &QToolButton::clicked, ScrollBox1, &PictureScrollArea::fitToView);
     connect(btnActual, &QToolButton::clicked, ScrollBox1, &PictureScrollArea::showActualSize);
     connect(btnZoomIn, &QToolButton::clicked, ScrollBox1, &PictureScrollArea::zoomIn);
     connect(btnZoomOut, &QToolButton::clicked, ScrollBox1, &PictureScrollArea::zoomOut);
+    connect(btnCopper, &QToolButton::toggled, this, &TOslFrmMain::btnCopperClick);
+    connect(btnDim, &QToolButton::toggled, Image1, &PictureView::setRestDimmed);
     connect(lstCl, &QListWidget::itemSelectionChanged, this, &TOslFrmMain::lstClSelChange);
+    // The overlay follows every change of the list, however it is made.
+    const QAbstractItemModel *colours = lstCl->model();
+    connect(colours, &QAbstractItemModel::rowsInserted, this, &TOslFrmMain::coloursChanged);
+    connect(colours, &QAbstractItemModel::rowsRemoved, this, &TOslFrmMain::coloursChanged);
+    connect(colours, &QAbstractItemModel::dataChanged, this, &TOslFrmMain::coloursChanged);
+    connect(colours, &QAbstractItemModel::modelReset, this, &TOslFrmMain::coloursChanged);
 }
 
 void TOslFrmMain::createViewActions()
@@ -295,9 +305,15 @@ void TOslFrmMain::createToolBar(QWidget *parent)
                            QStringLiteral("放大 (Ctrl++，或 Ctrl+滚轮)"));
     btnZoomOut = toolButton(ToolBar1, "btnZoomOut", QStringLiteral(":/zoomout.png"),
                             QStringLiteral("缩小 (Ctrl+-，或 Ctrl+滚轮)"));
+    btnCopper = toolButton(ToolBar1, "btnCopper", QStringLiteral(":/copper.png"),
+                           QStringLiteral("显示铜箔：标出将转换为铜箔的像素"));
+    btnDim = toolButton(ToolBar1, "btnDim", QStringLiteral(":/dim.png"),
+                        QStringLiteral("暗化其余：显示铜箔时，其余像素变暗"));
     ToolButton4 =
         toolButton(ToolBar1, "ToolButton4", QStringLiteral(":/about.png"), QStringLiteral("关于"));
-    for (QToolButton *button : {ToolButton2, btnFit, btnActual, btnZoomIn, btnZoomOut})
+    btnCopper->setCheckable(true);
+    btnDim->setCheckable(true);
+    for (QToolButton *button : {ToolButton2, btnFit, btnActual, btnZoomIn, btnZoomOut, btnCopper})
         button->setEnabled(false);
     ToolBar1->addWidget(ToolButton1);
     ToolBar1->addWidget(toolSeparator(ToolBar1, "ToolButton6"));
@@ -306,6 +322,9 @@ void TOslFrmMain::createToolBar(QWidget *parent)
     for (QToolButton *button : {btnFit, btnActual, btnZoomIn, btnZoomOut})
         ToolBar1->addWidget(button);
     ToolBar1->addWidget(toolSeparator(ToolBar1, "ToolButton7"));
+    ToolBar1->addWidget(btnCopper);
+    ToolBar1->addWidget(btnDim);
+    ToolBar1->addWidget(toolSeparator(ToolBar1, "ToolButton8"));
     ToolBar1->addWidget(ToolButton4);
     band->addWidget(ToolBar1);
     band->addStretch(1);
@@ -347,7 +366,9 @@ void TOslFrmMain::createLeftPanel(QWidget *parent)
     lstCl = placed(new QListWidget(GroupBox2), "lstCl", 8, 72, 153, 82);
     lstCl->setSelectionMode(QAbstractItemView::SingleSelection);
     lstCl->setUniformItemSizes(true);
-    lstCl->setToolTip(QStringLiteral("Ctrl+左键点图片加入颜色；Ctrl+右键删除所选颜色"));
+    lstCl->setToolTip(QStringLiteral("Ctrl+左键点图片加入颜色；Ctrl+右键删除所选颜色；"
+                                     "指针停在某项上时，铜箔显示只标出该颜色的像素"));
+    lstCl->viewport()->setMouseTracking(true);
     lstCl->viewport()->installEventFilter(this);
     createToleranceControl();
 
@@ -384,6 +405,8 @@ void TOslFrmMain::createToleranceControl()
     sldTol->setRange(0, int(PickedColour::maxTolerance) * toleranceSteps);
     sldTol->setPageStep(5 * toleranceSteps);
     sldTol->setToolTip(hint);
+    lblCopper = placed(new QLabel(GroupBox2), "lblCopper", 8, 207, 153, 16);
+    lblCopper->setToolTip(QStringLiteral("显示铜箔时：将转换为铜箔的像素数，及其占整幅图片的比例"));
 
     connect(spnTol, &QDoubleSpinBox::valueChanged, this, [this](double tolerance) {
         const QSignalBlocker blocker(sldTol);
@@ -399,10 +422,10 @@ void TOslFrmMain::createToleranceControl()
 
 void TOslFrmMain::arrangeTabOrder()
 {
-    const QList<QWidget *> order = {ToolButton1, ToolButton2, btnFit,       btnActual,    btnZoomIn,
-                                    btnZoomOut,  ToolButton4, RadioButton1, RadioButton2, edtx,
-                                    edty,        lstCl,       spnTol,       sldTol,       cmbbox,
-                                    edtmil,      ScrollBox1};
+    const QList<QWidget *> order = {ToolButton1,  ToolButton2, btnFit, btnActual,   btnZoomIn,
+                                    btnZoomOut,   btnCopper,   btnDim, ToolButton4, RadioButton1,
+                                    RadioButton2, edtx,        edty,   lstCl,       spnTol,
+                                    sldTol,       cmbbox,      edtmil, ScrollBox1};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -456,7 +479,7 @@ void TOslFrmMain::ToolButton1Click()
     showFileResolution();
     Image1->pictureChanged();
     for (QWidget *control : std::initializer_list<QWidget *>{
-             ToolButton2, btnFit, btnActual, btnZoomIn, btnZoomOut, Panel2, ScrollBox1})
+             ToolButton2, btnFit, btnActual, btnZoomIn, btnZoomOut, btnCopper, Panel2, ScrollBox1})
         control->setEnabled(true);
     ScrollBox1->fitToView();
 }
@@ -562,6 +585,24 @@ void TOslFrmMain::lstClMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers s
     }
 }
 
+void TOslFrmMain::lstClMouseMove(int x, int y)
+{
+    const QListWidgetItem *item = lstCl->itemAt(x, y);
+    const int hovered = item ? lstCl->row(item) : -1;
+    if (hovered == m_hoveredItem)
+        return;
+    m_hoveredItem = hovered;
+    Image1->setShownItem(hovered);
+}
+
+void TOslFrmMain::lstClMouseLeave()
+{
+    if (m_hoveredItem < 0)
+        return;
+    m_hoveredItem = -1;
+    Image1->setShownItem(-1);
+}
+
 void TOslFrmMain::lstClSelChange()
 {
     const QList<QListWidgetItem *> selected = lstCl->selectedItems();
@@ -583,6 +624,27 @@ void TOslFrmMain::spnTolChange(double tolerance)
     item->setText(PickedColour{picked->colour, tolerance}.text());
 }
 
+void TOslFrmMain::btnCopperClick(bool shown)
+{
+    Image1->setOverlayShown(shown);
+}
+
+void TOslFrmMain::Image1CopperCounted(qint64 pixels)
+{
+    const qint64 total = qint64(m_picture.width()) * m_picture.height();
+    if (!btnCopper->isChecked() || total == 0) {
+        lblCopper->clear();
+    } else if (pixels < 0) {
+        lblCopper->setText(QStringLiteral("统计中…"));
+    } else {
+        const QLocale locale(QLocale::Chinese, QLocale::China);
+        lblCopper->setText(
+            QStringLiteral("%1 像素 (%2%)")
+                .arg(locale.toString(pixels),
+                     QString::number(100.0 * double(pixels) / double(total), 'f', 1)));
+    }
+}
+
 void TOslFrmMain::WorkerDone(const QString &error)
 {
     if (error.isEmpty())
@@ -597,6 +659,13 @@ bool TOslFrmMain::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress &&
         (watched == edtx || watched == edty || watched == edtmil))
         return edtxKeyPress(static_cast<QKeyEvent *>(event));
+
+    if (watched == lstCl->viewport() && event->type() == QEvent::MouseMove) {
+        const QPoint position = static_cast<QMouseEvent *>(event)->position().toPoint();
+        lstClMouseMove(position.x(), position.y());
+    } else if (watched == lstCl->viewport() && event->type() == QEvent::Leave) {
+        lstClMouseLeave();
+    }
 
     const bool listPress =
         event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
@@ -643,6 +712,11 @@ QList<PickedColour> TOslFrmMain::pickedColours() const
         if (const auto picked = PickedColour::fromText(lstCl->item(row)->text()))
             colours.append(*picked);
     return colours;
+}
+
+void TOslFrmMain::coloursChanged()
+{
+    Image1->setCopperColours(pickedColours());
 }
 
 void TOslFrmMain::showError(const QString &message)

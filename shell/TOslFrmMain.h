@@ -59,8 +59,12 @@ public:
     void Image1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift);
     void Image1MouseMove(int x, int y);
     void lstClMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift);
+    void lstClMouseMove(int x, int y);
+    void lstClMouseLeave();
     void lstClSelChange();
     void spnTolChange(double tolerance);
+    void btnCopperClick(bool shown);
+    void Image1CopperCounted(qint64 pixels);
     void WorkerDone(const QString &error);
 
 protected:
@@ -78,6 +82,7 @@ private:
     void setSwatchColour(TraceColour colour);
     void showTolerance(double tolerance);
     QList<PickedColour> pickedColours() const;
+    void coloursChanged();
     void showError(const QString &message);
     void showProgressRange(qint64 maximum);
     void showProgress(qint64 position);
@@ -92,6 +97,8 @@ private:
     QToolButton *btnActual = nullptr;
     QToolButton *btnZoomIn = nullptr;
     QToolButton *btnZoomOut = nullptr;
+    QToolButton *btnCopper = nullptr;
+    QToolButton *btnDim = nullptr;
     QWidget *Panel2 = nullptr;
     QGroupBox *grp1 = nullptr;
     QRadioButton *RadioButton1 = nullptr;
@@ -108,6 +115,7 @@ private:
     QLabel *lblTol = nullptr;
     QDoubleSpinBox *spnTol = nullptr;
     QSlider *sldTol = nullptr;
+    QLabel *lblCopper = nullptr;
     QGroupBox *GroupBox3 = nullptr;
     QLabel *Label1 = nullptr;
     QComboBox *cmbbox = nullptr;
@@ -122,6 +130,7 @@ private:
     QImage m_picture;      // Format_BGR888; a run works on its own shared copy
     std::optional<PictureResolution> m_fileResolution; // as the picture's file states it
     TraceColour m_swatchColour = 0xFFFFFF;
+    int m_hoveredItem = -1;         // list item under the pointer, whose copper alone is shown
     ConversionRun *m_run = nullptr; // lives as long as the window, so ASC numbering continues
     qint64 m_progressDivisor = 1;   // keeps a maximum beyond int's range on the bar
     double m_tolerance = 0;         // the last one set: a new pick gets it; kept in the settings

@@ -1,5 +1,6 @@
 #include "ViewRenderer.h"
 
+#include "CopperOverlay.h"
 #include "PicturePyramid.h"
 
 #include <algorithm>
@@ -9,6 +10,12 @@
 namespace {
 
 constexpr std::uint64_t laneMask = 0x00ff00ff00ff00ffull;
+constexpr std::uint64_t colourLanes = 0x000000ff00ff00ffull;
+
+// The overlay's look: a strong magenta, which no board's copper or substrate is.
+constexpr std::uint64_t tint = 0xffull | 0x00ull << 16 | 0xffull << 32; // blue, green, red
+constexpr int tintAlpha = 150;                                          // of 256
+constexpr int dimFactor = 90; // of 256, for what is not copper when the rest is dimmed
 
 // Blends two packed pixels, `weight` (0 to 256) of the second, every lane at once: no lane can
 // carry into the next, as 255 * 256 < 2^16.
@@ -27,7 +34,11 @@ QRgb rgbOf(std::uint64_t packed)
 
 } // namespace
 
-ViewRenderer::ViewRenderer(const PicturePyramid &pyramid) : m_pyramid(pyramid) {}
+ViewRenderer::ViewRenderer(const PicturePyramid &pyramid, const CopperOverlay *overlay,
+                           bool restDimmed)
+    : m_pyramid(pyramid), m_overlay(overlay), m_restDimmed(restDimmed)
+{
+}
 
 int ViewRenderer::levelFor(double zoom)
 {
@@ -49,14 +60,26 @@ void ViewRenderer::render(double zoom, QRect area, QImage &target) const
 
 QRgb ViewRenderer::shade(Packed pixel) const
 {
-    return rgbOf(pixel);
+    const int share = int(pixel >> 48);
+    if (!m_overlay || (share == 0 && !m_restDimmed))
+        return rgbOf(pixel);
+    const Packed colour = pixel & colourLanes;
+    const Packed covered = mix(colour, tint, tintAlpha);
+    const Packed rest = m_restDimmed ? ((colour * dimFactor) >> 8) & colourLanes : colour;
+    return rgbOf(mix(rest, covered, share + (share >> 7)));
 }
 
 void ViewRenderer::expandRow(int level, int y, int first, int count, Packed *out) const
 {
     const uchar *pixel = m_pyramid.level(level).row(y) + 3 * first;
-    for (int i = 0; i < count; ++i, pixel += 3)
-        out[i] = Packed(pixel[0]) | Packed(pixel[1]) << 16 | Packed(pixel[2]) << 32;
+    if (m_overlay) {
+        m_shares.resize(std::size_t(count));
+        m_overlay->coverageRow(level, y, first, count, m_shares.data());
+    }
+    for (int i = 0; i < count; ++i, pixel += 3) {
+        const Packed share = m_overlay ? m_shares[std::size_t(i)] : 0;
+        out[i] = Packed(pixel[0]) | Packed(pixel[1]) << 16 | Packed(pixel[2]) << 32 | share << 48;
+    }
 }
 
 void ViewRenderer::renderEnlarged(double zoom, QRect area, QImage &target) const

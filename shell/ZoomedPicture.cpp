@@ -4,18 +4,34 @@
 
 #include <QThread>
 #include <algorithm>
-#include <cstdlib>
+#include <cmath>
+#include <new>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
-// Changes are gathered this long into one repaint, so a stream of strips repaints at a frame rate.
+// Up to this many picture pixels in view, the exact overlay is quick enough to come first.
+constexpr qint64 exactFirstPixels = 1'000'000;
+// Changes are gathered this long into one repaint, so a stream of tiles repaints at a frame rate.
 constexpr int changeGatheringMs = 10;
+// Background workers' niceness: on a busy core the window's thread and the work for what is in
+// view run first.
+constexpr int backgroundNiceness = 10;
+
+void giveWay()
+{
+    thread_local const bool lowered =
+        setpriority(PRIO_PROCESS, id_t(gettid()), backgroundNiceness) == 0;
+    Q_UNUSED(lowered);
+}
 
 } // namespace
 
 ZoomedPicture::ZoomedPicture(QObject *parent) : QObject(parent)
 {
-    m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+    for (QThreadPool *pool : {&m_urgentPool, &m_backgroundPool})
+        pool->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
     m_changeTimer.setSingleShot(true);
     m_changeTimer.setInterval(changeGatheringMs);
     connect(&m_changeTimer, &QTimer::timeout, this, [this] {
@@ -33,16 +49,26 @@ ZoomedPicture::~ZoomedPicture()
 void ZoomedPicture::stopWork()
 {
     ++m_epoch;
-    m_pool.waitForDone();
+    if (m_pass)
+        m_pass->cancel();
+    m_urgentPool.waitForDone();
+    m_backgroundPool.waitForDone();
 }
 
 void ZoomedPicture::setPicture(const QImage *picture)
 {
     stopWork();
     m_picture = picture && !picture->isNull() ? picture : nullptr;
+    m_pass.reset();
     m_pyramid.reset(m_picture);
-    if (m_picture)
-        startPyramid();
+    m_overlay.reset(m_picture ? m_picture->size() : QSize());
+    m_counts.reset();
+    m_overlayStale = true;
+    if (!m_picture)
+        return;
+    startPyramid();
+    if (m_overlayShown)
+        startPass();
 }
 
 void ZoomedPicture::startPyramid()
@@ -57,7 +83,7 @@ void ZoomedPicture::startPyramid()
         return std::abs(one - inView) < std::abs(other - inView);
     });
     for (const int strip : strips) {
-        m_pool.start([this, epoch, strip] {
+        m_urgentPool.start([this, epoch, strip] {
             if (m_epoch.load() != epoch)
                 return;
             m_pyramid.buildStrip(strip);
@@ -76,9 +102,166 @@ void ZoomedPicture::stripMade(int epoch, int strip)
         QRect(0, strip * PicturePyramid::stripRows, m_picture->width(), PicturePyramid::stripRows));
 }
 
-void ZoomedPicture::setViewArea(QRect pictureArea)
+void ZoomedPicture::setColours(const QList<PickedColour> &colours)
 {
+    if (colours == m_colours)
+        return;
+    m_colours = colours;
+    m_overlayStale = true;
+    if (m_overlayShown)
+        startPass();
+}
+
+void ZoomedPicture::setShownItem(int item)
+{
+    if (item == m_shownItem)
+        return;
+    m_shownItem = item;
+    m_overlayStale = true;
+    if (m_overlayShown) {
+        startPass();
+        reportCount(); // the pixels per item are known already when the colours are the same
+    }
+}
+
+void ZoomedPicture::setOverlayShown(bool shown)
+{
+    if (shown == m_overlayShown)
+        return;
+    m_overlayShown = shown;
+    if (!m_picture)
+        return;
+    if (shown && m_overlayStale) {
+        startPass();
+    } else if (!shown && m_pass && !m_overlay.labelCounts(m_generation)) {
+        m_pass->cancel(); // no work for what is not shown; it starts again when shown
+        m_overlayStale = true;
+    }
+    reportCount();
+    noteChange(m_picture->rect());
+}
+
+void ZoomedPicture::setRestDimmed(bool dimmed)
+{
+    if (dimmed == m_restDimmed)
+        return;
+    m_restDimmed = dimmed;
+    if (m_picture && m_overlayShown)
+        noteChange(m_picture->rect());
+}
+
+void ZoomedPicture::setViewArea(QRect pictureArea, double zoom)
+{
+    const bool moved = pictureArea != m_viewArea;
     m_viewArea = pictureArea;
+    m_zoom = zoom;
+    if (moved && m_pass && !m_pass->isCancelled()) {
+        m_pass->prioritize(m_overlay.tilesOver(m_viewArea), sampleStep());
+        startUrgentWorkers(); // what came into view is urgent now
+    }
+}
+
+int ZoomedPicture::sampleStep() const
+{
+    if (qint64(m_viewArea.width()) * m_viewArea.height() <= exactFirstPixels || m_zoom > 0.25)
+        return 1;
+    // One to four samples for each pixel of the view.
+    const int step = 1 << int(std::floor(std::log2(1 / m_zoom)));
+    return std::clamp(step, 2, 1 << (PicturePyramid::levelCount - 1));
+}
+
+void ZoomedPicture::startPass()
+{
+    if (m_pass)
+        m_pass->cancel();
+    m_overlayStale = false;
+    if (!m_picture)
+        return;
+    ++m_generation;
+    m_overlay.beginGeneration(m_generation, int(m_colours.size()) + 1);
+    std::shared_ptr<const ColourMatcher> matcher;
+    try {
+        matcher = std::make_shared<const ColourMatcher>(m_colours);
+    } catch (const std::bad_alloc &) {
+        return; // no memory for the colour table: the overlay stays as it is
+    }
+    const auto shownLabel = std::uint32_t(m_shownItem + 1);
+    m_pass = std::make_shared<CopperPass>(m_generation, m_pyramid.level(0), matcher, shownLabel);
+    m_pass->prioritize(m_overlay.tilesOver(m_viewArea), sampleStep());
+    startUrgentWorkers();
+    for (int worker = 0; worker < m_backgroundPool.maxThreadCount(); ++worker) {
+        m_backgroundPool.start([this, pass = m_pass] {
+            giveWay();
+            runPass(pass, false);
+        });
+    }
+}
+
+void ZoomedPicture::startUrgentWorkers()
+{
+    while (m_urgentWorkers.load() < m_urgentPool.maxThreadCount()) {
+        ++m_urgentWorkers;
+        m_urgentPool.start([this, pass = m_pass] {
+            runPass(pass, true);
+            --m_urgentWorkers;
+        });
+    }
+}
+
+void ZoomedPicture::runPass(const std::shared_ptr<CopperPass> &pass, bool urgentOnly)
+{
+    while (const auto job = pass->take(urgentOnly)) {
+        std::vector<std::shared_ptr<const CopperTile>> tiles;
+        try {
+            for (CopperTile &tile : pass->make(*job))
+                tiles.push_back(std::make_shared<const CopperTile>(std::move(tile)));
+        } catch (const std::bad_alloc &) {
+            pass->cancel(); // short of memory: the tiles made so far stay shown
+            return;
+        }
+        if (pass->isCancelled())
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation = pass->generation(), tiles = std::move(tiles)] {
+                tilesMade(generation, tiles);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void ZoomedPicture::tilesMade(int generation,
+                              const std::vector<std::shared_ptr<const CopperTile>> &tiles)
+{
+    if (!m_picture)
+        return;
+    for (const std::shared_ptr<const CopperTile> &tile : tiles)
+        if (m_overlay.store(generation, tile) && m_overlayShown)
+            noteChange(tile->area);
+    if (generation != m_generation)
+        return;
+    if (auto counts = m_overlay.labelCounts(generation)) {
+        m_counts = std::move(counts);
+        m_countedColours = m_colours;
+        reportCount();
+    }
+}
+
+void ZoomedPicture::reportCount()
+{
+    if (!m_overlayShown || !m_counts || m_countedColours != m_colours) {
+        emit copperCounted(-1);
+        return;
+    }
+    const std::vector<qint64> &counts = *m_counts;
+    qint64 pixels = 0;
+    if (m_shownItem < 0) {
+        for (std::size_t label = 1; label < counts.size(); ++label)
+            pixels += counts[label];
+    } else if (std::size_t(m_shownItem) + 1 < counts.size()) {
+        pixels = counts[std::size_t(m_shownItem) + 1];
+    }
+    emit copperCounted(pixels);
 }
 
 void ZoomedPicture::noteChange(QRect pictureArea)
@@ -90,16 +273,25 @@ void ZoomedPicture::noteChange(QRect pictureArea)
 
 void ZoomedPicture::render(double zoom, QRect area, QImage &target) const
 {
-    const ViewRenderer renderer(m_pyramid);
+    const ViewRenderer renderer(m_pyramid, m_overlayShown ? &m_overlay : nullptr, m_restDimmed);
     renderer.render(zoom, area, target);
 }
 
 bool ZoomedPicture::isSettled() const
 {
-    return !m_picture || m_pyramid.isComplete();
+    if (!m_picture)
+        return true;
+    if (!m_pyramid.isComplete())
+        return false;
+    return !m_overlayShown || (!m_overlayStale && m_overlay.labelCounts(m_generation));
+}
+
+bool ZoomedPicture::isOverlayInViewCurrent() const
+{
+    return !m_overlayStale && m_overlay.isCurrent(m_overlay.tilesOver(m_viewArea), m_generation);
 }
 
 qsizetype ZoomedPicture::extraBytes() const
 {
-    return m_pyramid.copyBytes();
+    return m_pyramid.copyBytes() + m_overlay.tileBytes();
 }

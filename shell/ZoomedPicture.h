@@ -1,16 +1,24 @@
 #pragma once
 
+#include "CopperOverlay.h"
+#include "CopperPass.h"
+#include "PickedColour.h"
 #include "PicturePyramid.h"
 
 #include <QImage>
+#include <QList>
 #include <QObject>
 #include <QRect>
 #include <QThreadPool>
 #include <QTimer>
 #include <atomic>
+#include <memory>
+#include <optional>
+#include <vector>
 
 // What the picture view draws from, made on worker threads so that the view never waits: the
-// pyramid of reduced copies, made once per picture, the part in view first.
+// pyramid of reduced copies, made once per picture, and the copper overlay, made again for
+// every change of the colour list, the item shown or the picture, the part in view first.
 class ZoomedPicture : public QObject
 {
     Q_OBJECT
@@ -25,32 +33,62 @@ public:
     // Returns when no worker reads the picture any more.
     void stopWork();
 
-    // The part of the picture in view, so that it is made first.
-    void setViewArea(QRect pictureArea);
+    void setColours(const QList<PickedColour> &colours);
+    // -1 shows the copper of every item, k that of list item k alone.
+    void setShownItem(int item);
+    void setOverlayShown(bool shown);
+    bool isOverlayShown() const { return m_overlayShown; }
+    void setRestDimmed(bool dimmed);
+    // The part of the picture in view and the zoom it is seen at, so that it is made first.
+    void setViewArea(QRect pictureArea, double zoom);
 
     // See ViewRenderer::render.
     void render(double zoom, QRect area, QImage &target) const;
 
-    // Everything the view shows is made: the whole pyramid.
+    // Everything the view shows is made: the whole pyramid and, while shown, the whole overlay.
     bool isSettled() const;
+    // The overlay in view shows the latest colours and item (some tiles may be estimates).
+    bool isOverlayInViewCurrent() const;
     // Memory held beyond the picture itself.
     qsizetype extraBytes() const;
 
 signals:
     // Part of the picture (in picture pixels) looks different now.
     void changed(QRect pictureArea);
+    // Pixels of the picture the overlay marks, once counted; -1 when not known.
+    void copperCounted(qint64 pixels);
 
 private:
     void startPyramid();
     void stripMade(int epoch, int strip);
+    void startPass();
+    void runPass(const std::shared_ptr<CopperPass> &pass, bool urgentOnly);
+    void startUrgentWorkers();
+    void tilesMade(int generation, const std::vector<std::shared_ptr<const CopperTile>> &tiles);
+    void reportCount();
+    int sampleStep() const;
     void noteChange(QRect pictureArea);
 
-    QThreadPool m_pool;
+    QThreadPool m_urgentPool;     // what the view shows now, at the window's priority
+    QThreadPool m_backgroundPool; // the rest, giving way to the window and the urgent work
     const QImage *m_picture = nullptr;
     PicturePyramid m_pyramid;
     std::atomic<int> m_epoch = 0; // of the pyramid being made; workers of older ones stop
 
+    CopperOverlay m_overlay;
+    QList<PickedColour> m_colours;
+    int m_shownItem = -1;
+    bool m_overlayShown = false;
+    bool m_restDimmed = false;
+    bool m_overlayStale = true; // the tiles do not follow the latest colours, item or picture
+    int m_generation = 0;
+    std::shared_ptr<CopperPass> m_pass;
+    std::atomic<int> m_urgentWorkers = 0;        // running or queued for the pass
+    std::optional<std::vector<qint64>> m_counts; // pixels per label for m_countedColours
+    QList<PickedColour> m_countedColours;
+
     QRect m_viewArea;
+    double m_zoom = 1;
     QRect m_changed; // not yet reported
     QTimer m_changeTimer;
 };

@@ -1,4 +1,6 @@
 #include "BitmapFiles.h"
+#include "CieLab.h"
+#include "ColourMatcher.h"
 #include "PictureView.h"
 #include "TOslFrmMain.h"
 
@@ -209,6 +211,7 @@ private slots:
     void pixelUnderPointerAtEveryZoom();
     void fitAndActualSize();
     void zoomedOutThinLinesStayWhole();
+    void overlayShowsWhatTheRuleMatches();
     void toleranceControlChangesSelectedItemOnly();
 
 private:
@@ -601,12 +604,12 @@ void TestMainWindow::enabledStateFollowsLoads()
     const auto enabledState = [this] {
         QList<bool> enabled;
         for (const char *name : {"ToolButton2", "Panel2", "ScrollBox1", "btnFit", "btnActual",
-                                 "btnZoomIn", "btnZoomOut"})
+                                 "btnZoomIn", "btnZoomOut", "btnCopper"})
             enabled.append(control<QWidget>(name)->isEnabled());
         return enabled;
     };
-    const QList<bool> disabled(7, false);
-    const QList<bool> enabled(7, true);
+    const QList<bool> disabled(8, false);
+    const QList<bool> enabled(8, true);
     QCOMPARE(enabledState(), disabled);
     QVERIFY(control<QToolButton>("ToolButton1")->isEnabled());
     QVERIFY(control<QToolButton>("ToolButton4")->isEnabled());
@@ -1208,6 +1211,96 @@ void TestMainWindow::zoomedOutThinLinesStayWhole()
     for (int x = 1; x < 127; ++x) {
         QVERIFY2(darkest(QRect(x, 99, 1, 3)) < 224, qPrintable(QString::number(x)));
         QVERIFY2(darkest(QRect(x, 0, 1, 100)) < 224, qPrintable(QString::number(x)));
+    }
+}
+
+void TestMainWindow::overlayShowsWhatTheRuleMatches()
+{
+    openWindow();
+    QImage picture(24, 16, QImage::Format_BGR888);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixelColor(x, y, QColor(90 + 6 * x, 70 + 6 * y, 60 + 2 * (x ^ y)));
+    loadPicture(picture);
+    ctrlClickPicture(QPoint(6, 4));
+    ctrlClickPicture(QPoint(12, 8));
+    QListWidget *list = colourList();
+    auto *tolerance = control<QDoubleSpinBox>("spnTol");
+    list->setCurrentRow(0);
+    tolerance->setValue(15);
+    list->setCurrentRow(1);
+    tolerance->setValue(12.5);
+    list->clearSelection();
+
+    QList<PickedColour> colours;
+    for (const QString &text : colourTexts())
+        colours.append(*PickedColour::fromText(text));
+    QCOMPARE(colours.size(), 2);
+    QCOMPARE(colours[1].tolerance, 12.5);
+    const ColourMatcher matcher(colours);
+    const auto labelOf = [&](int x, int y) {
+        return matcher.label(colourOf(picture.pixelColor(x, y)));
+    };
+    const auto inBoth = [&](int x, int y) {
+        const Lab lab = labOf(colourOf(picture.pixelColor(x, y)));
+        return deltaE76(lab, labOf(colours[0].colour)) <= colours[0].tolerance &&
+               deltaE76(lab, labOf(colours[1].colour)) <= colours[1].tolerance;
+    };
+    bool overlapping = false;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            overlapping = overlapping || inBoth(x, y);
+    QVERIFY2(overlapping, "the two tolerances share pixels");
+
+    auto *counted = control<QLabel>("lblCopper");
+    control<QToolButton>("btnCopper")->click();
+    // Zoomed in, a pixel is tinted exactly when it is copper: of any item, or of the hovered one.
+    const auto checkTint = [&](std::uint32_t onlyLabel) {
+        QTRY_VERIFY(image()->isSettled());
+        const QImage shown = grabView();
+        qint64 copper = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const std::uint32_t label = labelOf(x, y);
+                const bool expected = onlyLabel == 0 ? label != 0 : label == onlyLabel;
+                copper += expected;
+                const QPoint centre(qFloor((x + 0.5) * image()->zoom()),
+                                    qFloor((y + 0.5) * image()->zoom()));
+                const bool tinted = shown.pixelColor(centre) != picture.pixelColor(x, y);
+                QVERIFY2(
+                    tinted == expected,
+                    qPrintable(QStringLiteral("pixel %1,%2 label %3").arg(x).arg(y).arg(label)));
+            }
+        }
+        QVERIFY(copper > 0);
+        const QString share = QString::number(
+            100.0 * double(copper) / double(picture.width() * picture.height()), 'f', 1);
+        QCOMPARE(counted->text(), QStringLiteral("%1 像素 (%2%)").arg(copper).arg(share));
+    };
+    checkTint(0);
+    QTest::mouseMove(list->viewport(), list->visualItemRect(list->item(1)).center());
+    checkTint(2);
+    QTest::mouseMove(list->viewport(), list->visualItemRect(list->item(0)).center());
+    checkTint(1);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(list->viewport(), &leave);
+    checkTint(0);
+
+    // Zoomed out to 1/2, a screen pixel is tinted when its two by two pixels hold any copper.
+    while (image()->zoom() > 0.5)
+        pressKeys(Qt::Key_Minus);
+    QTRY_VERIFY(image()->isSettled());
+    const QImage tinted = grabView();
+    control<QToolButton>("btnCopper")->click();
+    QVERIFY(counted->text().isEmpty());
+    const QImage plain = grabView();
+    QCOMPARE(plain.size(), QSize(12, 8));
+    for (int y = 0; y < plain.height(); ++y) {
+        for (int x = 0; x < plain.width(); ++x) {
+            const bool copper = labelOf(2 * x, 2 * y) || labelOf(2 * x + 1, 2 * y) ||
+                                labelOf(2 * x, 2 * y + 1) || labelOf(2 * x + 1, 2 * y + 1);
+            QCOMPARE(tinted.pixelColor(x, y) != plain.pixelColor(x, y), copper);
+        }
     }
 }
 
