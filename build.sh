@@ -3,6 +3,7 @@
 #   ./build.sh run             build and start the window
 #   ./build.sh test            build and run every test
 #   ./build.sh bench [ARGS]    build and run the benchmark
+#   ./build.sh bench-view [ARGS]  build and run the picture view's benchmark
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -50,8 +51,12 @@ case "${1:-run}" in
         shift
         exec "$build/bench/ostrel-bench" "$@"
         ;;
+    bench-view)
+        shift
+        exec "$build/bench/ostrel-bench-view" "$@"
+        ;;
     *)
-        echo "usage: $0 run|test|bench" >&2
+        echo "usage: $0 run|test|bench|bench-view" >&2
         exit 2
         ;;
 esac

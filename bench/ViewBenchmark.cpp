@@ -1,0 +1,351 @@
+#include "ViewBenchmark.h"
+
+#include "BoardPicture.h"
+#include "IoFloor.h"
+#include "PickedColour.h"
+#include "PictureLoader.h"
+#include "PictureScrollArea.h"
+#include "PictureView.h"
+#include "ScanPicture.h"
+#include "TOslFrmMain.h"
+#include "ZoomSteps.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+
+namespace {
+
+// The view's targets.
+constexpr double repaintMedianMs = 16;
+constexpr double repaintP99Ms = 33;
+constexpr double overlayUpdateMs = 50;
+constexpr double loadRatio = 1.3;
+constexpr double memoryShare = 0.5;
+// Tolerance changes come this far apart, as while the slider is dragged.
+constexpr int dragIntervalMs = 200;
+// The tolerance of the copper colours: it takes a scanned colour's whole cloud.
+constexpr double copperTolerance = 8;
+
+double percentile(QList<double> values, double share)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const auto index = qsizetype(std::ceil(share * double(values.size()))) - 1;
+    return values[std::clamp<qsizetype>(index, 0, values.size() - 1)];
+}
+
+QString zoomText(double zoom)
+{
+    if (zoom >= 1)
+        return QString::number(zoom);
+    for (int denominator = 2; denominator <= 64; denominator *= 2) {
+        const double numerator = zoom * denominator;
+        if (numerator == std::floor(numerator))
+            return QStringLiteral("%1/%2").arg(numerator).arg(denominator);
+    }
+    return QString::number(zoom, 'f', 4);
+}
+
+QString milliseconds(double value)
+{
+    return QString::number(value, 'f', 1) + QStringLiteral(" ms");
+}
+
+// Processor time of the calling thread, in milliseconds: what a repaint costs the window's thread
+// whatever else the machine runs.
+double threadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+void progress(const QString &text)
+{
+    std::fprintf(stderr, "ostrel-bench-view: %s\n", qPrintable(text));
+}
+
+} // namespace
+
+template <class T> T *ViewBenchmark::control(const char *name) const
+{
+    T *found = m_window->findChild<T *>(QLatin1String(name));
+    if (!found)
+        qFatal("no control %s", name);
+    return found;
+}
+
+void ViewBenchmark::waitUntil(const std::function<bool()> &done)
+{
+    // A short timer wakes the loop even when no worker posts anything.
+    QTimer tick;
+    tick.start(1);
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+void ViewBenchmark::setOverlay(bool shown)
+{
+    auto *button = control<QToolButton>("btnCopper");
+    if (button->isChecked() != shown)
+        button->click();
+    waitUntil([this] { return m_view->isSettled(); });
+}
+
+QString ViewBenchmark::run()
+{
+    QDir().mkpath(m_options.folder);
+    progress(QStringLiteral("scanned picture %1x%2")
+                 .arg(m_options.size.width())
+                 .arg(m_options.size.height()));
+    const QString path = ScanPicture::bitmap(m_options.folder, m_options.size);
+    m_pictureBytes = qint64(m_options.size.width()) * m_options.size.height() * 3;
+    IoFloor::readWhole(path); // every figure is taken with the file in the page cache
+
+    TOslFrmMain window(QDir(m_options.folder).filePath(QStringLiteral("set.ini")));
+    m_window = &window;
+    window.openFileName = [&path](const QString &) { return path; };
+    window.showMessage = [](QMessageBox::Icon, const QString &, const QString &text) {
+        progress(QStringLiteral("message: ") + text);
+    };
+    window.show();
+    QCoreApplication::processEvents();
+    m_view = control<PictureView>("Image1");
+    m_area = control<PictureScrollArea>("ScrollBox1");
+    const qint64 residentBefore = residentKiB();
+
+    m_table.addSection(QStringLiteral("%1x%2 scanned page (%3, %4 MB at 24 bits), window %5x%6, "
+                                      "view %7x%8")
+                           .arg(m_options.size.width())
+                           .arg(m_options.size.height())
+                           .arg(QFileInfo(path).fileName())
+                           .arg(double(m_pictureBytes) / 1e6, 0, 'f', 0)
+                           .arg(window.width())
+                           .arg(window.height())
+                           .arg(m_area->viewport()->width())
+                           .arg(m_area->viewport()->height()));
+    measureLoading(path);
+
+    // The four copper colours, each with a tolerance that takes its scanned cloud.
+    auto *list = control<QListWidget>("lstCl");
+    for (const TraceColour colour : BoardPicture::copperColours())
+        list->addItem(PickedColour{colour, copperTolerance}.text());
+    QElapsedTimer firstPass;
+    firstPass.start();
+    setOverlay(true);
+    m_table.addNote(QStringLiteral("overlay, first pass over the whole page"), QString(),
+                    milliseconds(double(firstPass.nsecsElapsed()) / 1e6) +
+                        QStringLiteral(" until every pixel is labelled and counted"));
+    measureMemory(residentBefore);
+    measureRepaints();
+    measureToleranceChanges();
+    m_window = nullptr;
+
+    return QStringLiteral("Ostrel view benchmark: scanned board v%1 (copper colours moved by up "
+                          "to %2 levels a channel, tolerance %3), medians; files in %4\n"
+                          "%5 cores; other work on the machine shows in the wall times\n")
+               .arg(BoardPicture::version)
+               .arg(ScanPicture::jitter)
+               .arg(copperTolerance)
+               .arg(m_options.folder)
+               .arg(QThread::idealThreadCount()) +
+           m_table.text();
+}
+
+void ViewBenchmark::measureLoading(const QString &path)
+{
+    progress(QStringLiteral("loading"));
+    auto *open = control<QToolButton>("ToolButton1");
+    QList<Sample> loader, window, settled;
+    for (int run = 0; run < m_options.loads; ++run) {
+        loader.append(timeHere([&] { (void)loadPicture(path); }));
+        QElapsedTimer sinceClick;
+        window.append(timeHere([&] {
+            sinceClick.start();
+            open->click();
+            m_window->repaint();
+        }));
+        waitUntil([this] { return m_view->isSettled(); });
+        Sample done;
+        done.wall = double(sinceClick.nsecsElapsed()) / 1e9;
+        settled.append(done);
+    }
+    const Figures loaderFigures = summarise(loader);
+    const Figures windowFigures = summarise(window);
+    m_table.addMeasurement(QStringLiteral("core loader (loadPicture)"), QString(), loaderFigures);
+    m_table.addMeasurement(QStringLiteral("window: open, load, first paint"), QString(),
+                           windowFigures,
+                           QStringLiteral("opens fitted; the first paint samples the page while "
+                                          "the reduced copies are made"));
+    m_table.addMeasurement(QStringLiteral("window: open until every reduced copy is made"),
+                           QString(), summarise(settled));
+    m_table.addRatio(QStringLiteral("load + first paint / core loader"),
+                     loaderFigures.wall > 0
+                         ? std::optional<double>(windowFigures.wall / loaderFigures.wall)
+                         : std::nullopt,
+                     loadRatio);
+}
+
+void ViewBenchmark::measureMemory(qint64 residentBefore)
+{
+    const double accounted = double(m_view->content().extraBytes()) / double(m_pictureBytes);
+    const double resident =
+        double(residentKiB() - residentBefore) * 1024 / double(m_pictureBytes) - 1;
+    m_table.addRatio(
+        QStringLiteral("view memory / picture: reduced copies + overlay tiles"), accounted,
+        memoryShare,
+        QStringLiteral("%1 MB").arg(double(m_view->content().extraBytes()) / 1e6, 0, 'f', 1));
+    m_table.addRatio(QStringLiteral("resident growth beyond the picture / picture"), resident,
+                     memoryShare,
+                     QStringLiteral("the whole process with the overlay on, colour tables and "
+                                    "paint buffers included"));
+}
+
+void ViewBenchmark::measureRepaints()
+{
+    m_table.addSection(QStringLiteral("repaints of the whole view, %1 per zoom and overlay state, "
+                                      "panning between them: wall median / p99 (the window "
+                                      "thread's processor time, median)")
+                           .arg(m_options.repaints));
+    double worstMedian[2] = {0, 0}, worstP99[2] = {0, 0}, worstProcessor[2] = {0, 0};
+    QString worstMedianAt[2], worstP99At[2], worstProcessorAt[2];
+    const auto keepWorst = [](double value, double &worst, QString &where, double zoom) {
+        if (value > worst) {
+            worst = value;
+            where = zoomText(zoom);
+        }
+    };
+    const QPoint centre = m_area->viewport()->rect().center();
+    m_area->fitToView();
+    for (const double zoom : ZoomSteps::all()) {
+        progress(QStringLiteral("repaints at zoom %1").arg(zoomText(zoom)));
+        m_area->zoomAround(zoom, centre);
+        QString row;
+        for (const bool overlay : {false, true}) {
+            setOverlay(overlay);
+            QScrollBar *across = m_area->horizontalScrollBar();
+            QScrollBar *down = m_area->verticalScrollBar();
+            const QPoint start(across->value(), down->value());
+            QList<double> times, processor;
+            for (int run = 0; run < m_options.repaints; ++run) {
+                across->setValue(start.x() + (run % 5 - 2) * 37);
+                down->setValue(start.y() + (run % 3 - 1) * 29);
+                QCoreApplication::processEvents();
+                QElapsedTimer timer;
+                const double before = threadMilliseconds();
+                timer.start();
+                m_view->repaint();
+                times.append(double(timer.nsecsElapsed()) / 1e6);
+                processor.append(threadMilliseconds() - before);
+            }
+            across->setValue(start.x());
+            down->setValue(start.y());
+            const int k = overlay ? 1 : 0;
+            const double median = percentile(times, 0.5), p99 = percentile(times, 0.99);
+            const double ownTime = percentile(processor, 0.5);
+            keepWorst(median, worstMedian[k], worstMedianAt[k], zoom);
+            keepWorst(p99, worstP99[k], worstP99At[k], zoom);
+            keepWorst(ownTime, worstProcessor[k], worstProcessorAt[k], zoom);
+            row += QStringLiteral("overlay %1: %2 / %3 (%4)   ")
+                       .arg(QLatin1String(overlay ? "on " : "off"), milliseconds(median),
+                            milliseconds(p99), milliseconds(ownTime));
+        }
+        m_table.addNote(QStringLiteral("zoom %1").arg(zoomText(zoom)), QString(), row.trimmed());
+    }
+    m_area->fitToView();
+    for (int k = 0; k < 2; ++k) {
+        const QLatin1String state(k ? "on" : "off");
+        const auto at = [](double value, const QString &zoom) {
+            return QStringLiteral("%1 at zoom %2").arg(milliseconds(value), zoom);
+        };
+        m_table.addRatio(
+            QStringLiteral("repaint median / 16 ms, worst zoom, overlay %1").arg(state),
+            worstMedian[k] / repaintMedianMs, 1, at(worstMedian[k], worstMedianAt[k]));
+        m_table.addRatio(QStringLiteral("repaint p99 / 33 ms, worst zoom, overlay %1").arg(state),
+                         worstP99[k] / repaintP99Ms, 1, at(worstP99[k], worstP99At[k]));
+        m_table.addRatio(
+            QStringLiteral("repaint processor time / 16 ms, worst zoom, overlay %1").arg(state),
+            worstProcessor[k] / repaintMedianMs, 1, at(worstProcessor[k], worstProcessorAt[k]));
+    }
+}
+
+void ViewBenchmark::measureToleranceChanges()
+{
+    m_table.addSection(QStringLiteral("tolerance changes as a slider drag makes them, %1 per zoom, "
+                                      "%2 ms apart: until the view shows each (median / max), and "
+                                      "after the last until the whole page is labelled and counted")
+                           .arg(m_options.changes)
+                           .arg(dragIntervalMs));
+    auto *list = control<QListWidget>("lstCl");
+    auto *tolerance = control<QDoubleSpinBox>("spnTol");
+    list->setCurrentRow(0);
+    setOverlay(true);
+    const QPoint centre = m_area->viewport()->rect().center();
+    double worst = 0;
+    QString worstAt;
+    for (const std::optional<double> zoom :
+         {std::optional<double>(), std::optional<double>(1.0 / 16), std::optional<double>(0.25),
+          std::optional<double>(1.0), std::optional<double>(4.0)}) {
+        if (zoom)
+            m_area->zoomAround(*zoom, centre);
+        else
+            m_area->fitToView();
+        const QString where = zoom ? zoomText(*zoom) : QStringLiteral("fitted");
+        progress(QStringLiteral("tolerance changes at zoom %1").arg(where));
+        waitUntil([this] { return m_view->isSettled(); });
+        QList<double> shown;
+        QElapsedTimer sinceLast;
+        for (int change = 0; change < m_options.changes; ++change) {
+            QElapsedTimer timer;
+            timer.start();
+            tolerance->setValue(copperTolerance + 0.5 * (change + 1));
+            waitUntil([this] { return m_view->content().isOverlayInViewCurrent(); });
+            m_view->repaint();
+            shown.append(double(timer.nsecsElapsed()) / 1e6);
+            sinceLast.start();
+            waitUntil([&] { return timer.elapsed() >= dragIntervalMs; });
+        }
+        waitUntil([this] { return m_view->isSettled(); });
+        const double whole = double(sinceLast.nsecsElapsed()) / 1e6;
+        const double median = percentile(shown, 0.5);
+        if (median > worst) {
+            worst = median;
+            worstAt = where;
+        }
+        m_table.addNote(QStringLiteral("zoom %1").arg(where), QString(),
+                        QStringLiteral("shown %1 / %2, whole page %3")
+                            .arg(milliseconds(median), milliseconds(percentile(shown, 1)),
+                                 milliseconds(whole)));
+        tolerance->setValue(copperTolerance);
+    }
+    waitUntil([this] { return m_view->isSettled(); });
+    m_table.addRatio(QStringLiteral("overlay update / 50 ms, worst zoom (median)"),
+                     worst / overlayUpdateMs, 1,
+                     QStringLiteral("%1 at zoom %2").arg(milliseconds(worst), worstAt));
+}
