@@ -53,6 +53,7 @@ void ZoomedPicture::stopWork()
         m_pass->cancel();
     m_urgentPool.waitForDone();
     m_backgroundPool.waitForDone();
+    takeOver();
 }
 
 void ZoomedPicture::setPicture(const QImage *picture)
@@ -82,19 +83,24 @@ void ZoomedPicture::startPyramid()
     std::stable_sort(strips.begin(), strips.end(), [inView](int one, int other) {
         return std::abs(one - inView) < std::abs(other - inView);
     });
+    handOver();
     for (const int strip : strips) {
         m_urgentPool.start([this, epoch, strip] {
-            if (m_epoch.load() != epoch)
-                return;
-            m_pyramid.buildStrip(strip);
-            QMetaObject::invokeMethod(
-                this, [this, epoch, strip] { stripMade(epoch, strip); }, Qt::QueuedConnection);
+            takeOver();
+            if (m_epoch.load() == epoch) {
+                m_pyramid.buildStrip(strip);
+                handOver();
+                QMetaObject::invokeMethod(
+                    this, [this, epoch, strip] { stripMade(epoch, strip); }, Qt::QueuedConnection);
+            }
+            handOver();
         });
     }
 }
 
 void ZoomedPicture::stripMade(int epoch, int strip)
 {
+    takeOver();
     if (epoch != m_epoch.load())
         return;
     m_pyramid.markReady(strip);
@@ -188,6 +194,7 @@ void ZoomedPicture::startPass()
     const auto shownLabel = std::uint32_t(m_shownItem + 1);
     m_pass = std::make_shared<CopperPass>(m_generation, m_pyramid.level(0), matcher, shownLabel);
     m_pass->prioritize(m_overlay.tilesOver(m_viewArea), sampleStep());
+    handOver();
     startUrgentWorkers();
     for (int worker = 0; worker < m_backgroundPool.maxThreadCount(); ++worker) {
         m_backgroundPool.start([this, pass = m_pass] {
@@ -199,6 +206,7 @@ void ZoomedPicture::startPass()
 
 void ZoomedPicture::startUrgentWorkers()
 {
+    handOver();
     while (m_urgentWorkers.load() < m_urgentPool.maxThreadCount()) {
         ++m_urgentWorkers;
         m_urgentPool.start([this, pass = m_pass] {
@@ -209,6 +217,13 @@ void ZoomedPicture::startUrgentWorkers()
 }
 
 void ZoomedPicture::runPass(const std::shared_ptr<CopperPass> &pass, bool urgentOnly)
+{
+    takeOver();
+    runJobs(pass, urgentOnly);
+    handOver();
+}
+
+void ZoomedPicture::runJobs(const std::shared_ptr<CopperPass> &pass, bool urgentOnly)
 {
     while (const auto job = pass->take(urgentOnly)) {
         std::vector<std::shared_ptr<const CopperTile>> tiles;
@@ -221,6 +236,7 @@ void ZoomedPicture::runPass(const std::shared_ptr<CopperPass> &pass, bool urgent
         }
         if (pass->isCancelled())
             return;
+        handOver();
         QMetaObject::invokeMethod(
             this,
             [this, generation = pass->generation(), tiles = std::move(tiles)] {
@@ -233,6 +249,7 @@ void ZoomedPicture::runPass(const std::shared_ptr<CopperPass> &pass, bool urgent
 void ZoomedPicture::tilesMade(int generation,
                               const std::vector<std::shared_ptr<const CopperTile>> &tiles)
 {
+    takeOver();
     if (!m_picture)
         return;
     for (const std::shared_ptr<const CopperTile> &tile : tiles)
@@ -262,6 +279,18 @@ void ZoomedPicture::reportCount()
         pixels = counts[std::size_t(m_shownItem) + 1];
     }
     emit copperCounted(pixels);
+}
+
+// Qt's thread pool and its queue of posted calls hand work and results between threads through
+// futexes that thread checkers cannot see: this release/acquire pair shows them each hand-over.
+void ZoomedPicture::handOver()
+{
+    m_handOvers.fetch_add(1, std::memory_order_release);
+}
+
+void ZoomedPicture::takeOver() const
+{
+    m_handOvers.load(std::memory_order_acquire);
 }
 
 void ZoomedPicture::noteChange(QRect pictureArea)

@@ -63,17 +63,21 @@ private:
     void stripMade(int epoch, int strip);
     void startPass();
     void runPass(const std::shared_ptr<CopperPass> &pass, bool urgentOnly);
+    void runJobs(const std::shared_ptr<CopperPass> &pass, bool urgentOnly);
     void startUrgentWorkers();
     void tilesMade(int generation, const std::vector<std::shared_ptr<const CopperTile>> &tiles);
     void reportCount();
     int sampleStep() const;
     void noteChange(QRect pictureArea);
+    void handOver();
+    void takeOver() const;
 
     QThreadPool m_urgentPool;     // what the view shows now, at the window's priority
     QThreadPool m_backgroundPool; // the rest, giving way to the window and the urgent work
     const QImage *m_picture = nullptr;
     PicturePyramid m_pyramid;
     std::atomic<int> m_epoch = 0; // of the pyramid being made; workers of older ones stop
+    mutable std::atomic<unsigned> m_handOvers = 0;
 
     CopperOverlay m_overlay;
     QList<PickedColour> m_colours;
