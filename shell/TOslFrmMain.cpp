@@ -183,6 +183,9 @@ TOslFrmMain::~TOslFrmMain()
     FormDestroy();
     m_run->abort();
     Image1->pictureAboutToChange(); // its workers read m_picture, which goes before the view
+    // The list empties its model as it goes, after this window's part of it has gone.
+    lstCl->disconnect(this);
+    lstCl->model()->disconnect(this);
 }
 
 bool TOslFrmMain::runInProgress() const
