@@ -8,6 +8,7 @@
 #include "PictureMirror.h"
 #include "PictureScrollArea.h"
 #include "PictureView.h"
+#include "SaveChoices.h"
 #include "SettingsFile.h"
 #include "ShellFont.h"
 #include "TAboutBox.h"
@@ -152,13 +153,23 @@ TOslFrmMain::TOslFrmMain(const QString &settingsPath, QWidget *parent)
     openFileName = [this](const QString &filter) {
         return QFileDialog::getOpenFileName(this, QString(), QString(), filter);
     };
-    saveFileName = [this](const QString &filter, const QString &defaultSuffix) {
+    saveFileName = [this](const QStringList &filters, const QStringList &suffixes,
+                          qsizetype *chosen) {
         QFileDialog dialog(this);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setNameFilter(filter);
-        dialog.setDefaultSuffix(defaultSuffix);
+        dialog.setNameFilters(filters);
+        dialog.selectNameFilter(filters.value(0));
+        dialog.setDefaultSuffix(suffixes.value(0));
+        // A name typed without an extension gets the chosen format's.
+        connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                [&](const QString &filter) {
+                    dialog.setDefaultSuffix(suffixes.value(filters.indexOf(filter)));
+                });
         dialog.setOption(QFileDialog::DontConfirmOverwrite); // an existing file is replaced
-        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+        if (dialog.exec() != QDialog::Accepted)
+            return QString();
+        *chosen = filters.indexOf(dialog.selectedNameFilter());
+        return dialog.selectedFiles().value(0);
     };
     showMessage = [this](QMessageBox::Icon icon, const QString &caption, const QString &text) {
         QMessageBox box(icon, caption, text, QMessageBox::Ok, this);
@@ -494,10 +505,19 @@ void TOslFrmMain::ToolButton2Click()
     try {
         // Refuse bad resolutions before the user picks a file, not after it was created.
         ConversionRun::checkResolutions(edtx->text(), edty->text());
-        const OutputFormat &format = RadioButton1->isChecked() ? pcbFormat() : ascFormat();
-        const QString outputPath = saveFileName(format.dialogFilter(), format.defaultExtension);
+        // Every format and kind of shape, the one of the selected format button first.
+        const QList<SaveChoice> choices =
+            saveChoices(RadioButton1->isChecked() ? pcbFormat() : ascFormat());
+        QStringList filters, suffixes;
+        for (const SaveChoice &choice : choices) {
+            filters.append(choice.filter);
+            suffixes.append(choice.format->defaultExtension);
+        }
+        qsizetype chosen = 0;
+        const QString outputPath = saveFileName(filters, suffixes, &chosen);
         if (outputPath.isEmpty())
             return;
+        const SaveChoice &choice = choices.value(chosen, choices.first());
 
         RunRequest request;
         request.picture = m_picture; // shared until the window changes its own
@@ -506,7 +526,8 @@ void TOslFrmMain::ToolButton2Click()
         request.yres = edty->text();
         request.width = edtmil->text();
         request.layerIndex = cmbbox->currentIndex();
-        request.format = &format;
+        request.format = choice.format;
+        request.shapes = choice.shapes;
         request.outputPath = outputPath;
         request.picturePath = m_picturePath;
         if (m_run->start(request))

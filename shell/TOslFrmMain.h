@@ -40,7 +40,11 @@ public:
     // Dialogs and message boxes, replaceable so the window can be driven without a person.
     // An empty file name means the dialog was cancelled.
     std::function<QString(const QString &filter)> openFileName;
-    std::function<QString(const QString &filter, const QString &defaultSuffix)> saveFileName;
+    // The save dialog: the filters to offer, each with its default suffix, the first selected;
+    // gives the file name and which filter was chosen.
+    std::function<QString(const QStringList &filters, const QStringList &suffixes,
+                          qsizetype *chosen)>
+        saveFileName;
     std::function<void(QMessageBox::Icon icon, const QString &caption, const QString &text)>
         showMessage;
 

@@ -205,6 +205,8 @@ private slots:
     void changesDuringRunLeaveItAlone();
     void failedRunShowsError();
     void outputNeverReplacesPicture();
+    void saveDialogOffersEveryFormat_data();
+    void saveDialogOffersEveryFormat();
     void unwritableSettingsFile();
     void settingsNotSavedAtExit_data();
     void settingsNotSavedAtExit();
@@ -243,7 +245,9 @@ private:
     QString m_openName;
     QStringList m_openFilters; // per open dialog shown
     QString m_saveName;
-    QStringList m_saveDialogs; // "filter|suffix" per save dialog shown
+    QStringList m_saveDialogs; // "first filter|its suffix" per save dialog shown
+    QStringList m_saveFilters; // every filter of the last one
+    QString m_saveFilter;      // the filter to choose; the first when empty
 };
 
 void TestMainWindow::initTestCase()
@@ -260,6 +264,8 @@ void TestMainWindow::init()
     m_openName.clear();
     m_openFilters.clear();
     m_saveName.clear();
+    m_saveFilters.clear();
+    m_saveFilter.clear();
 }
 
 void TestMainWindow::cleanup()
@@ -277,8 +283,11 @@ void TestMainWindow::openWindow(const QByteArray &settings)
         m_openFilters.append(filter);
         return m_openName;
     };
-    m_window->saveFileName = [this](const QString &filter, const QString &suffix) {
-        m_saveDialogs.append(filter + QLatin1Char('|') + suffix);
+    m_window->saveFileName = [this](const QStringList &filters, const QStringList &suffixes,
+                                    qsizetype *chosen) {
+        m_saveDialogs.append(filters.value(0) + QLatin1Char('|') + suffixes.value(0));
+        m_saveFilters = filters;
+        *chosen = qMax<qsizetype>(0, filters.indexOf(m_saveFilter));
         return m_saveName;
     };
     m_window->showMessage = [this](QMessageBox::Icon icon, const QString &caption,
@@ -975,6 +984,52 @@ void TestMainWindow::outputNeverReplacesPicture()
                  qPrintable(m_shown[0].text));
         QCOMPARE(readFile(m_openName), scan);
     }
+}
+
+void TestMainWindow::saveDialogOffersEveryFormat_data()
+{
+    QTest::addColumn<bool>("asc");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QByteArray>("begins");
+    QTest::addColumn<QByteArray>("holds");
+    QTest::addRow("the format button's own") << false << QString() << QByteArray("PCB FILE 4")
+                                             << QByteArray("FT\r\n");
+    QTest::addRow("merged PCB") << false << "PCB 合并矩形 (*.PCB)" << QByteArray("PCB FILE 4")
+                                << QByteArray("FF\r\n");
+    QTest::addRow("Gerber polygons") << true << "Gerber (*.gbr *.gtl *.gbl)"
+                                     << QByteArray("%TF.GenerationSoftware") << QByteArray("G36*");
+    QTest::addRow("KiCad polygons") << true << "KiCad (*.kicad_pcb)" << QByteArray("(kicad_pcb")
+                                    << QByteArray("(gr_poly");
+}
+
+void TestMainWindow::saveDialogOffersEveryFormat()
+{
+    QFETCH(bool, asc);
+    QFETCH(QString, filter);
+    QFETCH(QByteArray, begins);
+    QFETCH(QByteArray, holds);
+    openWindow();
+    loadPicture(makePicture({"##..#", "##...", "....#"}));
+    ctrlClickPicture(QPoint(1, 1));
+    if (asc)
+        control<QRadioButton>("RadioButton2")->click();
+    m_saveFilter = filter;
+    m_saveName = path(QStringLiteral("chosen.out"));
+    control<QToolButton>("ToolButton2")->click();
+    QTRY_VERIFY(!m_window->runInProgress());
+    QCOMPARE(m_shown.size(), 1);
+    QCOMPARE(m_shown[0].text, QStringLiteral("转换完成！"));
+    const QByteArray file = readFile(m_saveName);
+    QVERIFY2(file.startsWith(begins) && file.contains(holds), file.left(200).constData());
+
+    // The selected button's format comes first, its own kind of shape before the others; every
+    // format is there.
+    const QString first = asc ? QStringLiteral("ASC") : QStringLiteral("PCB");
+    QCOMPARE(m_saveFilters.value(0), QStringLiteral("%1 (*.%1)").arg(first));
+    QCOMPARE(m_saveFilters.value(1), QStringLiteral("%1 合并矩形 (*.%1)").arg(first));
+    for (const char *each :
+         {"PCB (*.PCB)", "ASC (*.ASC)", "Gerber (*.gbr *.gtl *.gbl)", "KiCad (*.kicad_pcb)"})
+        QVERIFY2(m_saveFilters.contains(each), qPrintable(m_saveFilters.join(", ")));
 }
 
 void TestMainWindow::unwritableSettingsFile()
