@@ -175,7 +175,10 @@ int main(int argc, char *argv[])
     RunRequest request;
     try {
         request.colours = resolveColours(options, picture);
-        if (options.format->numbersRecords)
+        // Tracks can be counted before; other shapes are numbered as they come, and the run
+        // fails at the first number past the largest.
+        if (options.format->numbersRecords &&
+            options.shapes.value_or(options.format->shapes.first()) == ShapeKind::Tracks)
             checkLineNumbersFit(options, picture, request.colours);
     } catch (const OstrelError &error) {
         print(stderr, programName + error.message() + '\n');
