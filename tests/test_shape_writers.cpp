@@ -66,12 +66,12 @@ OutputSettings objectPicture()
     return settings;
 }
 
-// Tracks across, aslant and of a second width; a via and a drilled round pad alike but for their
-// use; a surface rectangle; a drilled oblong turned a quarter; and a square of the rest.
+// Tracks across, aslant and of nearly the first width; a via and a drilled round pad alike but for
+// their use; a surface rectangle; a drilled oblong turned a quarter; and a square of the rest.
 const Shapes objects{
     {{0, 7, 2, 8}},
     {{{{0, 7}, {2, 7}, {2, 8}, {0, 8}}, {}}},
-    {{{0.5, 1.5}, {6.5, 1.5}, 2}, {{1.5, 2.5}, {4.5, 5.5}, 1.25}, {{9.5, 0.5}, {9.5, 3.25}, 2}},
+    {{{0.5, 1.5}, {6.5, 1.5}, 2}, {{1.5, 2.5}, {4.5, 5.5}, 1.25}, {{9.5, 0.5}, {9.5, 3.25}, 2.01}},
     {makePad({8.5, 1.5}, PadShape::Round, {3, 3}, 1.5, true),
      makePad({2.5, 5.5}, PadShape::Round, {3, 3}, 1.5), makePad({6.5, 6.5}, PadShape::Rect, {2, 3}),
      makePad({8.25, 5.5}, PadShape::Oblong, {4, 2}, 1, false, 90)},

@@ -28,12 +28,15 @@ bool isCopper(std::int32_t layer)
     return layer >= 1 && layer <= 6;
 }
 
-// Nanometres as an aperture's millimetres.
-std::string millimetres(std::int64_t nanometres)
+// An aperture's size in millimetres, on a grid of 1 um: measured widths and sizes hold no finer
+// detail, and on a coarser grid than the positions' equal ones meet, so an aperture serves many
+// objects (on a dense A4 page 18,500 widths became 1,300; gerbv takes no more than 9,990).
+std::string apertureSize(std::int64_t nanometres)
 {
+    constexpr std::int64_t grid = 1000;
     std::string text;
     RecordWriter record(text, RecordWriter::longestNumber + 7);
-    writeMillimetres(record, nanometres);
+    writeMillimetres(record, (nanometres + grid / 2) / grid * grid);
     return text;
 }
 
@@ -94,7 +97,7 @@ public:
     {
         setPolarity(out, Polarity::Dark);
         m_apertures.select(out, AperFunction::Conductor,
-                           "C," + millimetres(m_grid.length(track.width)));
+                           "C," + apertureSize(m_grid.length(track.width)));
         RecordWriter record(out, 4 * RecordWriter::longestNumber + 16);
         writePoint(record, track.from);
         record.text("D02*\n");
@@ -110,11 +113,11 @@ public:
         std::string shape = pad.shape == PadShape::Round  ? "C,"
                             : pad.shape == PadShape::Rect ? "R,"
                                                           : "O,";
-        shape += millimetres(m_grid.length(size.width()));
+        shape += apertureSize(m_grid.length(size.width()));
         if (pad.shape != PadShape::Round)
-            shape += "X" + millimetres(m_grid.length(size.height()));
+            shape += "X" + apertureSize(m_grid.length(size.height()));
         if (pad.drill > 0)
-            shape += "X" + millimetres(m_grid.length(pad.drill));
+            shape += "X" + apertureSize(m_grid.length(pad.drill));
         const AperFunction function = pad.via         ? AperFunction::ViaPad
                                       : pad.drill > 0 ? AperFunction::ComponentPad
                                                       : AperFunction::SmdPad;
