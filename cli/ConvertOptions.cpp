@@ -143,8 +143,11 @@ ConvertOptions ConvertOptions::parse(const QStringList &arguments, QString *help
         QStringLiteral("shapes"),
         QStringLiteral("What the copper becomes: tracks (one per run of a colour in a row), rects "
                        "(rectangles that cover the copper exactly, runs of consecutive rows "
-                       "merged) or polygons (each copper area's outline with its holes). Default: "
-                       "the format's own."),
+                       "merged), polygons (each copper area's outline with its holes) or objects "
+                       "(the board's tracks along their centre lines with their widths, its pads "
+                       "and vias with their drills, and the rest of the copper as polygons, or "
+                       "rects in PCB files; same X and Y resolution, layer 1 to 6). Default: the "
+                       "format's own."),
         QStringLiteral("KIND"));
     const QCommandLineOption despeckleOption(
         QStringLiteral("despeckle"),

@@ -127,6 +127,9 @@ bool ConversionRun::start(const RunRequest &request)
     if (shapes == ShapeKind::Objects && settings.xres != settings.yres)
         throw OstrelError(QStringLiteral("Objects are recognised only in square pixels: give the "
                                          "same X and Y resolution."));
+    if (shapes == ShapeKind::Objects && (request.layerIndex < 0 || request.layerIndex > 5))
+        throw OstrelError(QStringLiteral("Tracks, pads and vias are copper: choose a copper "
+                                         "layer (1 to 6) for objects."));
     m_dotsPerInch = settings.xres;
     checkWidth(request.width);
     checkOutputKeepsPicture(request.outputPath, request.picturePath);

@@ -125,24 +125,29 @@ void ShapeStep::writeObjects(CopperRows copper)
     RecognitionSettings settings;
     settings.dotsPerInch = m_dotsPerInch;
     settings.threads = std::max(1, QThread::idealThreadCount());
-    const BoardObjects objects = recogniseObjects(copper, settings);
+    BoardObjects objects = recogniseObjects(copper, settings);
     copper = CopperRows(); // the rest is all the copper still needed
-    for (const TrackSegment &track : objects.tracks) {
-        m_writer->trackSegment(bs, track);
-        written();
+    // The rest goes first: a Gerber polygon clears its holes in whatever was drawn before it,
+    // and pads inside a pour's clearance must stay.
+    if (m_restAsPolygons) {
+        writePolygons(objects.rest);
+    } else {
+        RectMerger merger(m_width);
+        for (std::int32_t r = 0; r < objects.rest.height(); ++r)
+            merger.addRow(objects.rest.row(r), [this](const RectShape &rect) { writeRect(rect); });
+        merger.finish([this](const RectShape &rect) { writeRect(rect); });
     }
+    objects.rest = CopperRows();
+    // Pads before tracks: Gerber readers differ on whether a flash's hole shows what lies under
+    // it, so nothing does.
     for (const Pad &pad : objects.pads) {
         m_writer->pad(bs, pad);
         written();
     }
-    if (m_restAsPolygons) {
-        writePolygons(objects.rest);
-        return;
+    for (const TrackSegment &track : objects.tracks) {
+        m_writer->trackSegment(bs, track);
+        written();
     }
-    RectMerger merger(m_width);
-    for (std::int32_t r = 0; r < objects.rest.height(); ++r)
-        merger.addRow(objects.rest.row(r), [this](const RectShape &rect) { writeRect(rect); });
-    merger.finish([this](const RectShape &rect) { writeRect(rect); });
 }
 
 void ShapeStep::handOver(std::int32_t rows)

@@ -1,4 +1,6 @@
+#include "ObjectBoards.h"
 #include "PictureMaker.h"
+#include "objects/ObjectRaster.h"
 
 #include <QFile>
 #include <QProcess>
@@ -6,6 +8,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <cmath>
 
@@ -113,6 +116,127 @@ QStringList cover(const QList<Outline> &outlines, qsizetype columns, qsizetype r
     return cover;
 }
 
+// A board of known objects at 500 dpi (half a pixel a mil): tracks at 0, 45 and 90 degrees, each
+// pad shape with and without a drill, vias, and a pour round a relief pad. Off the pixel grid, as
+// scans are.
+constexpr double objectDpi = 500;
+
+TrueBoard objectBoard()
+{
+    const auto mils = [](double value) { return value / 2; };
+    const auto pad = [&](QPointF centre, PadShape shape, double width, double height,
+                         double drill = 0) {
+        Pad p;
+        p.centre = centre;
+        p.shape = shape;
+        p.width = mils(width);
+        p.height = mils(height);
+        p.drill = mils(drill);
+        return p;
+    };
+    const auto via = [&](QPointF centre) {
+        Pad p = pad(centre, PadShape::Round, 26, 26, 13);
+        p.via = true;
+        return p;
+    };
+    TrueBoard board;
+    board.width = 400;
+    board.height = 300;
+    board.tracks = {{{30.3, 30.7}, {160.2, 30.7}, mils(12)},
+                    {{200.5, 20.4}, {200.5, 130.6}, mils(20)},
+                    {{40.6, 60.2}, {120.6, 140.2}, mils(10)}};
+    board.pads = {via({30.3, 30.7}),
+                  pad({160.2, 30.7}, PadShape::Round, 60, 60, 30),
+                  pad({200.5, 20.4}, PadShape::Rect, 30, 60),
+                  pad({200.5, 130.6}, PadShape::Rect, 60, 60, 30),
+                  via({40.6, 60.2}),
+                  pad({120.6, 140.2}, PadShape::Oblong, 100, 50),
+                  pad({290.2, 60.5}, PadShape::Oblong, 60, 100, 36),
+                  pad({350.7, 40.3}, PadShape::Round, 50, 50),
+                  pad({300.4, 210.6}, PadShape::Round, 60, 60, 30)};
+    board.pours.push_back({QRectF(230, 150, 150, 120), mils(10), mils(8)});
+    return board;
+}
+
+QByteArrayList rowsOf(const CopperRows &copper)
+{
+    QByteArrayList rows;
+    for (std::int32_t r = 0; r < copper.height(); ++r) {
+        QByteArray row(copper.width(), '.');
+        for (const PixelRun &run : copper.row(r))
+            row.replace(run.first, run.end - run.first, QByteArray(run.end - run.first, '#'));
+        rows.append(row);
+    }
+    return rows;
+}
+
+// The objects drawn back at the picture's resolution with the rest of the copper.
+QByteArrayList drawnBack(const BoardObjects &objects)
+{
+    QByteArrayList rows = rowsOf(objects.rest);
+    const auto mark = [&](std::int32_t row, std::int32_t first, std::int32_t end) {
+        rows[row].replace(first, end - first, QByteArray(end - first, '#'));
+    };
+    const std::int32_t width = objects.rest.width();
+    const std::int32_t height = objects.rest.height();
+    for (const TrackSegment &track : objects.tracks)
+        rasteriseTrack(track, width, height, mark);
+    for (const Pad &pad : objects.pads)
+        rasterisePad(pad, width, height, mark);
+    return rows;
+}
+
+// Pixels whose centre lies within `reach` of an object's edge or of its hole's, row by row.
+std::vector<bool> nearObjectEdges(const BoardObjects &objects, double reach)
+{
+    const std::int32_t width = objects.rest.width();
+    const std::int32_t height = objects.rest.height();
+    std::vector<bool> near(std::size_t(width) * std::size_t(height), false);
+    std::vector<bool> inner(near.size());
+    const auto index = [&](std::int32_t row, std::int32_t column) {
+        return std::size_t(row) * std::size_t(width) + std::size_t(column);
+    };
+    const auto markInner = [&](std::int32_t row, std::int32_t first, std::int32_t end) {
+        for (std::int32_t c = first; c < end; ++c)
+            inner[index(row, c)] = true;
+    };
+    const auto markRing = [&](std::int32_t row, std::int32_t first, std::int32_t end) {
+        for (std::int32_t c = first; c < end; ++c)
+            if (!inner[index(row, c)])
+                near[index(row, c)] = true;
+    };
+    for (const TrackSegment &track : objects.tracks) {
+        std::fill(inner.begin(), inner.end(), false);
+        rasteriseTrack({track.from, track.to, track.width - 2 * reach}, width, height, markInner);
+        rasteriseTrack({track.from, track.to, track.width + 2 * reach}, width, height, markRing);
+    }
+    for (const Pad &pad : objects.pads) {
+        std::fill(inner.begin(), inner.end(), false);
+        Pad shrunk = pad;
+        shrunk.width -= 2 * reach;
+        shrunk.height -= 2 * reach;
+        shrunk.drill = pad.drill > 0 ? pad.drill + 2 * reach : 0;
+        Pad grown = pad;
+        grown.width += 2 * reach;
+        grown.height += 2 * reach;
+        grown.drill = std::max(0.0, pad.drill - 2 * reach);
+        rasterisePad(shrunk, width, height, markInner);
+        rasterisePad(grown, width, height, markRing);
+    }
+    return near;
+}
+
+// Positions and lengths as the files hold them at 500 dpi: whole nanometres, whole mils.
+QByteArray nanometres(double pixels)
+{
+    return QByteArray::number(std::llround(pixels * 25.4e6 / objectDpi));
+}
+
+QByteArray mils(double pixels)
+{
+    return QByteArray::number(qint64(std::rint(pixels * 1000 / objectDpi)));
+}
+
 struct Run
 {
     int exitCode;
@@ -148,13 +272,24 @@ private slots:
     void gerbvDrawsCopper();
     void kicadReadsCopper_data();
     void kicadReadsCopper();
+    void objectBoardHasEveryKind();
+    void pcbrndReadsObjects_data();
+    void pcbrndReadsObjects();
+    void gerbvDrawsObjects();
+    void kicadReadsObjects_data();
+    void kicadReadsObjects();
 
 private:
     // Converts the picture and returns the output's path.
     QString convert(const QByteArrayList &rows, const QString &output,
                     const QStringList &arguments);
 
+    // The object board converted with --shapes objects; its path.
+    QString convertObjects(const QString &output, int layer);
+
     QTemporaryDir dir;
+    CopperRows m_boardCopper;
+    BoardObjects m_found; // what the converter finds on the object board
 };
 
 void TestBoardProgramReads::initTestCase()
@@ -169,6 +304,19 @@ void TestBoardProgramReads::initTestCase()
     QVERIFY2(pcbnew.exitCode == 0, "KiCad's pcbnew module does not load in /usr/bin/python3 "
                                    "(./build.sh test installs KiCad): " +
                                        pcbnew.err);
+    m_boardCopper = drawBoard(objectBoard());
+    RecognitionSettings settings;
+    settings.dotsPerInch = objectDpi;
+    settings.threads = std::max(1, QThread::idealThreadCount()); // as the converter
+    m_found = recogniseObjects(m_boardCopper, settings);
+}
+
+QString TestBoardProgramReads::convertObjects(const QString &output, int layer)
+{
+    const QString dpi = QString::number(objectDpi);
+    return convert(
+        rowsOf(m_boardCopper), output,
+        {"-c", "255", "-x", dpi, "-y", dpi, "-l", QString::number(layer), "--shapes", "objects"});
 }
 
 QString TestBoardProgramReads::convert(const QByteArrayList &rows, const QString &output,
@@ -357,6 +505,174 @@ void TestBoardProgramReads::kicadReadsCopper()
     for (const QByteArray &line : lines)
         held.append(QString::fromLatin1(line));
     QCOMPARE(held, expectedCover(rows));
+}
+
+// The board the object tests convert holds every kind of object the files hold.
+void TestBoardProgramReads::objectBoardHasEveryKind()
+{
+    QVERIFY(m_found.tracks.size() >= 3);
+    QSet<QString> kinds;
+    for (const Pad &pad : m_found.pads)
+        kinds.insert(pad.via ? QStringLiteral("via")
+                             : QStringLiteral("%1 %2").arg(int(pad.shape)).arg(pad.drill > 0));
+    QCOMPARE(kinds.size(), 7);
+    QVERIFY(m_found.rest.pixelCount() > 10000);
+}
+
+void TestBoardProgramReads::pcbrndReadsObjects_data()
+{
+    QTest::addColumn<int>("layer");
+    QTest::addColumn<QByteArray>("surfaceSide"); // the copper of a surface pad
+    QTest::addRow("top") << 1 << QByteArray("top");
+    QTest::addRow("bottom") << 6 << QByteArray("bottom");
+}
+
+void TestBoardProgramReads::pcbrndReadsObjects()
+{
+    QFETCH(int, layer);
+    QFETCH(QByteArray, surfaceSide);
+    const QString file = convertObjects(QStringLiteral("objects%1.pcb").arg(layer), layer);
+    QVERIFY(!file.isEmpty());
+    const Run read = run(python, {tools + "/pcbrnd_objects.py", file, QString::number(layer)});
+    QVERIFY2(read.exitCode == 0, read.err.constData());
+
+    // Mils with y up from the bottom edge; pcb-rnd reads an oval pad as a round-capped line.
+    const double height = m_boardCopper.height();
+    QByteArrayList expected;
+    const QByteArray l = QByteArray::number(layer);
+    for (const TrackSegment &t : m_found.tracks)
+        expected.append("line " + l + " " + mils(t.from.x()) + " " + mils(height - t.from.y()) +
+                        " " + mils(t.to.x()) + " " + mils(height - t.to.y()) + " " + mils(t.width));
+    for (const Pad &p : m_found.pads) {
+        const QByteArray shape = p.shape == PadShape::Rect         ? "rect"
+                                 : mils(p.width) == mils(p.height) ? "round"
+                                                                   : "oblong";
+        expected.append("pad " + (p.drill > 0 ? "bottom+intern+top" : surfaceSide) + " " +
+                        mils(p.centre.x()) + " " + mils(height - p.centre.y()) + " " + shape + " " +
+                        mils(p.width) + " " + mils(p.height) + " " + mils(p.drill));
+    }
+    QByteArrayList objects;
+    QList<Outline> fills;
+    double fillArea = 0;
+    for (const QByteArray &object : read.out.trimmed().split('\n')) {
+        if (!object.startsWith("polygon ")) {
+            objects.append(object);
+            continue;
+        }
+        const QByteArrayList fields = object.split(' ');
+        QCOMPARE(fields[1], l);
+        Outline outline;
+        for (qsizetype i = 2; i + 1 < fields.size(); i += 2)
+            outline.append({fields[i].toDouble(), fields[i + 1].toDouble()});
+        fillArea += area(outline);
+        fills.append(outline);
+    }
+    std::sort(expected.begin(), expected.end());
+    std::sort(objects.begin(), objects.end());
+    QCOMPARE(objects, expected);
+    // The rest: fills that cover exactly its pixels, 2 x 2 mils each.
+    const QByteArrayList rest = rowsOf(m_found.rest);
+    QCOMPARE(cover(fills, rest.first().size(), rest.size(), {2, 2}), expectedCover(rest));
+    QCOMPARE(fillArea, 4.0 * double(m_found.rest.pixelCount()));
+}
+
+// gerbv renders the board five times finer than the scan: the small pixel at each scan pixel's
+// centre shows whether the file puts copper there. That is the objects drawn back and the rest,
+// but where an object's edge, or its hole's, passes within a quarter pixel of the centre: the
+// small pixel is a fifth of a pixel wide, and gerbv leaves a faint seam along the edge of a hole
+// where a track runs over it. Half a pixel off would show far from the edges.
+void TestBoardProgramReads::gerbvDrawsObjects()
+{
+    const QString file = convertObjects(QStringLiteral("objects.gbr"), 1);
+    QVERIFY(!file.isEmpty());
+    const QByteArrayList expected = drawnBack(m_found);
+    const std::vector<bool> nearEdges = nearObjectEdges(m_found, 0.25);
+    const int width = int(expected.first().size());
+    const int height = int(expected.size());
+    const QString png = file + QStringLiteral(".png");
+    const Run render = run(QStringLiteral("gerbv"),
+                           {"-x", "png", "-D", QString::number(5 * objectDpi), "-B", "0", "-O",
+                            "0x0", "-w", QStringLiteral("%1x%2").arg(5 * width).arg(5 * height),
+                            "-b", "#FFFFFF", "-f", "#000000FF", "-o", png, file});
+    QVERIFY2(render.exitCode == 0, render.err.constData());
+    const QImage image(png);
+    QCOMPARE(image.size(), QSize(5 * width, 5 * height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if ((qGray(image.pixel(5 * x + 2, 5 * y + 2)) < 128) != (expected[y][x] == '#'))
+                QVERIFY2(nearEdges[std::size_t(y) * std::size_t(width) + std::size_t(x)],
+                         qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
+}
+
+void TestBoardProgramReads::kicadReadsObjects_data()
+{
+    QTest::addColumn<int>("layer");
+    QTest::addColumn<QByteArray>("layerName");
+    QTest::addColumn<QByteArray>("side");          // the footprints' layer
+    QTest::addColumn<QByteArray>("surfaceLayers"); // a surface pad's layers
+    QTest::addRow("top") << 1 << QByteArray("F.Cu") << QByteArray("F.Cu")
+                         << QByteArray("F.Cu,F.Paste,F.Mask");
+    QTest::addRow("inner") << 3 << QByteArray("In2.Cu") << QByteArray("F.Cu")
+                           << QByteArray("In2.Cu");
+    QTest::addRow("bottom") << 6 << QByteArray("B.Cu") << QByteArray("B.Cu")
+                            << QByteArray("B.Cu,B.Paste,B.Mask");
+}
+
+void TestBoardProgramReads::kicadReadsObjects()
+{
+    QFETCH(int, layer);
+    QFETCH(QByteArray, layerName);
+    QFETCH(QByteArray, side);
+    QFETCH(QByteArray, surfaceLayers);
+    const QString file = convertObjects(QStringLiteral("objects%1.kicad_pcb").arg(layer), layer);
+    QVERIFY(!file.isEmpty());
+    const QByteArray pixel = nanometres(1);
+    const Run read =
+        run(python, {tools + "/kicad_board.py", file, QString::number(m_boardCopper.width()),
+                     QString::number(m_boardCopper.height()), pixel, pixel});
+    QVERIFY2(read.exitCode == 0 && read.err.isEmpty(), read.err.constData());
+
+    QByteArrayList expected;
+    for (const TrackSegment &t : m_found.tracks)
+        expected.append("track " + layerName + " " + nanometres(t.from.x()) + " " +
+                        nanometres(t.from.y()) + " " + nanometres(t.to.x()) + " " +
+                        nanometres(t.to.y()) + " " + nanometres(t.width));
+    int footprints = 0;
+    for (const Pad &p : m_found.pads) {
+        const QByteArray at = nanometres(p.centre.x()) + " " + nanometres(p.centre.y()) + " ";
+        if (p.via) {
+            expected.append("via " + at + nanometres(p.width) + " " + nanometres(p.drill) +
+                            " F.Cu B.Cu through");
+            continue;
+        }
+        const QByteArray shape = p.shape == PadShape::Round  ? "Circle"
+                                 : p.shape == PadShape::Rect ? "Rect"
+                                                             : "Oval";
+        expected.append("pad P" + QByteArray::number(++footprints) + " hidden " + side + " " + at +
+                        shape + " " + nanometres(p.width) + " " + nanometres(p.height) + " " +
+                        nanometres(p.drill) + " " +
+                        (p.drill > 0 ? "PTH *.Cu,B.Mask,F.Mask" : "SMD " + surfaceLayers));
+    }
+    QByteArrayList lines = read.out.trimmed().split('\n');
+    lines.takeFirst(); // the copper layers
+    QByteArrayList objects;
+    while (!lines.isEmpty() && lines.first() != "pixels") {
+        const QByteArray line = lines.takeFirst();
+        if (line.startsWith("shape "))
+            QVERIFY2(line.startsWith("shape " + layerName + " Polygon filled 0 "), line);
+        else
+            objects.append(line);
+    }
+    std::sort(expected.begin(), expected.end());
+    std::sort(objects.begin(), objects.end());
+    QCOMPARE(objects, expected);
+    // The rest, pours with their holes, covers exactly its own pixels.
+    QVERIFY(!lines.isEmpty());
+    lines.takeFirst();
+    QStringList held;
+    for (const QByteArray &line : lines)
+        held.append(QString::fromLatin1(line));
+    QCOMPARE(held, expectedCover(rowsOf(m_found.rest)));
 }
 
 QTEST_GUILESS_MAIN(TestBoardProgramReads)

@@ -244,6 +244,15 @@ void TestConvertCli::failsCleanly_data()
     QTest::addRow("Gerber holds no tracks")
         << QStringList{"-c", "255", "-f", "gbr", "--shapes", "tracks", bmp, out} << 2
         << "A GBR file cannot hold tracks";
+    QTest::addRow("ASC holds no objects")
+        << QStringList{"-c", "255", "-f", "asc", "--shapes", "objects", bmp, out} << 2
+        << "A ASC file cannot hold objects; it holds tracks, rects";
+    QTest::addRow("objects off the copper layers")
+        << QStringList{"-c", "255", "-l", "7", "--shapes", "objects", bmp, out} << 1
+        << "choose a copper layer (1 to 6) for objects";
+    QTest::addRow("objects in pixels that are not square")
+        << QStringList{"-c", "255", "-x", "600", "-y", "300", "--shapes", "objects", bmp, out} << 1
+        << "Objects are recognised only in square pixels";
     QTest::addRow("pixels finer than KiCad's grid")
         << QStringList{"-c", "255", "-f", "kicad", "-x", "30000000", bmp, out} << 1
         << "grid of 1 nm";

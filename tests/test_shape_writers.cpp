@@ -31,12 +31,50 @@ OutputSettings smallPicture(std::int32_t layer = 1)
 const PolygonShape frame{{{0, 0}, {6, 0}, {6, 5}, {0, 5}}, {{{1, 1}, {1, 4}, {5, 4}, {5, 1}}}};
 const PolygonShape island{{{2, 2}, {4, 2}, {4, 3}, {2, 3}}, {}};
 
-// The shapes one golden file holds, by kind; a run hands a writer one kind, but the records do
-// not depend on that.
+// The shapes one golden file holds, by kind, in the order a run hands them over; a run hands a
+// writer one kind (or objects and the rest), but the records do not depend on that.
 struct Shapes
 {
     QList<RectShape> rects;
     QList<PolygonShape> polygons;
+    QList<TrackSegment> tracks;
+    QList<Pad> pads;
+};
+
+Pad makePad(QPointF centre, PadShape shape, QSizeF size, double drill = 0, bool via = false,
+            double angleDegrees = 0)
+{
+    Pad pad;
+    pad.centre = centre;
+    pad.shape = shape;
+    pad.width = size.width();
+    pad.height = size.height();
+    pad.drill = drill;
+    pad.via = via;
+    pad.angleDegrees = angleDegrees;
+    return pad;
+}
+
+// A 10 x 8 picture at 600 dpi, square pixels as objects need.
+OutputSettings objectPicture()
+{
+    OutputSettings settings;
+    settings.pictureWidth = 10;
+    settings.pictureHeight = 8;
+    settings.xres = 600;
+    settings.yres = 600;
+    return settings;
+}
+
+// Tracks across, aslant and of nearly the first width; a via and a drilled round pad alike but for
+// their use; a surface rectangle; a drilled oblong turned a quarter; and a square of the rest.
+const Shapes objects{
+    {{0, 7, 2, 8}},
+    {{{{0, 7}, {2, 7}, {2, 8}, {0, 8}}, {}}},
+    {{{0.5, 1.5}, {6.5, 1.5}, 2}, {{1.5, 2.5}, {4.5, 5.5}, 1.25}, {{9.5, 0.5}, {9.5, 3.25}, 2.01}},
+    {makePad({8.5, 1.5}, PadShape::Round, {3, 3}, 1.5, true),
+     makePad({2.5, 5.5}, PadShape::Round, {3, 3}, 1.5), makePad({6.5, 6.5}, PadShape::Rect, {2, 3}),
+     makePad({8.25, 5.5}, PadShape::Oblong, {4, 2}, 1, false, 90)},
 };
 
 QByteArray wholeFile(const OutputFormat &format, const OutputSettings &settings,
@@ -49,6 +87,10 @@ QByteArray wholeFile(const OutputFormat &format, const OutputSettings &settings,
         writer->rect(out, rect);
     for (const PolygonShape &polygon : shapes.polygons)
         writer->polygon(out, polygon);
+    for (const TrackSegment &track : shapes.tracks)
+        writer->trackSegment(out, track);
+    for (const Pad &pad : shapes.pads)
+        writer->pad(out, pad);
     writer->trailer(out);
     return QByteArray::fromStdString(out);
 }
@@ -71,6 +113,9 @@ class TestShapeWriters : public QObject
 private slots:
     void pixelsToNanometres_data();
     void pixelsToNanometres();
+    void positionsToNanometres_data();
+    void positionsToNanometres();
+    void wholePositionsOnTheGrid();
     void metricLimits_data();
     void metricLimits();
     void goldenFiles_data();
@@ -79,6 +124,9 @@ private slots:
     void gerberLayers();
     void kicadLayers_data();
     void kicadLayers();
+    void pcbSurfacePads_data();
+    void pcbSurfacePads();
+    void padsStandUpright();
 };
 
 void TestShapeWriters::pixelsToNanometres_data()
@@ -104,6 +152,37 @@ void TestShapeWriters::pixelsToNanometres()
     QFETCH(QList<qint64>, nanometres);
     for (qsizetype k = 0; k < pixels.size(); ++k)
         QCOMPARE(toNanometres(pixels[k], dpi), nanometres[k]);
+}
+
+void TestShapeWriters::positionsToNanometres_data()
+{
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<double>("pixels");
+    QTest::addColumn<qint64>("nanometres");
+    QTest::addRow("600 dpi: a pixel centre") << 600 << 0.5 << qint64(21167);
+    QTest::addRow("600 dpi: the last centre of an A4 row") << 600 << 4959.5 << qint64(209952167);
+    QTest::addRow("600 dpi: a fraction") << 600 << 7.3 << qint64(309033);
+    QTest::addRow("600 dpi: before the picture") << 600 << -0.25 << qint64(-10583);
+    QTest::addRow("10160000 dpi: halves go up") << 10160000 << 1.0 << qint64(3);
+    QTest::addRow("10160000 dpi: below zero too") << 10160000 << -1.0 << qint64(-2);
+    QTest::addRow("1 dpi: products beyond 32 bits")
+        << 1 << 2147483647.5 << qint64(54546084646500000);
+}
+
+void TestShapeWriters::positionsToNanometres()
+{
+    QFETCH(int, dpi);
+    QFETCH(double, pixels);
+    QFETCH(qint64, nanometres);
+    QCOMPARE(nanometresAt(pixels, dpi), nanometres);
+}
+
+// Objects land exactly on the grid lines the shapes of the same picture use.
+void TestShapeWriters::wholePositionsOnTheGrid()
+{
+    for (const std::int32_t dpi : {1, 254, 300, 600, 1199, 2400, 10160000, 25400000})
+        for (std::int64_t pixels = 0; pixels < 5000; ++pixels)
+            QCOMPARE(nanometresAt(double(pixels), dpi), toNanometres(pixels, dpi));
 }
 
 void TestShapeWriters::metricLimits_data()
@@ -150,27 +229,40 @@ void TestShapeWriters::metricLimits()
 void TestShapeWriters::goldenFiles_data()
 {
     QTest::addColumn<QString>("format");
-    QTest::addColumn<int>("lineIdBefore");
+    QTest::addColumn<OutputSettings>("settings");
     QTest::addColumn<Shapes>("shapes");
     QTest::addColumn<QString>("golden");
     const QList<RectShape> rects{{0, 0, 6, 1}, {0, 1, 1, 4}, {2, 2, 4, 3}};
-    QTest::addRow("PCB fills") << "PCB" << 0 << Shapes{rects, {}} << "rects.PCB";
+    OutputSettings numberedOn = smallPicture();
+    numberedOn.lineIdBefore = 6;
+    QTest::addRow("PCB fills") << "PCB" << smallPicture() << Shapes{rects, {}, {}, {}}
+                               << "rects.PCB";
     QTest::addRow("ASC copper pieces, numbered on")
-        << "ASC" << 6 << Shapes{rects, {}} << "rects.ASC";
+        << "ASC" << numberedOn << Shapes{rects, {}, {}, {}} << "rects.ASC";
     QTest::addRow("Gerber regions, the hole clear, the island on it")
-        << "GBR" << 0 << Shapes{{{5, 4, 6, 5}}, {frame, island}} << "shapes.gbr";
+        << "GBR" << smallPicture() << Shapes{{{5, 4, 6, 5}}, {frame, island}, {}, {}}
+        << "shapes.gbr";
     QTest::addRow("KiCad filled polygons and rectangles")
-        << "KICAD" << 0 << Shapes{{{5, 4, 6, 5}}, {island}} << "shapes.kicad_pcb";
+        << "KICAD" << smallPicture() << Shapes{{{5, 4, 6, 5}}, {island}, {}, {}}
+        << "shapes.kicad_pcb";
+    // Each format gets the rest as the kind it holds: PCB rectangles, the others polygons.
+    QTest::addRow("PCB objects: tracks, pads, a via, fills")
+        << "PCB" << objectPicture() << Shapes{objects.rects, {}, objects.tracks, objects.pads}
+        << "objects.PCB";
+    QTest::addRow("Gerber objects: draws, flashes, a region")
+        << "GBR" << objectPicture() << Shapes{{}, objects.polygons, objects.tracks, objects.pads}
+        << "objects.gbr";
+    QTest::addRow("KiCad objects: segments, a via, footprints, a polygon")
+        << "KICAD" << objectPicture() << Shapes{{}, objects.polygons, objects.tracks, objects.pads}
+        << "objects.kicad_pcb";
 }
 
 void TestShapeWriters::goldenFiles()
 {
     QFETCH(QString, format);
-    QFETCH(int, lineIdBefore);
+    QFETCH(OutputSettings, settings);
     QFETCH(Shapes, shapes);
     QFETCH(QString, golden);
-    OutputSettings settings = smallPicture();
-    settings.lineIdBefore = lineIdBefore;
     QCOMPARE(wholeFile(*formatNamed(format), settings, shapes), readGolden(golden));
 }
 
@@ -219,12 +311,58 @@ void TestShapeWriters::kicadLayers()
     QFETCH(QByteArray, name);
     QFETCH(bool, innerLayers);
     const QByteArray file =
-        wholeFile(kicadFormat(), smallPicture(layer), {{{0, 0, 1, 1}}, {island}});
+        wholeFile(kicadFormat(), smallPicture(layer), {{{0, 0, 1, 1}}, {island}, {}, {}});
     QCOMPARE(file.count("(layer \"" + name + "\")"), 2);
     QCOMPARE(file.count("(layer "), 2);
     for (const char *inner : {"(1 \"In1.Cu\" signal)", "(2 \"In2.Cu\" signal)",
                               "(3 \"In3.Cu\" signal)", "(4 \"In4.Cu\" signal)"})
         QCOMPARE(file.contains(inner), innerLayers);
+}
+
+void TestShapeWriters::pcbSurfacePads_data()
+{
+    QTest::addColumn<int>("layer");
+    QTest::addColumn<Pad>("pad");
+    QTest::addColumn<QByteArray>("records");
+    // 600 dpi, 8 rows: x and y in mils are 1.667 x the pixels, y from the bottom edge.
+    const Pad round = makePad({2.5, 2.5}, PadShape::Round, {3, 3});
+    const Pad oblong = makePad({5.5, 3.5}, PadShape::Oblong, {4, 2});
+    const Pad rect = makePad({6.5, 6.5}, PadShape::Rect, {2, 3});
+    QTest::addRow("top: a pad") << 1 << rect << QByteArray("FP\r\n11 2 3 5 2 0 1 1\r\nP1\r\n");
+    QTest::addRow("bottom: a pad") << 6 << oblong << QByteArray("FP\r\n9 7 7 3 1 0 1 6\r\nP1\r\n");
+    QTest::addRow("inner, round: a dot of track")
+        << 3 << round << QByteArray("FT\r\n4 9 4 9 5 3 1\r\n");
+    QTest::addRow("inner, oblong: a track along it")
+        << 3 << oblong << QByteArray("FT\r\n7 7 11 7 3 3 1\r\n");
+    QTest::addRow("inner, rectangle: a fill") << 4 << rect << QByteArray("FF\r\n9 0 12 5 4\r\n");
+    QTest::addRow("inner, drilled: a pad through every layer")
+        << 2 << makePad({2.5, 2.5}, PadShape::Round, {3, 3}, 1.5)
+        << QByteArray("FP\r\n4 9 5 5 1 2 1 13\r\nP1\r\n");
+}
+
+// Readers take the format's surface pads on the outer copper layers only.
+void TestShapeWriters::pcbSurfacePads()
+{
+    QFETCH(int, layer);
+    QFETCH(Pad, pad);
+    QFETCH(QByteArray, records);
+    OutputSettings settings = objectPicture();
+    settings.layer = layer;
+    std::string out;
+    pcbFormat().createWriter(settings)->pad(out, pad);
+    QCOMPARE(QByteArray::fromStdString(out), records);
+}
+
+void TestShapeWriters::padsStandUpright()
+{
+    const Pad turned = makePad({5, 4}, PadShape::Rect, {2, 4}, 0, false, 30);
+    for (const OutputFormat *format : outputFormats()) {
+        if (!format->holds(ShapeKind::Objects))
+            continue;
+        std::string out;
+        QVERIFY_THROWS_EXCEPTION(std::logic_error,
+                                 format->createWriter(objectPicture())->pad(out, turned));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestShapeWriters)

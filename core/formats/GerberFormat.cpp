@@ -1,5 +1,6 @@
 #include "formats/GerberFormat.h"
 
+#include "formats/GerberApertures.h"
 #include "formats/MetricGrid.h"
 #include "formats/RecordWriter.h"
 
@@ -22,12 +23,30 @@ const char *fileFunction(std::int32_t layer)
     return layer >= 1 && layer <= 8 ? functions[layer] : nullptr;
 }
 
+bool isCopper(std::int32_t layer)
+{
+    return layer >= 1 && layer <= 6;
+}
+
+// An aperture's size in millimetres, on a grid of 1 um: measured widths and sizes hold no finer
+// detail, and on a coarser grid than the positions' equal ones meet, so an aperture serves many
+// objects (on a dense A4 page 18,500 widths became 1,300; gerbv takes no more than 9,990).
+std::string apertureSize(std::int64_t nanometres)
+{
+    constexpr std::int64_t grid = 1000;
+    std::string text;
+    RecordWriter record(text, RecordWriter::longestNumber + 7);
+    writeMillimetres(record, (nanometres + grid / 2) / grid * grid);
+    return text;
+}
+
 class GerberWriter final : public ShapeWriter
 {
 public:
     explicit GerberWriter(const OutputSettings &settings)
         : ShapeWriter(settings),
-          m_grid(settings, MetricGrid::YAxis::Up, largestCoordinate, QStringLiteral("Gerber"))
+          m_grid(settings, MetricGrid::YAxis::Up, largestCoordinate, QStringLiteral("Gerber")),
+          m_apertures(isCopper(settings.layer))
     {
     }
 
@@ -42,9 +61,7 @@ public:
         out += "%TF.FilePolarity,Positive*%\n"
                "%FSLAX46Y46*%\n"
                "%MOMM*%\n";
-        // Regions take the aperture attributes in force where they are drawn.
-        if (settings().layer >= 1 && settings().layer <= 6)
-            out += "%TA.AperFunction,Conductor*%\n";
+        m_apertures.setFunction(out, AperFunction::Conductor);
         out += "G01*\n";
     }
 
@@ -57,6 +74,7 @@ public:
                                                 {rect.right, rect.bottom},
                                                 {rect.left, rect.bottom}}};
         setPolarity(out, Polarity::Dark);
+        m_apertures.setFunction(out, AperFunction::Conductor);
         region(out, corners);
     }
 
@@ -65,12 +83,49 @@ public:
     void polygon(std::string &out, const PolygonShape &polygon) override
     {
         setPolarity(out, Polarity::Dark);
+        m_apertures.setFunction(out, AperFunction::Conductor);
         region(out, polygon.outline);
         if (polygon.holes.empty())
             return;
         setPolarity(out, Polarity::Clear);
         for (const Contour &hole : polygon.holes)
             region(out, hole);
+    }
+
+    // A draw with a circle as wide as the track: round caps at both ends, as the track is.
+    void trackSegment(std::string &out, const TrackSegment &track) override
+    {
+        setPolarity(out, Polarity::Dark);
+        m_apertures.select(out, AperFunction::Conductor,
+                           "C," + apertureSize(m_grid.length(track.width)));
+        RecordWriter record(out, 4 * RecordWriter::longestNumber + 16);
+        writePoint(record, track.from);
+        record.text("D02*\n");
+        writePoint(record, track.to);
+        record.text("D01*\n");
+    }
+
+    // A flash of the pad's own shape. A drill is the aperture's hole: the copper is the ring the
+    // scan shows, while whatever else is drawn there stays.
+    void pad(std::string &out, const Pad &pad) override
+    {
+        const QSizeF size = uprightPadSize(pad);
+        std::string shape = pad.shape == PadShape::Round  ? "C,"
+                            : pad.shape == PadShape::Rect ? "R,"
+                                                          : "O,";
+        shape += apertureSize(m_grid.length(size.width()));
+        if (pad.shape != PadShape::Round)
+            shape += "X" + apertureSize(m_grid.length(size.height()));
+        if (pad.drill > 0)
+            shape += "X" + apertureSize(m_grid.length(pad.drill));
+        const AperFunction function = pad.via         ? AperFunction::ViaPad
+                                      : pad.drill > 0 ? AperFunction::ComponentPad
+                                                      : AperFunction::SmdPad;
+        setPolarity(out, Polarity::Dark);
+        m_apertures.select(out, function, shape);
+        RecordWriter record(out, 2 * RecordWriter::longestNumber + 8);
+        writePoint(record, pad.centre);
+        record.text("D03*\n");
     }
 
 private:
@@ -123,7 +178,16 @@ private:
         out += "G37*\n";
     }
 
+    void writePoint(RecordWriter &record, QPointF point) const
+    {
+        record.text("X");
+        record.number(m_grid.xAt(point.x()));
+        record.text("Y");
+        record.number(m_grid.yAt(point.y()));
+    }
+
     MetricGrid m_grid;
+    GerberApertures m_apertures;
     Polarity m_polarity = Polarity::Dark; // as the file starts
 };
 
@@ -136,7 +200,7 @@ const OutputFormat &gerberFormat()
         {QStringLiteral("gbr"), QStringLiteral("gtl"), QStringLiteral("gbl")},
         QStringLiteral("Gerber|*.gbr;*.gtl;*.gbl"),
         QStringLiteral(".gbr"),
-        {ShapeKind::Polygons, ShapeKind::Rects},
+        {ShapeKind::Polygons, ShapeKind::Rects, ShapeKind::Objects},
         [](const OutputSettings &settings) -> std::unique_ptr<ShapeWriter> {
             return std::make_unique<GerberWriter>(settings);
         },

@@ -13,8 +13,11 @@ namespace {
 // KiCad holds coordinates as 32-bit nanometres.
 constexpr std::int64_t largestCoordinate = std::numeric_limits<std::int32_t>::max();
 
-// The most writePoint writes: two millimetre numbers and a blank.
-constexpr std::size_t longestPoint = 2 * (RecordWriter::longestNumber + 7) + 1;
+// The most writeMillimetres writes: a number, its point and six decimals.
+constexpr std::size_t longestMillimetres = RecordWriter::longestNumber + 7;
+
+// The most writePoint or writePosition writes: two millimetre numbers and a blank.
+constexpr std::size_t longestPoint = 2 * longestMillimetres + 1;
 
 // Corners written on one line of a polygon; KiCad's reader refuses very long lines.
 constexpr std::size_t cornersPerLine = 4;
@@ -33,6 +36,35 @@ bool isInnerLayer(std::int32_t layer)
     return layer >= 2 && layer <= 5;
 }
 
+const char *padShapeName(PadShape shape)
+{
+    switch (shape) {
+    case PadShape::Round:
+        return "circle";
+    case PadShape::Rect:
+        return "rect";
+    case PadShape::Oblong:
+        return "oval";
+    }
+    return "circle";
+}
+
+// A footprint lies on the front or the back: the back when the copper is the bottom layer.
+struct BoardSide
+{
+    const char *copper;
+    const char *silk;
+    const char *fab;
+    const char *textEnd; // back texts read mirrored
+};
+
+BoardSide sideOf(std::int32_t layer)
+{
+    if (layer == 6)
+        return {"B.Cu", "B.SilkS", "B.Fab", ") (justify mirror))"};
+    return {"F.Cu", "F.SilkS", "F.Fab", "))"};
+}
+
 class KicadWriter final : public ShapeWriter
 {
 public:
@@ -40,7 +72,9 @@ public:
         : ShapeWriter(settings),
           m_grid(settings, MetricGrid::YAxis::Down, largestCoordinate, QStringLiteral("KiCad")),
           m_shapeEnd(std::string(") (layer \"") + layerName(settings.layer) +
-                     "\") (width 0) (fill solid))\n")
+                     "\") (width 0) (fill solid))\n"),
+          m_trackEnd(std::string(") (layer \"") + layerName(settings.layer) + "\") (net 0))\n"),
+          m_surfaceLayers(surfacePadLayers(settings.layer))
     {
     }
 
@@ -112,7 +146,84 @@ public:
         }
     }
 
+    void trackSegment(std::string &out, const TrackSegment &track) override
+    {
+        RecordWriter record(out, 60 + 2 * longestPoint + longestMillimetres + m_trackEnd.size());
+        record.text("  (segment (start ");
+        writePosition(record, track.from);
+        record.text(") (end ");
+        writePosition(record, track.to);
+        record.text(") (width ");
+        writeMillimetres(record, m_grid.length(track.width));
+        record.text(m_trackEnd);
+    }
+
+    // A via joins the outer copper layers whatever the layer; any other pad gets a footprint of
+    // its own, with a hidden reference, on the side the copper lies on.
+    void pad(std::string &out, const Pad &pad) override
+    {
+        const QSizeF size = uprightPadSize(pad);
+        if (pad.via) {
+            RecordWriter record(out, 80 + longestPoint + 2 * longestMillimetres);
+            record.text("  (via (at ");
+            writePosition(record, pad.centre);
+            record.text(") (size ");
+            writeMillimetres(record, m_grid.length(size.width()));
+            record.text(") (drill ");
+            writeMillimetres(record, m_grid.length(pad.drill));
+            record.text(") (layers \"F.Cu\" \"B.Cu\") (net 0))\n");
+            return;
+        }
+        const BoardSide side = sideOf(settings().layer);
+        const bool drilled = pad.drill > 0;
+        const std::string reference = "P" + std::to_string(++m_footprints);
+        RecordWriter record(out, 600 + longestPoint + 3 * longestMillimetres + reference.size() +
+                                     m_surfaceLayers.size());
+        record.text("  (footprint \"Ostrel:Pad\" (layer \"");
+        record.text(side.copper);
+        record.text("\")\n    (at ");
+        writePosition(record, pad.centre);
+        record.text(drilled ? ")\n    (attr through_hole)\n" : ")\n    (attr smd)\n");
+        record.text("    (fp_text reference \"");
+        record.text(reference);
+        record.text("\" (at 0 0) (layer \"");
+        record.text(side.silk);
+        record.text("\") hide\n      (effects (font (size 1 1) (thickness 0.15)");
+        record.text(side.textEnd);
+        record.text(")\n    (fp_text value \"Pad\" (at 0 0) (layer \"");
+        record.text(side.fab);
+        record.text("\") hide\n      (effects (font (size 1 1) (thickness 0.15)");
+        record.text(side.textEnd);
+        record.text(")\n    (pad \"1\" ");
+        record.text(drilled ? "thru_hole " : "smd ");
+        record.text(padShapeName(pad.shape));
+        record.text(" (at 0 0) (size ");
+        writeMillimetres(record, m_grid.length(size.width()));
+        record.text(" ");
+        writeMillimetres(record, m_grid.length(size.height()));
+        if (drilled) {
+            record.text(") (drill ");
+            writeMillimetres(record, m_grid.length(pad.drill));
+            record.text(") (layers \"*.Cu\" \"*.Mask\"))\n  )\n");
+        } else {
+            record.text(") (layers ");
+            record.text(m_surfaceLayers);
+            record.text("))\n  )\n");
+        }
+    }
+
 private:
+    // An outer layer's surface pads take solder paste and a mask opening; an inner layer's only
+    // the copper.
+    static std::string surfacePadLayers(std::int32_t layer)
+    {
+        if (layer == 1)
+            return "\"F.Cu\" \"F.Paste\" \"F.Mask\"";
+        if (layer == 6)
+            return "\"B.Cu\" \"B.Paste\" \"B.Mask\"";
+        return std::string("\"") + layerName(layer) + "\"";
+    }
+
     // A line of corners at a time, so that a polygon of a million corners reserves no more
     // room than it takes.
     void writePolygon(std::string &out, std::span<const GridPoint> corners)
@@ -141,8 +252,18 @@ private:
         writeMillimetres(record, m_grid.y(point.y));
     }
 
+    void writePosition(RecordWriter &record, QPointF point) const
+    {
+        writeMillimetres(record, m_grid.xAt(point.x()));
+        record.text(" ");
+        writeMillimetres(record, m_grid.yAt(point.y()));
+    }
+
     MetricGrid m_grid;
     std::string m_shapeEnd; // what follows the geometry: layer, no outline, filled
+    std::string m_trackEnd; // what follows a track's width: layer, no net
+    std::string m_surfaceLayers;
+    std::int32_t m_footprints = 0;
 };
 
 } // namespace
@@ -154,7 +275,7 @@ const OutputFormat &kicadFormat()
         {QStringLiteral("kicad_pcb")},
         QStringLiteral("KiCad|*.kicad_pcb"),
         QStringLiteral(".kicad_pcb"),
-        {ShapeKind::Polygons, ShapeKind::Rects},
+        {ShapeKind::Polygons, ShapeKind::Rects, ShapeKind::Objects},
         [](const OutputSettings &settings) -> std::unique_ptr<ShapeWriter> {
             return std::make_unique<KicadWriter>(settings);
         },

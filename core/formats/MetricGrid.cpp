@@ -2,6 +2,8 @@
 
 #include "OstrelError.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr std::int32_t finestDotsPerInch = 25'400'000; // a pixel of one nanometre
@@ -28,8 +30,29 @@ MetricGrid::MetricGrid(const OutputSettings &settings, YAxis yAxis, std::int64_t
                 .arg(double(largestNanometres) / 1e6, 0, 'f', 1));
 }
 
+std::int64_t nanometresAt(double pixels, std::int32_t dotsPerInch)
+{
+    // Whole pixels in integers, as toNanometres does; only the fraction, less than a pixel, goes
+    // through floating point, where it is far finer than a nanometre.
+    const double whole = std::floor(pixels);
+    const double fraction = pixels - whole;
+    const std::int64_t scaled = std::int64_t(whole) * 25'400'000;
+    std::int64_t quotient = scaled / dotsPerInch;
+    std::int64_t remainder = scaled % dotsPerInch;
+    if (remainder < 0) {
+        remainder += dotsPerInch;
+        --quotient;
+    }
+    const double rest = (double(remainder) + fraction * 25'400'000) / dotsPerInch;
+    return quotient + std::int64_t(std::floor(rest + 0.5));
+}
+
 void writeMillimetres(RecordWriter &record, std::int64_t nanometres)
 {
+    if (nanometres < 0) {
+        record.text("-");
+        nanometres = -nanometres;
+    }
     record.number(nanometres / 1'000'000);
     std::int32_t fraction = std::int32_t(nanometres % 1'000'000);
     if (fraction == 0)

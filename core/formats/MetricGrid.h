@@ -12,6 +12,11 @@ constexpr std::int64_t toNanometres(std::int64_t pixels, std::int32_t dotsPerInc
     return (pixels * 50'800'000 + dotsPerInch) / (2 * std::int64_t(dotsPerInch));
 }
 
+// A position or length in pixels, any fraction, to nanometres: the same rounding as toNanometres,
+// so whole pixels land exactly where the shapes' grid lines do. Negative positions round as the
+// line through them would.
+std::int64_t nanometresAt(double pixels, std::int32_t dotsPerInch);
+
 // Picture pixels to the nanometres of the metric formats. Every coordinate goes through the same
 // function of its grid line, so corners that shapes share stay shared.
 class MetricGrid
@@ -34,6 +39,15 @@ public:
         return toNanometres(m_yAxis == YAxis::Up ? m_height - gridY : gridY, m_yres);
     }
 
+    // Objects: positions and lengths anywhere between the grid lines. Lengths are measured
+    // along x; objects are recognised only in square pixels.
+    std::int64_t xAt(double x) const { return nanometresAt(x, m_xres); }
+    std::int64_t yAt(double y) const
+    {
+        return nanometresAt(m_yAxis == YAxis::Up ? m_height - y : y, m_yres);
+    }
+    std::int64_t length(double pixels) const { return nanometresAt(pixels, m_xres); }
+
 private:
     std::int32_t m_xres;
     std::int32_t m_yres;
@@ -41,6 +55,6 @@ private:
     YAxis m_yAxis;
 };
 
-// Nanometres (not negative) as millimetres with up to six decimals and no trailing zeros: "12.7",
-// "0.000001", "3".
+// Nanometres as millimetres with up to six decimals and no trailing zeros: "12.7", "0.000001",
+// "3", "-0.5".
 void writeMillimetres(RecordWriter &record, std::int64_t nanometres);

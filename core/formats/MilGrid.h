@@ -11,7 +11,7 @@ class MilGrid
 public:
     explicit MilGrid(const OutputSettings &settings)
         : m_xScale(milsPerPixel(settings.xres)), m_yScale(milsPerPixel(settings.yres)),
-          m_width(settings.pictureWidth), m_height(settings.pictureHeight)
+          m_width(settings.pictureWidth), m_height(settings.pictureHeight), m_xres(settings.xres)
     {
     }
 
@@ -27,9 +27,22 @@ public:
         return x(track.end == m_width ? m_width - 1 : track.end);
     }
 
+    // Objects: positions anywhere between the grid lines on the same scale, and lengths (along
+    // x; objects are recognised only in square pixels) as pixels x 1000 / dpi, halves to even.
+    std::int64_t xAt(double x) const { return std::int64_t(std::rint(double(m_xScale) * x)); }
+    std::int64_t yAt(double y) const
+    {
+        return std::int64_t(std::rint(double(m_yScale) * (m_height - y)));
+    }
+    std::int64_t length(double pixels) const
+    {
+        return std::int64_t(std::rint(pixels * 1000 / m_xres));
+    }
+
 private:
     float m_xScale;
     float m_yScale;
     std::int32_t m_width;
     std::int32_t m_height;
+    std::int32_t m_xres;
 };

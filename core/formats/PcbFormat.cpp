@@ -5,6 +5,9 @@
 
 namespace {
 
+// The layer the format's multi-layer pads go on: through every copper layer.
+constexpr std::string_view multiLayer = "13";
+
 class PcbWriter final : public ShapeWriter
 {
 public:
@@ -19,17 +22,51 @@ public:
     void track(std::string &out, const TrackShape &track) override
     {
         const std::int64_t y = m_grid.trackY(track);
-        const std::string &width = settings().widthText;
+        trackRecord(out, m_grid.trackX1(track), y, m_grid.trackX2(track), y, settings().widthText);
+    }
+
+    // A fill covers its corners' mils exactly, so neighbouring fills share their edges.
+    void rect(std::string &out, const RectShape &rect) override
+    {
+        fillRecord(out, m_grid.x(rect.left), m_grid.y(rect.bottom), m_grid.x(rect.right),
+                   m_grid.y(rect.top));
+    }
+
+    void trackSegment(std::string &out, const TrackSegment &track) override
+    {
+        trackRecord(out, m_grid.xAt(track.from.x()), m_grid.yAt(track.from.y()),
+                    m_grid.xAt(track.to.x()), m_grid.yAt(track.to.y()),
+                    std::to_string(m_grid.length(track.width)));
+    }
+
+    // Vias as via records, drilled pads as pads through every layer, surface pads as pads on
+    // the outer copper layer chosen. Readers take surface pads on no other layer, so there the
+    // pad's copper goes in as a track (round and oblong) or a fill (rectangle).
+    void pad(std::string &out, const Pad &pad) override
+    {
+        const QSizeF size = uprightPadSize(pad);
+        const std::int64_t x = m_grid.xAt(pad.centre.x());
+        const std::int64_t y = m_grid.yAt(pad.centre.y());
+        if (pad.via) {
+            RecordWriter record(out, 10 + 4 * RecordWriter::longestNumber);
+            record.text("FV\r\n");
+            numbers(record, {x, y, m_grid.length(size.width()), m_grid.length(pad.drill)});
+            record.text("\r\n");
+        } else if (pad.drill > 0 || settings().layer == 1 || settings().layer == 6) {
+            padRecord(out, pad, size, x, y);
+        } else {
+            padCopper(out, pad, size);
+        }
+    }
+
+private:
+    void trackRecord(std::string &out, std::int64_t x1, std::int64_t y1, std::int64_t x2,
+                     std::int64_t y2, std::string_view width)
+    {
         RecordWriter record(out,
                             16 + 4 * RecordWriter::longestNumber + width.size() + m_layer.size());
         record.text("FT\r\n");
-        record.number(m_grid.trackX1(track));
-        record.text(" ");
-        record.number(y);
-        record.text(" ");
-        record.number(m_grid.trackX2(track));
-        record.text(" ");
-        record.number(y);
+        numbers(record, {x1, y1, x2, y2});
         record.text(" ");
         record.text(width);
         record.text(" ");
@@ -37,26 +74,66 @@ public:
         record.text(" 1\r\n");
     }
 
-    // A fill covers its corners' mils exactly, so neighbouring fills share their edges.
-    void rect(std::string &out, const RectShape &rect) override
+    void fillRecord(std::string &out, std::int64_t x1, std::int64_t y1, std::int64_t x2,
+                    std::int64_t y2)
     {
         RecordWriter record(out, 10 + 4 * RecordWriter::longestNumber + m_layer.size());
         record.text("FF\r\n");
-        record.number(m_grid.x(rect.left));
-        record.text(" ");
-        record.number(m_grid.y(rect.bottom));
-        record.text(" ");
-        record.number(m_grid.x(rect.right));
-        record.text(" ");
-        record.number(m_grid.y(rect.top));
+        numbers(record, {x1, y1, x2, y2});
         record.text(" ");
         record.text(m_layer);
         record.text("\r\n");
     }
 
-private:
+    // "x y xsize ysize shape hole planes layer" and the pad's name: shape 1 is round, an oval
+    // when the sizes differ, 2 a rectangle; planes 1 keeps the pad clear of power planes.
+    void padRecord(std::string &out, const Pad &pad, QSizeF size, std::int64_t x, std::int64_t y)
+    {
+        const std::string name = "P" + std::to_string(++m_padsNamed);
+        const std::string_view layer = pad.drill > 0 ? multiLayer : std::string_view(m_layer);
+        RecordWriter record(out, 24 + 6 * RecordWriter::longestNumber + layer.size() + name.size());
+        record.text("FP\r\n");
+        numbers(record, {x, y, m_grid.length(size.width()), m_grid.length(size.height()),
+                         pad.shape == PadShape::Rect ? 2 : 1, m_grid.length(pad.drill)});
+        record.text(" 1 ");
+        record.text(layer);
+        record.text("\r\n");
+        record.text(name);
+        record.text("\r\n");
+    }
+
+    void padCopper(std::string &out, const Pad &pad, QSizeF size)
+    {
+        const QPointF half(size.width() / 2, size.height() / 2);
+        if (pad.shape == PadShape::Rect) {
+            const QPointF topLeft = pad.centre - half;
+            const QPointF bottomRight = pad.centre + half;
+            fillRecord(out, m_grid.xAt(topLeft.x()), m_grid.yAt(bottomRight.y()),
+                       m_grid.xAt(bottomRight.x()), m_grid.yAt(topLeft.y()));
+            return;
+        }
+        // A round-capped track as wide as the pad's shorter side, along its longer one.
+        const bool alongX = size.width() >= size.height();
+        const double reach = std::abs(size.width() - size.height()) / 2;
+        const QPointF axis = alongX ? QPointF(reach, 0) : QPointF(0, reach);
+        trackSegment(out,
+                     {pad.centre - axis, pad.centre + axis, std::min(size.width(), size.height())});
+    }
+
+    static void numbers(RecordWriter &record, std::initializer_list<std::int64_t> values)
+    {
+        bool first = true;
+        for (const std::int64_t value : values) {
+            if (!first)
+                record.text(" ");
+            record.number(value);
+            first = false;
+        }
+    }
+
     MilGrid m_grid;
     std::string m_layer;
+    std::int32_t m_padsNamed = 0;
 };
 
 } // namespace
@@ -68,7 +145,7 @@ const OutputFormat &pcbFormat()
         {QStringLiteral("pcb")},
         QStringLiteral("PCB|*.PCB"),
         QStringLiteral(".PCB"),
-        {ShapeKind::Tracks, ShapeKind::Rects},
+        {ShapeKind::Tracks, ShapeKind::Rects, ShapeKind::Objects},
         [](const OutputSettings &settings) -> std::unique_ptr<ShapeWriter> {
             return std::make_unique<PcbWriter>(settings);
         },

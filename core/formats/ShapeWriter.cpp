@@ -1,5 +1,6 @@
 #include "formats/ShapeWriter.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -10,6 +11,15 @@ namespace {
 }
 
 } // namespace
+
+QSizeF uprightPadSize(const Pad &pad)
+{
+    const double quarterTurns = pad.angleDegrees / 90;
+    if (quarterTurns != std::round(quarterTurns))
+        throw std::logic_error("a pad turned by other than quarter turns cannot stand upright");
+    const bool across = std::fmod(std::abs(quarterTurns), 2) == 1;
+    return across ? QSizeF(pad.height, pad.width) : QSizeF(pad.width, pad.height);
+}
 
 void ShapeWriter::track(std::string &, const TrackShape &)
 {

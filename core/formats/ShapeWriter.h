@@ -3,6 +3,7 @@
 #include "objects/BoardObjects.h"
 #include "shapes/Shapes.h"
 
+#include <QSizeF>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -14,10 +15,15 @@ struct OutputSettings
     std::int32_t pictureHeight = 0;
     std::int32_t xres = 600; // dots per inch, at least 1
     std::int32_t yres = 600;
-    std::string widthText = "2"; // track width in mils, as typed (digits, or empty)
-    std::int32_t layer = 1;      // 1 top copper .. 6 bottom copper, 7/8 overlays; 0 none chosen
+    std::string widthText = "2";   // track width in mils, as typed (digits, or empty)
+    std::int32_t layer = 1;        // 1 top copper .. 6 bottom copper, 7/8 overlays; 0 none chosen
     std::int32_t lineIdBefore = 0; // formats that number their records go on after this number
 };
+
+// A pad's extent along x and y: its width and height, swapped after an odd number of quarter
+// turns. The formats' pads stand upright, as found pads do; throws std::logic_error for a pad
+// turned by any other angle.
+QSizeF uprightPadSize(const Pad &pad);
 
 // Turns shapes into the records of one file format. Shapes come in picture pixels (see
 // Shapes.h); the writer alone converts them to its units and its direction of y. Every call

@@ -8,11 +8,19 @@ Prints, with KiCad's own figures:
     copper_layers N
     shape LAYER KIND FILLED WIDTH AREA     one a line: a graphic shape, AREA in square nm
     ...
+    track LAYER X1 Y1 X2 Y2 WIDTH          one a line: a track segment
+    via X Y SIZE DRILL FROM TO THROUGH     THROUGH is "through" for a through via
+    pad REF SHOWN SIDE X Y SHAPE W H DRILL ATTR LAYERS
+                                           one a line for each pad of each footprint: SHOWN
+                                           "shown" or "hidden" (the reference), SIDE the
+                                           footprint's layer, LAYERS the pad's, comma-separated,
+                                           "*.Cu" for every copper layer
     pixels
     ROW                                    ROWS lines of COLUMNS digits each
 
-A digit counts the shapes that hold the centre of that pixel, by KiCad's own hit test, on a grid
-of COLUMNS x ROWS pixels of PIXEL_WIDTH x PIXEL_HEIGHT nm from (0, 0), y down.
+Lengths and positions in nm. A digit counts the graphic shapes that hold the centre of that
+pixel, by KiCad's own hit test, on a grid of COLUMNS x ROWS pixels of PIXEL_WIDTH x PIXEL_HEIGHT
+nm from (0, 0), y down.
 Exit status 0, or 1 when KiCad cannot load the board.
 """
 import sys
@@ -27,6 +35,38 @@ def area(shape):
     if shape.GetShape() == pcbnew.SHAPE_T_POLY:
         return int(shape.GetPolyShape().Area())
     return 0
+
+
+def pad_layers(board, pad):
+    """The pad's layers by name, every copper layer together as "*.Cu"."""
+    layers = list(pad.GetLayerSet().Seq())
+    copper = [layer for layer in layers if pcbnew.IsCopperLayer(layer)]
+    names = []
+    if len(copper) == len(list(pcbnew.LSET.AllCuMask().Seq())):
+        names = ["*.Cu"]
+        layers = [layer for layer in layers if not pcbnew.IsCopperLayer(layer)]
+    return ",".join(names + [board.GetStandardLayerName(layer) for layer in layers])
+
+
+def print_objects(board):
+    layer = board.GetStandardLayerName
+    for track in board.GetTracks():
+        if track.GetClass() == "PCB_VIA":
+            at = track.GetPosition()
+            print("via", at.x, at.y, track.GetWidth(), track.GetDrillValue(),
+                  layer(track.TopLayer()), layer(track.BottomLayer()),
+                  "through" if track.GetViaType() == pcbnew.VIATYPE_THROUGH else "blind")
+        else:
+            start, end = track.GetStart(), track.GetEnd()
+            print("track", layer(track.GetLayer()), start.x, start.y, end.x, end.y,
+                  track.GetWidth())
+    for footprint in board.GetFootprints():
+        shown = "shown" if footprint.Reference().IsVisible() else "hidden"
+        for pad in footprint.Pads():
+            at, size = pad.GetPosition(), pad.GetSize()
+            print("pad", footprint.GetReference(), shown, layer(footprint.GetLayer()), at.x, at.y,
+                  pad.ShowPadShape(), size.x, size.y, pad.GetDrillSizeX(), pad.ShowPadAttr(),
+                  pad_layers(board, pad))
 
 
 def main():
@@ -44,6 +84,7 @@ def main():
     for shape in shapes:
         print("shape", board.GetStandardLayerName(shape.GetLayer()), shape.ShowShape(),
               "filled" if shape.IsFilled() else "outline", shape.GetWidth(), area(shape))
+    print_objects(board)
     print("pixels")
     boxes = [(shape, shape.GetBoundingBox()) for shape in shapes]
     for row in range(rows):

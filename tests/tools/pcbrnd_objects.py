@@ -11,11 +11,17 @@ one a line, in the order pcb-rnd holds them:
     line LAYER X1 Y1 X2 Y2 WIDTH
     polygon LAYER X Y X Y ...
     loop LAYER X Y X Y ...
+    pad SIDES X Y SHAPE WIDTH HEIGHT HOLE
+
+A pad (pcb-rnd's padstack: a free pad or a via) is its copper: SIDES the copper layers it lies
+on, "+"-joined from bottom, intern and top; SHAPE round, oblong (a round-capped line) or rect.
 
 LAYER is the number given when the object lies on the marker's layer, else "?" and pcb-rnd's
 name of its layer (pcb-rnd gives each PADS level a documentation layer of its own). pcb-rnd reads a closed PADS copper piece as its outline, as lines of width 0;
 "loop" is such a closed chain of lines, joined again. A PADS copy also gets an empty line before
 the first line item: pcb-rnd 3.0.6 misreads an item that directly follows a *REMARK* line.
+pcb-rnd reports a pad whose plane field keeps it clear of power planes (the field's usual value)
+as an error; that report alone is no error.
 
 Exit status 0, or 1 with pcb-rnd's messages on stderr.
 """
@@ -31,6 +37,7 @@ UNIT_NM = {"": 1, "nm": 1, "um": 1e3, "mm": 1e6, "cm": 1e7, "m": 1e9, "mil": NM_
            "in": NM_PER_MIL * 1000, "inch": NM_PER_MIL * 1000}
 # PADS levels have no layers of their own in pcb-rnd: each gets a documentation layer.
 DUMMY_LAYER = re.compile(r"invalid layer id \d+ .*creating a dummy doc layer")
+CLEARS_PLANES = re.compile(r"^E: pin clears PWR/GND, ")
 
 
 def with_marker(data, layer):
@@ -81,8 +88,10 @@ def parse_lihata(text):
             node = Node(inline.group(1).strip("{}"))
             read_attributes(node, inline.group(2))
             stack[-1].children.append(node)
-        else:
+        elif "=" in line:
             read_attributes(stack[-1], line)
+        else:
+            stack[-1].rows.append([line])
     return root
 
 
@@ -97,6 +106,34 @@ def board_layers(lihata):
     for index, layer in enumerate(layers.children):
         objects = layer.child("li:objects")
         yield (index, layer.name.split(":", 1)[1]), (objects.children if objects else [])
+
+
+def padstack_prototypes(lihata):
+    """Per prototype: its hole's diameter, the sides its copper lies on, its copper's shape."""
+    board = lihata.child("ha:pcb-rnd-board-v")
+    prototypes = board.child("ha:data").child("li:padstack_prototypes")
+    for prototype in prototypes.children if prototypes else []:
+        sides, shapes = set(), set()
+        for shape in prototype.child("li:shape").children:
+            mask = shape.child("ha:layer_mask").attributes
+            if mask.get("copper") != "1":
+                continue
+            sides |= {side for side in ("bottom", "intern", "top") if mask.get(side) == "1"}
+            if (circle := shape.child("ha:ps_circ")) is not None:
+                dia = nanometres(circle.attributes["dia"])
+                shapes.add(("round", dia, dia))
+            elif (line := shape.child("ha:ps_line")) is not None:
+                a = line.attributes
+                x1, y1, x2, y2, thickness = (nanometres(a[k]) for k in
+                                             ("x1", "y1", "x2", "y2", "thickness"))
+                shapes.add(("oblong", abs(x2 - x1) + thickness, abs(y2 - y1) + thickness))
+            else:
+                corners = [nanometres(row[0]) for row in shape.child("li:ps_poly").rows]
+                xs, ys = corners[0::2], corners[1::2]
+                shapes.add(("rect", max(xs) - min(xs), max(ys) - min(ys)))
+        if len(shapes) != 1:
+            raise SystemExit("pcbrnd_objects: a padstack of %d copper shapes" % len(shapes))
+        yield nanometres(prototype.attributes["hdia"]), "+".join(sorted(sides)), shapes.pop()
 
 
 def load(path, layer):
@@ -114,7 +151,8 @@ def load(path, layer):
                              capture_output=True, env=environment, timeout=300)
         messages = (run.stdout + run.stderr).decode(errors="replace")
         errors = [m for m in messages.splitlines()
-                  if m.startswith("E:") and not DUMMY_LAYER.search(m)]
+                  if m.startswith("E:") and not DUMMY_LAYER.search(m)
+                  and not CLEARS_PLANES.search(m)]
         if run.returncode != 0 or not os.path.exists(saved) or errors:
             sys.stderr.write(messages)
             raise SystemExit(1)
@@ -127,7 +165,15 @@ def main():
         raise SystemExit(__doc__)
     layer = int(sys.argv[2])
     lines, polygons = [], []
-    for name, objects in board_layers(load(sys.argv[1], layer)):
+    lihata = load(sys.argv[1], layer)
+    prototypes = list(padstack_prototypes(lihata))
+    pads = []
+    objects = lihata.child("ha:pcb-rnd-board-v").child("ha:data").child("li:objects")
+    for item in objects.children if objects else []:
+        if item.name.startswith("ha:padstack_ref."):
+            a = item.attributes
+            pads.append((prototypes[int(a["proto"])], nanometres(a["x"]), nanometres(a["y"])))
+    for name, objects in board_layers(lihata):
         for item in objects:
             if item.name.startswith("ha:line."):
                 a = item.attributes
@@ -157,6 +203,8 @@ def main():
 
     for name, corners in polygons:
         print("polygon", label(name), points(corners))
+    for (hole, sides, (shape, width, height)), x, y in pads:
+        print("pad", sides, points([x, y]), shape, number(width), number(height), number(hole))
     rest = [line for line in lines if line is not markers[0]]
     i = 0
     while i < len(rest):
