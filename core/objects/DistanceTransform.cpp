@@ -24,29 +24,28 @@ const std::array<std::uint8_t, maxReach * maxReach> &quartersOfSquare()
 }
 
 // Columns [begin, end): each pixel gets the distance to the nearest feature in its column,
-// clamped at `reach`.
+// clamped at `reach`. Written without branches so that the compiler works on many columns at once.
 void columnPass(std::uint8_t *plane, int width, int height, bool outsideIsFeature, int reach,
                 int begin, int end)
 {
-    const int outside = outsideIsFeature ? 0 : reach;
+    const auto outside = std::uint8_t(outsideIsFeature ? 0 : reach);
+    const auto limit = std::uint8_t(reach);
+    std::vector<std::uint8_t> edge(std::size_t(end - begin), outside);
+    const std::uint8_t *above = edge.data() - begin;
     for (int r = 0; r < height; ++r) {
         std::uint8_t *row = plane + std::size_t(r) * std::size_t(width);
-        const std::uint8_t *above = r > 0 ? row - width : nullptr;
         for (int c = begin; c < end; ++c) {
-            if (row[c] == 0)
-                continue;
-            const int before = above ? above[c] : outside;
-            row[c] = std::uint8_t(std::min(before + 1, reach));
+            const auto next = std::uint8_t(std::min<int>(above[c] + 1, limit));
+            row[c] = row[c] != 0 ? next : 0;
         }
+        above = row;
     }
+    const std::uint8_t *below = edge.data() - begin;
     for (int r = height - 1; r >= 0; --r) {
         std::uint8_t *row = plane + std::size_t(r) * std::size_t(width);
-        const std::uint8_t *below = r + 1 < height ? row + width : nullptr;
-        for (int c = begin; c < end; ++c) {
-            const int after = below ? below[c] : outside;
-            if (after + 1 < row[c])
-                row[c] = std::uint8_t(after + 1);
-        }
+        for (int c = begin; c < end; ++c)
+            row[c] = std::min<std::uint8_t>(row[c], std::uint8_t(below[c] + 1));
+        below = row;
     }
 }
 
@@ -97,47 +96,36 @@ private:
     std::size_t m_next = 0;
 };
 
-// Rows [begin, end): each pixel to measure gets the lowest parabola over the columns within
-// reach of it.
+// Rows [begin, end): each pixel to measure gets the lowest parabola over the sites that can be
+// nearest to it. A feature in the row hides every site beyond it, so a stretch of pixels to
+// measure needs only its own columns and the features that bound it.
 void rowPass(std::uint8_t *plane, int width, bool outsideIsFeature, int reach, int begin, int end)
 {
     const auto &quarters = quartersOfSquare();
     const int limit = reach * reach;
     Envelope envelope(std::size_t(width) + 2);
-    std::vector<std::uint8_t> vertical(static_cast<std::size_t>(width));
     for (int r = begin; r < end; ++r) {
         std::uint8_t *row = plane + std::size_t(r) * std::size_t(width);
-        std::copy(row, row + width, vertical.begin());
-        auto site = [&](int x) {
-            return x < 0 || x >= width ? (outsideIsFeature ? 0 : reach)
-                                       : int(vertical[std::size_t(x)]);
-        };
         for (int c = 0; c < width;) {
-            if (vertical[std::size_t(c)] == 0) {
+            if (row[c] == 0) {
                 ++c;
                 continue;
             }
-            // A window of pixels to measure, with `reach` columns of sites either side; windows
-            // that come within reach of each other are taken together.
-            int last = c;
-            int scan = c;
-            while (scan < width && scan <= last + 2 * reach) {
-                if (vertical[std::size_t(scan)] != 0)
-                    last = scan;
-                ++scan;
-            }
-            const int windowEnd = last + 1;
+            const int first = c;
+            while (c < width && row[c] != 0)
+                ++c;
             envelope.clear();
-            for (int x = std::max(-1, c - reach); x <= std::min(width, windowEnd + reach); ++x)
-                if (const int h = site(x); h < reach)
-                    envelope.add(x, h * h);
-            for (int x = c; x < windowEnd; ++x) {
-                if (vertical[std::size_t(x)] == 0)
-                    continue;
+            if (first > 0 || outsideIsFeature)
+                envelope.add(first - 1, 0);
+            for (int x = first; x < c; ++x)
+                if (row[x] < reach)
+                    envelope.add(x, row[x] * row[x]);
+            if (c < width || outsideIsFeature)
+                envelope.add(c, 0);
+            for (int x = first; x < c; ++x) {
                 const int squared = envelope.empty() ? limit : envelope.at(x);
                 row[x] = squared < limit ? quarters[std::size_t(squared)] : farQuarters;
             }
-            c = windowEnd;
         }
     }
 }

@@ -11,7 +11,7 @@ constexpr std::uint8_t farQuarters = 255;
 // the distance from its centre to the nearest feature pixel's centre in quarter pixels, rounded,
 // for distances below `reach` pixels (at most 63); farther pixels hold farQuarters. Features
 // hold 0. With outsideIsFeature the pixels around the plane count as features too. Two passes,
-// the second the lower envelope of parabolas over only the columns within reach of a pixel to
-// measure, split over `threads`.
+// the second the lower envelope of parabolas over each row's stretches between features, split
+// over `threads`.
 void distanceTransform(std::uint8_t *plane, int width, int height, bool outsideIsFeature, int reach,
                        int threads);
