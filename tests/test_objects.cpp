@@ -182,12 +182,11 @@ private slots:
         board.tracks.push_back({from, to, width});
         const CopperRows copper = drawBoard(board);
         const DepthMap depth(copper, 30, 1);
-        const std::vector<std::uint32_t> skeleton = thinToSkeleton(depth, copper, 20, 2);
-        const SkeletonGraph graph = traceSkeleton(skeleton, board.width, board.height);
+        const SkeletonGraph graph = traceSkeleton(thinToSkeleton(depth, copper, 20, 2));
         QCOMPARE(graph.chains.size(), std::size_t(1));
-        const SkeletonChain &chain = graph.chains.front();
-        const QPoint a = pixelAt(chain.pixels.front(), board.width);
-        const QPoint b = pixelAt(chain.pixels.back(), board.width);
+        const auto chain = graph.pixels(graph.chains.front());
+        const QPoint a = pixelAt(chain.front(), board.width);
+        const QPoint b = pixelAt(chain.back(), board.width);
         const double span = std::hypot(a.x() - b.x(), a.y() - b.y());
         QVERIFY2(span >= distance(from, to) - width - 2, qPrintable(QString::number(span)));
     }
