@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <vector>
@@ -55,12 +56,23 @@ public:
     // E, NE, N, NW, W, SW, S, SE (y down).
     std::uint8_t ring(int x, int y) const
     {
-        const unsigned above = threeBits(x - 1, y - 1);
-        const unsigned middle = threeBits(x - 1, y);
-        const unsigned below = threeBits(x - 1, y + 1);
-        return std::uint8_t((middle >> 2 & 1) | (above >> 2 & 1) << 1 | (above >> 1 & 1) << 2 |
-                            (above & 1) << 3 | (middle & 1) << 4 | (below & 1) << 5 |
-                            (below >> 1 & 1) << 6 | (below >> 2 & 1) << 7);
+        static constexpr auto ringOfBlock = [] {
+            // Block bit 3 * row + column (rows from the top) to its ring bit; the centre has none.
+            constexpr int ringBit[9] = {3, 2, 1, 4, -1, 0, 5, 6, 7};
+            std::array<std::uint8_t, 512> table{};
+            for (std::size_t block = 0; block < table.size(); ++block)
+                for (std::size_t k = 0; k < 9; ++k)
+                    if (ringBit[k] >= 0 && (block >> k & 1))
+                        table[block] |= std::uint8_t(1 << ringBit[k]);
+            return table;
+        }();
+        const std::uint64_t *above = word(x - 1, y - 1);
+        const unsigned bit = unsigned(x - 1) & 63;
+        auto three = [bit](const std::uint64_t *at) {
+            return unsigned((at[0] >> bit | (at[1] << 1) << (63 - bit)) & 7);
+        };
+        return ringOfBlock[three(above) | three(above + m_stride) << 3 |
+                           three(above + 2 * m_stride) << 6];
     }
 
     // Whether any pixel of the square of columns [x - reach, x + reach] and as many rows is set.
@@ -113,16 +125,6 @@ private:
     std::uint64_t *word(int x, int y)
     {
         return m_words.data() + std::ptrdiff_t(y + 1) * m_stride + 1 + (x >> 6);
-    }
-    // Bits of columns x, x + 1, x + 2 of row y as bits 0 to 2; x may be -1 and x + 2 the width.
-    unsigned threeBits(int x, int y) const
-    {
-        const std::uint64_t *at = word(x, y);
-        const int bit = x & 63;
-        std::uint64_t bits = at[0] >> bit;
-        if (bit > 61)
-            bits |= at[1] << (64 - bit);
-        return unsigned(bits & 7);
     }
     // The first column from x on, below `to`, whose bit equals `value`; `to` if none.
     int nextWith(bool value, int x, int y, int to) const

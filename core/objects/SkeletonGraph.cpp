@@ -7,6 +7,14 @@
 
 namespace {
 
+struct Pixel
+{
+    int x;
+    int y;
+
+    friend bool operator==(Pixel, Pixel) = default;
+};
+
 class Tracer
 {
 public:
@@ -18,53 +26,56 @@ public:
 
     SkeletonGraph trace()
     {
+        m_rowStart.assign(std::size_t(m_skeleton.height()) + 1, 0);
         m_skeleton.forEachSet([&](int x, int y) {
-            if (isNode(x, y))
-                m_nodePixels.push_back(indexOf(x, y));
+            if (isNode({x, y})) {
+                m_nodePixels.push_back(indexOf({x, y}));
+                ++m_rowStart[std::size_t(y) + 1];
+            }
         });
+        for (std::size_t r = 1; r < m_rowStart.size(); ++r)
+            m_rowStart[r] += m_rowStart[r - 1];
         groupNodes();
         for (std::size_t id = 0; id < m_graph.nodes.size(); ++id) {
             const SkeletonNode node = m_graph.nodes[id];
             for (std::uint32_t i = 0; i < node.count; ++i) {
-                const std::uint32_t p = m_graph.nodePixels[node.first + i];
-                forEachNeighbour(p, [&](std::uint32_t n) {
-                    if (!isNode(n) && !visited(n))
+                const Pixel p = pixelOf(m_graph.nodePixels[node.first + i]);
+                forEachNeighbour(p, [&](Pixel n) {
+                    if (!isNode(n) && !m_visited.test(n.x, n.y))
                         walk(p, n, int(id));
                 });
             }
         }
         // What is left are closed loops without nodes.
         m_skeleton.forEachSet([&](int x, int y) {
-            const std::uint32_t p = indexOf(x, y);
-            if (isNode(x, y) || visited(p))
+            const Pixel p{x, y};
+            if (m_visited.test(x, y) || isNode(p))
                 return;
             m_visited.set(x, y);
-            std::uint32_t first = p;
-            forEachNeighbour(p, [&](std::uint32_t n) { first = n; });
+            Pixel first = p;
+            forEachNeighbour(p, [&](Pixel n) { first = n; });
             walk(p, first, -1);
         });
         return std::move(m_graph);
     }
 
 private:
-    std::uint32_t indexOf(int x, int y) const
+    std::uint32_t indexOf(Pixel p) const
     {
-        return std::uint32_t(y) * m_width + std::uint32_t(x);
+        return std::uint32_t(p.y) * m_width + std::uint32_t(p.x);
     }
-    int xOf(std::uint32_t p) const { return int(p % m_width); }
-    int yOf(std::uint32_t p) const { return int(p / m_width); }
-    bool isNode(int x, int y) const { return neighbourCount(m_skeleton.ring(x, y)) != 2; }
-    bool isNode(std::uint32_t p) const { return isNode(xOf(p), yOf(p)); }
-    bool visited(std::uint32_t p) const { return m_visited.test(xOf(p), yOf(p)); }
-
-    // Calls visit(index) for each skeleton neighbour of p, counter-clockwise from the east.
-    template <class Visit> void forEachNeighbour(std::uint32_t p, Visit &&visit) const
+    Pixel pixelOf(std::uint32_t index) const
     {
-        const int x = xOf(p);
-        const int y = yOf(p);
-        for (unsigned ring = m_skeleton.ring(x, y); ring != 0; ring &= ring - 1) {
+        return {int(index % m_width), int(index / m_width)};
+    }
+    bool isNode(Pixel p) const { return neighbourCount(m_skeleton.ring(p.x, p.y)) != 2; }
+
+    // Calls visit(neighbour) for each skeleton neighbour of p, counter-clockwise from the east.
+    template <class Visit> void forEachNeighbour(Pixel p, Visit &&visit) const
+    {
+        for (unsigned ring = m_skeleton.ring(p.x, p.y); ring != 0; ring &= ring - 1) {
             const int i = std::countr_zero(ring);
-            visit(indexOf(x + neighbourX[i], y + neighbourY[i]));
+            visit(Pixel{p.x + neighbourX[i], p.y + neighbourY[i]});
         }
     }
 
@@ -72,7 +83,7 @@ private:
     void groupNodes()
     {
         std::vector<int> nodeOfPixel(m_nodePixels.size(), -1);
-        std::vector<std::uint32_t> stack;
+        std::vector<Pixel> stack;
         for (std::size_t start = 0; start < m_nodePixels.size(); ++start) {
             if (nodeOfPixel[start] >= 0)
                 continue;
@@ -80,12 +91,12 @@ private:
             SkeletonNode node;
             node.first = std::uint32_t(m_graph.nodePixels.size());
             nodeOfPixel[start] = id;
-            stack.assign(1, m_nodePixels[start]);
+            stack.assign(1, pixelOf(m_nodePixels[start]));
             while (!stack.empty()) {
-                const std::uint32_t at = stack.back();
+                const Pixel at = stack.back();
                 stack.pop_back();
-                m_graph.nodePixels.push_back(at);
-                forEachNeighbour(at, [&](std::uint32_t n) {
+                m_graph.nodePixels.push_back(indexOf(at));
+                forEachNeighbour(at, [&](Pixel n) {
                     if (!isNode(n))
                         return;
                     int &owner = nodeOfPixel[position(n)];
@@ -101,40 +112,43 @@ private:
         m_nodeOf = std::move(nodeOfPixel);
     }
 
-    std::size_t position(std::uint32_t nodePixel) const
+    // Where a node pixel is in m_nodePixels: among the few of its row.
+    std::size_t position(Pixel p) const
     {
-        return std::size_t(std::lower_bound(m_nodePixels.begin(), m_nodePixels.end(), nodePixel) -
-                           m_nodePixels.begin());
+        const auto first = m_nodePixels.begin() + std::ptrdiff_t(m_rowStart[std::size_t(p.y)]);
+        const auto last = m_nodePixels.begin() + std::ptrdiff_t(m_rowStart[std::size_t(p.y) + 1]);
+        return std::size_t(std::lower_bound(first, last, indexOf(p)) - m_nodePixels.begin());
     }
 
-    void walk(std::uint32_t start, std::uint32_t first, int fromNode)
+    void walk(Pixel start, Pixel first, int fromNode)
     {
         std::vector<std::uint32_t> &pixels = m_graph.chainPixels;
         SkeletonChain chain;
         chain.from = fromNode;
         chain.first = pixels.size();
-        pixels.push_back(start);
-        pixels.push_back(first);
-        m_visited.set(xOf(first), yOf(first));
-        std::uint32_t previous = start;
-        std::uint32_t at = first;
+        pixels.push_back(indexOf(start));
+        pixels.push_back(indexOf(first));
+        m_visited.set(first.x, first.y);
+        Pixel previous = start;
+        Pixel at = first;
         bool atNode = isNode(at);
         while (!atNode) {
-            std::uint32_t next = at;
-            forEachNeighbour(at, [&](std::uint32_t n) {
-                if (n != previous && next == at)
+            // Not a node: exactly two neighbours, one of them the pixel before.
+            Pixel next = at;
+            forEachNeighbour(at, [&](Pixel n) {
+                if (!(n == previous) && next == at)
                     next = n;
             });
             if (next == at)
                 break;
             const bool nextIsNode = isNode(next);
-            if (visited(next) && !nextIsNode) {
+            if (!nextIsNode && m_visited.test(next.x, next.y)) {
                 if (next == start)
-                    pixels.push_back(next); // a loop closes where it began
+                    pixels.push_back(indexOf(next)); // a loop closes where it began
                 break;
             }
-            m_visited.set(xOf(next), yOf(next));
-            pixels.push_back(next);
+            m_visited.set(next.x, next.y);
+            pixels.push_back(indexOf(next));
             previous = at;
             at = next;
             atNode = nextIsNode;
@@ -157,7 +171,8 @@ private:
     const PixelFlags &m_skeleton;
     std::uint32_t m_width;
     PixelFlags m_visited;
-    std::vector<std::uint32_t> m_nodePixels; // sorted
+    std::vector<std::uint32_t> m_nodePixels; // in increasing order
+    std::vector<std::size_t> m_rowStart;     // where each row's node pixels begin
     std::vector<int> m_nodeOf;               // node id of each of m_nodePixels
     SkeletonGraph m_graph;
 };
