@@ -33,6 +33,15 @@ qint64 statusKiB(const char *field)
     return 0;
 }
 
+// User and system time of this process (RUSAGE_SELF, all threads) or of its finished children.
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // Peak resident memory grown by the work, and its wall time in seconds.
 struct Cost
 {
@@ -50,18 +59,12 @@ BoardObjects recogniseMeasured(const CopperRows &copper, const RecognitionSettin
         clear.write("5"); // resets the peak resident size
     clear.close();
     const qint64 before = statusKiB("VmRSS:");
-    auto cpu = [] {
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    };
-    const double cpuBefore = cpu();
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
     QElapsedTimer timer;
     timer.start();
     BoardObjects objects = recogniseObjects(copper, settings);
     cost.seconds = timer.nsecsElapsed() / 1e9;
-    cost.cpuSeconds = cpu() - cpuBefore;
+    cost.cpuSeconds = cpuSeconds(RUSAGE_SELF) - cpuBefore;
     cost.peakGrowthKiB = statusKiB("VmHWM:") - before;
     return objects;
 }
@@ -109,7 +112,7 @@ void drawPicture(const QString &path, const CopperRows &copper, const BoardObjec
     image.save(path);
 }
 
-void report(const char *label, const TrueBoard &truth, const CopperRows &copper,
+Cost report(const char *label, const TrueBoard &truth, const CopperRows &copper,
             const RecognitionSettings &settings, const QString &picture, QRect crop)
 {
     Cost cost;
@@ -134,6 +137,7 @@ void report(const char *label, const TrueBoard &truth, const CopperRows &copper,
     if (!picture.isEmpty())
         drawPicture(picture, copper, found,
                     crop.isEmpty() ? QRect(0, 0, copper.width(), copper.height()) : crop);
+    return cost;
 }
 
 CopperRows copperOf(const QImage &picture)
@@ -162,8 +166,9 @@ CopperRows copperOf(const QImage &picture)
     return rows;
 }
 
-// potrace on the same copper, as the yardstick for time.
-void timePotrace(const CopperRows &copper)
+// potrace on the same copper, as the yardstick for time: the machine is shared, so the CPU times
+// are compared, measured in the same minute.
+void timePotrace(const CopperRows &copper, const Cost &recognition)
 {
     const QString potrace = QStandardPaths::findExecutable("potrace");
     if (potrace.isEmpty()) {
@@ -190,8 +195,13 @@ void timePotrace(const CopperRows &copper)
     }
     QElapsedTimer timer;
     timer.start();
+    const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
     QProcess::execute(potrace, {"-b", "svg", "-o", dir.filePath("out.svg"), pbm});
-    std::printf("potrace        %7.3f s on the same copper\n", timer.nsecsElapsed() / 1e9);
+    const double cpu = cpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
+    std::printf("potrace        %6.3f s (cpu %6.3f s) on the same copper; recognition / potrace: "
+                "cpu %.2f, wall %.2f\n",
+                timer.nsecsElapsed() / 1e9, cpu, recognition.cpuSeconds / std::max(cpu, 1e-3),
+                recognition.seconds / std::max(timer.nsecsElapsed() / 1e9, 1e-3));
 }
 
 } // namespace
@@ -222,9 +232,9 @@ int main(int argc, char **argv)
 
     auto measure = [&](const QString &name, const TrueBoard &truth) {
         const CopperRows flat = drawBoard(truth);
-        report(qPrintable(name + " flat"), truth, flat, settings, picture, crop);
+        const Cost cost = report(qPrintable(name + " flat"), truth, flat, settings, picture, crop);
         if (parser.isSet("potrace"))
-            timePotrace(flat);
+            timePotrace(flat, cost);
         const CopperRows noisy = drawNoisyScan(truth, 17);
         report(qPrintable(name + " noisy"), truth, noisy, settings,
                picture.isEmpty() ? QString() : picture.chopped(4) + "-noisy.png", crop);
@@ -235,10 +245,11 @@ int main(int argc, char **argv)
         measure("a4", realisticBoard(BoardPicture::a4At600Dpi, 5));
     if (board == "dense" || board == "all") {
         const CopperRows copper = copperOf(BoardPicture::draw(BoardPicture::a4At600Dpi));
-        report("dense", TrueBoard{copper.width(), copper.height(), {}, {}, {}, {}}, copper,
-               settings, QString(), crop);
+        const Cost cost =
+            report("dense", TrueBoard{copper.width(), copper.height(), {}, {}, {}, {}}, copper,
+                   settings, QString(), crop);
         if (parser.isSet("potrace"))
-            timePotrace(copper);
+            timePotrace(copper, cost);
     }
     return 0;
 }

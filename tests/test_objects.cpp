@@ -1,7 +1,7 @@
 #include "ObjectBoards.h"
 #include "ObjectMetrics.h"
 #include "objects/BoardObjects.h"
-#include "objects/DistanceTransform.h"
+#include "objects/DepthMap.h"
 #include "objects/ObjectRaster.h"
 #include "objects/RunComponents.h"
 #include "objects/Skeleton.h"
@@ -65,30 +65,37 @@ class TestObjects : public QObject
     Q_OBJECT
 
 private slots:
-    void distanceTransformIsExact()
+    // Random copper, from specks to solid areas wider than the reach, against every distance.
+    void depthMapIsExact()
     {
         std::mt19937 random(5);
         for (int round = 0; round < 20; ++round) {
             const int width = 5 + int(random() % 60);
             const int height = 5 + int(random() % 40);
-            const bool outside = round % 2 == 0;
-            std::vector<std::uint8_t> plane(std::size_t(width * height));
-            for (auto &p : plane)
-                p = random() % 13 == 0 ? 0 : 1;
-            std::vector<std::uint8_t> original = plane;
+            const unsigned bareOneIn = 2 + random() % 15;
+            std::vector<bool> copper(std::size_t(width * height));
+            CopperRows rows(width);
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    copper[std::size_t(y * width + x)] = random() % bareOneIn != 0;
+                    if (copper[std::size_t(y * width + x)])
+                        rows.addRun({x, x + 1});
+                }
+                rows.endRow();
+            }
             const int reach = 3 + int(random() % 20);
-            distanceTransform(plane.data(), width, height, outside, reach, 2);
+            const DepthMap depth(rows, reach, 2);
             for (int y = 0; y < height; ++y)
                 for (int x = 0; x < width; ++x) {
-                    double best = outside ? std::min({x + 1, y + 1, width - x, height - y}) : 1e9;
+                    double best = std::min({x + 1, y + 1, width - x, height - y});
                     for (int v = 0; v < height; ++v)
                         for (int u = 0; u < width; ++u)
-                            if (original[std::size_t(v * width + u)] == 0)
+                            if (!copper[std::size_t(v * width + u)])
                                 best = std::min(best, std::hypot(u - x, v - y));
-                    const int expected = original[std::size_t(y * width + x)] == 0 ? 0
+                    const int expected = !copper[std::size_t(y * width + x)] ? 0
                                          : best < reach ? int(std::round(best * 4))
                                                         : 255;
-                    QCOMPARE(int(plane[std::size_t(y * width + x)]), expected);
+                    QCOMPARE(int(depth.quarters(x, y)), expected);
                 }
         }
     }
@@ -182,12 +189,11 @@ private slots:
         board.tracks.push_back({from, to, width});
         const CopperRows copper = drawBoard(board);
         const DepthMap depth(copper, 30, 1);
-        const std::vector<std::uint32_t> skeleton = thinToSkeleton(depth, copper, 20, 2);
-        const SkeletonGraph graph = traceSkeleton(skeleton, board.width, board.height);
+        const SkeletonGraph graph = traceSkeleton(thinToSkeleton(depth, copper, 20, 2));
         QCOMPARE(graph.chains.size(), std::size_t(1));
-        const SkeletonChain &chain = graph.chains.front();
-        const QPoint a = pixelAt(chain.pixels.front(), board.width);
-        const QPoint b = pixelAt(chain.pixels.back(), board.width);
+        const auto chain = graph.pixels(graph.chains.front());
+        const QPoint a = pixelAt(chain.front(), board.width);
+        const QPoint b = pixelAt(chain.back(), board.width);
         const double span = std::hypot(a.x() - b.x(), a.y() - b.y());
         QVERIFY2(span >= distance(from, to) - width - 2, qPrintable(QString::number(span)));
     }

@@ -3,8 +3,10 @@
 #include "objects/DistanceTransform.h"
 #include "shapes/CopperRows.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
 
 // How deep each pixel lies in the copper: the distance from its centre to the nearest non-copper
 // pixel's centre (pixels around the picture count as non-copper), in quarter pixels, for depths
@@ -21,14 +23,18 @@ public:
     {
         if (x < 0 || y < 0 || x >= m_width || y >= m_height)
             return 0;
-        return m_depth[std::size_t(y) * std::size_t(m_width) + std::size_t(x)];
+        return m_depth.get()[std::size_t(y) * std::size_t(m_width) + std::size_t(x)];
     }
     bool isCopper(int x, int y) const { return quarters(x, y) != 0; }
     double depth(int x, int y) const { return quarters(x, y) / double(quartersPerPixel); }
-    const std::uint8_t *data() const { return m_depth.data(); }
+    const std::uint8_t *data() const { return m_depth.get(); }
 
 private:
     int m_width;
     int m_height;
-    std::vector<std::uint8_t> m_depth;
+    struct Free
+    {
+        void operator()(std::uint8_t *plane) const { std::free(plane); }
+    };
+    std::unique_ptr<std::uint8_t, Free> m_depth;
 };

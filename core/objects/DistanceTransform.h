@@ -1,17 +1,18 @@
 #pragma once
 
+#include "shapes/CopperRows.h"
+
 #include <cstdint>
 
 // Distances between pixel centres in quarter pixels, clamped at 255 (63.75 pixels).
 constexpr int quartersPerPixel = 4;
 constexpr std::uint8_t farQuarters = 255;
 
-// Exact Euclidean distance transform of a byte plane of width x height, row after row, in place.
-// On entry 0 marks a feature pixel and anything else a pixel to measure; on exit each pixel holds
-// the distance from its centre to the nearest feature pixel's centre in quarter pixels, rounded,
-// for distances below `reach` pixels (at most 63); farther pixels hold farQuarters. Features
-// hold 0. With outsideIsFeature the pixels around the plane count as features too. Two passes,
-// the second the lower envelope of parabolas over only the columns within reach of a pixel to
-// measure, split over `threads`.
-void distanceTransform(std::uint8_t *plane, int width, int height, bool outsideIsFeature, int reach,
-                       int threads);
+// Exact Euclidean distance transform of the copper into a zeroed byte plane of its size, row
+// after row: each copper pixel gets the distance from its centre to the nearest non-copper
+// pixel's centre (the pixels around the picture count as non-copper) in quarter pixels, rounded,
+// for distances below `reach` pixels (at most 63); deeper pixels get farQuarters. Only copper
+// pixels and their neighbours above and below are touched, so the work follows the copper, not
+// the picture's size. Two passes split over `threads`: along the columns, then the lower
+// envelope of parabolas along each run.
+void distanceTransform(const CopperRows &copper, std::uint8_t *plane, int reach, int threads);

@@ -3,6 +3,7 @@
 #include "objects/ObjectRaster.h"
 #include "objects/PadFinder.h"
 #include "objects/PadIndex.h"
+#include "objects/PixelFlags.h"
 #include "objects/RestCopper.h"
 #include "objects/RunComponents.h"
 #include "objects/Skeleton.h"
@@ -29,31 +30,32 @@ public:
 
     BoardObjects run()
     {
-
         BoardObjects result;
         result.pads = findDrilledPads(m_copper, m_depth, m_limits);
         findPoursAndLargePads(result.pads);
-        std::vector<bool> padArea = pixelFlags();
+        PixelFlags padArea(m_width, m_height);
         for (const Pad &pad : result.pads)
             markPad(pad, padArea);
 
-        std::vector<std::uint32_t> skeleton = thinCopper(padArea);
+        PixelFlags skeleton = thinCopper(padArea);
         SkeletonGraph graph = pruneSpurs(skeleton, padArea);
         if (findSurfacePads(graph, result.pads, padArea)) {
-            std::erase_if(skeleton, [&](std::uint32_t p) { return padArea[p]; });
-            graph = traceSkeleton(skeleton, m_width, m_height);
+            skeleton.subtract(padArea);
+            graph = SkeletonGraph();
+            graph = traceSkeleton(skeleton);
         }
+        skeleton = PixelFlags();
         std::vector<bool> use;
         std::vector<NodeEnd> ends;
         classify(graph, result.pads, use, ends);
         result.tracks =
             fitTracks(graph, use, ends, m_depth, m_settings.pixels(m_settings.minTrackWidthMils),
                       m_settings.pixels(m_settings.maxTrackWidthMils));
+        graph = SkeletonGraph();
 
-        std::vector<bool> covered = pixelFlags();
+        PixelFlags covered(m_width, m_height);
         const SpanSink mark = [&](std::int32_t row, std::int32_t first, std::int32_t end) {
-            for (std::int32_t c = first; c < end; ++c)
-                covered[index(c, row)] = true;
+            covered.setSpan(row, first, end);
         };
         for (const TrackSegment &track : result.tracks)
             rasteriseTrack(track, m_width, m_height, mark);
@@ -65,14 +67,6 @@ public:
     }
 
 private:
-    std::size_t index(int x, int y) const
-    {
-        return std::size_t(y) * std::size_t(m_width) + std::size_t(x);
-    }
-    std::vector<bool> pixelFlags() const
-    {
-        return std::vector<bool>(std::size_t(m_width) * std::size_t(m_height), false);
-    }
     QPointF centreOf(std::uint32_t p) const
     {
         const QPoint at = pixelAt(p, m_width);
@@ -85,7 +79,7 @@ private:
     }
 
     // The pad's outline a little grown: its copper is the pad's, not a track's.
-    void markPad(const Pad &pad, std::vector<bool> &area) const
+    void markPad(const Pad &pad, PixelFlags &area) const
     {
         Pad grown = pad;
         grown.width += 3;
@@ -93,8 +87,7 @@ private:
         grown.drill = 0;
         rasterisePad(grown, m_width, m_height,
                      [&](std::int32_t row, std::int32_t first, std::int32_t end) {
-                         for (std::int32_t c = first; c < end; ++c)
-                             area[index(c, row)] = true;
+                         area.setSpan(row, first, end);
                      });
     }
 
@@ -102,7 +95,7 @@ private:
     // it that are pad-shaped are pads; the others are pours.
     void findPoursAndLargePads(std::vector<Pad> &pads)
     {
-        m_pour = pixelFlags();
+        m_pour = PixelFlags(m_width, m_height);
         // The core: copper at least m_fatDepth deep; grown by discs of that radius.
         const auto coreQuarters = int(std::ceil(m_fatDepth * quartersPerPixel));
         CopperRows core(m_width);
@@ -160,8 +153,7 @@ private:
                      ++c) {
                     const int first = std::max(copperRuns[c].first, merged.first);
                     const int end = std::min(copperRuns[c].end, merged.end);
-                    for (int x = first; x < end; ++x)
-                        m_pour[index(x, y)] = true;
+                    m_pour.setSpan(y, first, end);
                     fat.addRun({first, end});
                 }
             }
@@ -206,15 +198,14 @@ private:
         }
         forEachRun(fat, [&](std::int32_t r, const PixelRun &run, std::size_t i) {
             if (isPad[pieces.component[i]])
-                for (std::int32_t c = run.first; c < run.end; ++c)
-                    m_pour[index(c, r)] = false;
+                m_pour.setSpan(r, run.first, run.end, false);
         });
     }
 
     // The copper to thin: no pour, no pad, and with pinholes filled: holes (as thinning sees
     // them, bare pixels joined by their sides only) up to twice the smallest drill across are
     // flaws that lines run through, not round.
-    std::vector<std::uint32_t> thinCopper(const std::vector<bool> &padArea) const
+    PixelFlags thinCopper(const PixelFlags &padArea) const
     {
         const CopperRows holes = complementOf(m_copper);
         const RunComponents areas = findRunComponents(holes, false);
@@ -234,16 +225,11 @@ private:
             std::sort(filled.begin(), filled.end(),
                       [](const PixelRun &a, const PixelRun &b) { return a.first < b.first; });
             for (const PixelRun &run : filled)
-                for (int x = run.first; x < run.end;) {
-                    if (m_pour[index(x, y)] || padArea[index(x, y)]) {
-                        ++x;
-                        continue;
-                    }
-                    const int first = x;
-                    while (x < run.end && !m_pour[index(x, y)] && !padArea[index(x, y)])
-                        ++x;
-                    thin.addRun({first, x});
-                }
+                m_pour.forEachClearSpan(y, run.first, run.end, [&](int first, int end) {
+                    padArea.forEachClearSpan(y, first, end, [&](int from, int to) {
+                        thin.addRun({from, to});
+                    });
+                });
             thin.endRow();
         }
         const int margin = int(std::ceil(2 * m_fatDepth)) + 8;
@@ -252,11 +238,9 @@ private:
 
     // Short side branches that edge noise grows from a line are cut off; a short branch that
     // reaches a pad is a track's last stretch and stays.
-    SkeletonGraph pruneSpurs(std::vector<std::uint32_t> &skeleton,
-                             const std::vector<bool> &padArea) const
+    SkeletonGraph pruneSpurs(PixelFlags &skeleton, const PixelFlags &padArea) const
     {
-        SkeletonGraph graph = traceSkeleton(skeleton, m_width, m_height);
-        std::vector<bool> cut = pixelFlags();
+        SkeletonGraph graph = traceSkeleton(skeleton);
         bool any = false;
         for (const SkeletonChain &chain : graph.chains) {
             if (chain.from < 0 || chain.to < 0)
@@ -267,25 +251,27 @@ private:
             const bool toEnd = b.chainEnds == 1 && a.chainEnds >= 3;
             if (!fromEnd && !toEnd)
                 continue;
-            const std::uint32_t joint = fromEnd ? chain.pixels.back() : chain.pixels.front();
-            const std::uint32_t tip = fromEnd ? chain.pixels.front() : chain.pixels.back();
-            if (double(chain.pixels.size()) >= 1.5 * depthAt(joint) + 3 || touches(tip, padArea))
+            const auto pixels = graph.pixels(chain);
+            const std::uint32_t joint = fromEnd ? pixels.back() : pixels.front();
+            const std::uint32_t tip = fromEnd ? pixels.front() : pixels.back();
+            if (double(pixels.size()) >= 1.5 * depthAt(joint) + 3 || touches(tip, padArea))
                 continue;
-            for (std::uint32_t p : chain.pixels)
+            for (std::uint32_t p : pixels)
                 if (p != joint)
-                    cut[p] = true;
+                    skeleton.reset(int(p % std::uint32_t(m_width)),
+                                   int(p / std::uint32_t(m_width)));
             any = true;
         }
         if (!any)
             return graph;
-        std::erase_if(skeleton, [&](std::uint32_t p) { return cut[p]; });
-        return traceSkeleton(skeleton, m_width, m_height);
+        graph = SkeletonGraph();
+        return traceSkeleton(skeleton);
     }
 
     // Pads without holes at the ends of lines: where the copper swells well beyond the track
     // leading in, or a lone blob.
     bool findSurfacePads(const SkeletonGraph &graph, std::vector<Pad> &pads,
-                         std::vector<bool> &padArea) const
+                         PixelFlags &padArea) const
     {
         bool any = false;
         PadIndex index(2);
@@ -318,11 +304,13 @@ private:
                 const int node = side == 0 ? chain.from : chain.to;
                 // An end at a pad already found is that pad's track.
                 if (node < 0 || graph.nodes[std::size_t(node)].chainEnds != 1 ||
-                    nearPour(graph.nodes[std::size_t(node)]) ||
-                    touches(side == 0 ? chain.pixels.front() : chain.pixels.back(), padArea))
+                    nearPour(graph, graph.nodes[std::size_t(node)]) ||
+                    touches(side == 0 ? graph.pixels(chain).front() : graph.pixels(chain).back(),
+                            padArea))
                     continue;
-                const std::size_t n = chain.pixels.size();
-                auto at = [&](std::size_t k) { return chain.pixels[side == 0 ? k : n - 1 - k]; };
+                const auto pixels = graph.pixels(chain);
+                const std::size_t n = pixels.size();
+                auto at = [&](std::size_t k) { return pixels[side == 0 ? k : n - 1 - k]; };
                 const std::size_t reach = std::min(n, std::size_t(std::ceil(m_limits.maxPad)));
                 std::size_t deepest = 0;
                 // The deepest point before the copper narrows again: this end's own blob.
@@ -365,18 +353,15 @@ private:
             if (chain.from < 0 || chain.to < 0 || chain.from == chain.to ||
                 graph.nodes[std::size_t(chain.from)].chainEnds != 1 ||
                 graph.nodes[std::size_t(chain.to)].chainEnds != 1 ||
-                double(chain.pixels.size()) > m_limits.maxPad ||
-                nearPour(graph.nodes[std::size_t(chain.from)]))
+                double(chain.count) > m_limits.maxPad ||
+                nearPour(graph, graph.nodes[std::size_t(chain.from)]))
                 continue;
-            tryAt(centreOf(chain.pixels[chain.pixels.size() / 2]), 0);
+            tryAt(centreOf(graph.pixels(chain)[chain.count / 2]), 0);
         }
         for (const SkeletonNode &node : graph.nodes) {
-            if (node.chainEnds != 0 || nearPour(node))
+            if (node.chainEnds != 0 || nearPour(graph, node))
                 continue;
-            QPointF centre;
-            for (std::uint32_t p : node.pixels)
-                centre += centreOf(p);
-            centre /= double(node.pixels.size());
+            const QPointF centre = centreOf(graph, node);
             if (m_depth.depth(int(centre.x()), int(centre.y())) >= minDepth)
                 tryAt(centre, 0);
         }
@@ -384,17 +369,18 @@ private:
     }
 
     // Whether a pixel within two of p is flagged.
-    bool touches(std::uint32_t p, const std::vector<bool> &flags) const
+    bool touches(std::uint32_t p, const PixelFlags &flags) const
     {
         const QPoint at = pixelAt(p, m_width);
-        for (int dy = -2; dy <= 2; ++dy)
-            for (int dx = -2; dx <= 2; ++dx) {
-                const int x = at.x() + dx;
-                const int y = at.y() + dy;
-                if (x >= 0 && y >= 0 && x < m_width && y < m_height && flags[index(x, y)])
-                    return true;
-            }
-        return false;
+        return flags.anyNear(at.x(), at.y(), 2);
+    }
+
+    QPointF centreOf(const SkeletonGraph &graph, const SkeletonNode &node) const
+    {
+        QPointF centre;
+        for (std::uint32_t p : graph.pixels(node))
+            centre += centreOf(p);
+        return centre / double(node.count);
     }
 
     bool joinedStraight(QPointF from, const Pad &pad) const
@@ -410,9 +396,10 @@ private:
         return true;
     }
 
-    bool nearPour(const SkeletonNode &node) const
+    bool nearPour(const SkeletonGraph &graph, const SkeletonNode &node) const
     {
-        return std::any_of(node.pixels.begin(), node.pixels.end(),
+        const auto pixels = graph.pixels(node);
+        return std::any_of(pixels.begin(), pixels.end(),
                            [&](std::uint32_t p) { return touches(p, m_pour); });
     }
 
@@ -427,10 +414,7 @@ private:
             index.add(pads, k);
         for (std::size_t k = 0; k < graph.nodes.size(); ++k) {
             const SkeletonNode &node = graph.nodes[k];
-            QPointF centre;
-            for (std::uint32_t p : node.pixels)
-                centre += centreOf(p);
-            centre /= double(node.pixels.size());
+            const QPointF centre = centreOf(graph, node);
             // Thinning may stop a line short of a pad by up to about the track's width; the
             // line counts as running into the pad if copper joins them straight.
             const double reach = 4 + 3 * m_depth.depth(int(centre.x()), int(centre.y()));
@@ -443,7 +427,7 @@ private:
             // Lines that meet right at a pad (noise forks a track's last stretch) end at it too.
             if (ends[k].kind == NodeEnd::Open && node.chainEnds >= 2)
                 ends[k].kind = NodeEnd::Junction;
-            if (ends[k].kind == NodeEnd::Open && nearPour(node))
+            if (ends[k].kind == NodeEnd::Open && nearPour(graph, node))
                 ends[k].kind = NodeEnd::Fixed;
         }
 
@@ -475,7 +459,7 @@ private:
         std::vector<Extent> extent(graph.chains.size());
         for (std::size_t c = 0; c < graph.chains.size(); ++c) {
             Extent &e = extent[root(c)];
-            for (std::uint32_t p : graph.chains[c].pixels) {
+            for (std::uint32_t p : graph.pixels(graph.chains[c])) {
                 const QPoint at = pixelAt(p, m_width);
                 e.left = std::min(e.left, at.x());
                 e.right = std::max(e.right, at.x() + 1);
@@ -505,11 +489,11 @@ private:
                 use[c] = false;
             if (touchesPour) {
                 std::vector<double> depths;
-                for (std::uint32_t p : chain.pixels)
+                for (std::uint32_t p : graph.pixels(chain))
                     depths.push_back(depthAt(p));
                 std::nth_element(depths.begin(), depths.begin() + std::ptrdiff_t(depths.size() / 2),
                                  depths.end());
-                if (double(chain.pixels.size()) < 6 * depths[depths.size() / 2])
+                if (double(chain.count) < 6 * depths[depths.size() / 2])
                     use[c] = false;
             }
         }
@@ -523,7 +507,7 @@ private:
     int m_height;
     double m_fatDepth;
     DepthMap m_depth;
-    std::vector<bool> m_pour;
+    PixelFlags m_pour;
 };
 
 } // namespace

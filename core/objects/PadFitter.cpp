@@ -6,7 +6,6 @@
 #include <array>
 #include <cmath>
 #include <numbers>
-#include <vector>
 
 namespace {
 
@@ -19,22 +18,49 @@ struct Ray
     double length; // negative when the ray runs out of reach
 };
 
-// The value most others agree with to within `tolerance`, as their mean; 0 when none given.
-double agreedValue(const std::vector<double> &values, double tolerance)
+// Up to one value a ray, kept on the stack: a fit makes many such lists.
+template <class T> class PerRay
 {
+public:
+    void push_back(const T &value) { m_values[m_size++] = value; }
+    void append(const PerRay &other)
+    {
+        for (const T &value : other)
+            push_back(value);
+    }
+    const T *begin() const { return m_values.data(); }
+    const T *end() const { return m_values.data() + m_size; }
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+
+private:
+    std::array<T, 2 * rayCount> m_values;
+    std::size_t m_size = 0;
+};
+
+// The value most others agree with to within `tolerance`, as their mean; 0 when none given. Sorted,
+// the values within reach of each one are a window that slides along.
+double agreedValue(const PerRay<double> &values, double tolerance)
+{
+    std::array<double, 2 * rayCount> sorted;
+    const std::size_t n = values.size();
+    std::copy(values.begin(), values.end(), sorted.begin());
+    std::sort(sorted.begin(), sorted.begin() + std::ptrdiff_t(n));
     std::size_t best = 0;
     double bestMean = 0;
-    for (double v : values) {
-        std::size_t count = 0;
-        double sum = 0;
-        for (double w : values)
-            if (std::abs(w - v) <= tolerance) {
-                ++count;
-                sum += w;
-            }
-        if (count > best || (count == best && sum / double(count) < bestMean)) {
+    std::size_t low = 0;
+    std::size_t high = 0;
+    double sum = 0; // of sorted[low, high)
+    for (std::size_t i = 0; i < n; ++i) {
+        while (sorted[low] < sorted[i] - tolerance)
+            sum -= sorted[low++];
+        while (high < n && sorted[high] <= sorted[i] + tolerance)
+            sum += sorted[high++];
+        const std::size_t count = high - low;
+        const double mean = sum / double(count);
+        if (count > best || (count == best && mean < bestMean)) {
             best = count;
-            bestMean = sum / double(count);
+            bestMean = mean;
         }
     }
     return bestMean;
@@ -99,7 +125,7 @@ std::size_t explainedRays(const Pad &pad, QPointF origin, const std::array<Ray, 
 }
 
 // A circle through the given points by least squares on x^2 + y^2 + D x + E y + F = 0.
-std::optional<std::pair<QPointF, double>> fitCircle(const std::vector<QPointF> &points)
+std::optional<std::pair<QPointF, double>> fitCircle(const PerRay<QPointF> &points)
 {
     if (points.size() < 6)
         return std::nullopt;
@@ -137,26 +163,31 @@ namespace {
 std::optional<PadFit> fitPadOnce(const DepthMap &copper, QPointF start, double maxRadius,
                                  bool startsInHole, bool fromCentre)
 {
+    static const std::array<QPointF, rayCount> directions = [] {
+        std::array<QPointF, rayCount> unit;
+        for (std::size_t i = 0; i < unit.size(); ++i) {
+            const double angle = 2 * std::numbers::pi * double(i) / rayCount;
+            unit[i] = {std::cos(angle), std::sin(angle)};
+        }
+        return unit;
+    }();
     std::array<Ray, rayCount> rays;
-    for (int i = 0; i < rayCount; ++i) {
-        const double angle = 2 * std::numbers::pi * i / rayCount;
-        rays[std::size_t(i)] = {std::cos(angle), std::sin(angle), 0};
-        rays[std::size_t(i)].length =
-            distanceToEdge(copper, start, {rays[std::size_t(i)].cos, rays[std::size_t(i)].sin},
-                           maxRadius, startsInHole);
-    }
+    for (std::size_t i = 0; i < rays.size(); ++i)
+        rays[i] = {directions[i].x(), directions[i].y(),
+                   distanceToEdge(copper, start, directions[i], maxRadius, startsInHole)};
 
-    std::vector<Pad> candidates;
+    std::array<Pad, 3> candidates;
+    std::size_t candidateCount = 0;
 
     // Round: the radius most rays agree on, then a circle through the rays that end near it.
-    std::vector<double> lengths;
+    PerRay<double> lengths;
     for (const Ray &ray : rays)
         if (ray.length >= 0)
             lengths.push_back(ray.length);
     if (lengths.size() < rayCount / 3)
         return std::nullopt;
     const double radius = agreedValue(lengths, 1.0);
-    std::vector<QPointF> rim;
+    PerRay<QPointF> rim;
     for (const Ray &ray : rays)
         if (ray.length >= 0 && std::abs(ray.length - radius) <= 1.5)
             rim.push_back(start + QPointF(ray.cos, ray.sin) * ray.length);
@@ -165,25 +196,25 @@ std::optional<PadFit> fitPadOnce(const DepthMap &copper, QPointF start, double m
         round.centre = circle->first;
         round.width = round.height = 2 * circle->second;
         round.shape = PadShape::Round;
-        candidates.push_back(round);
+        candidates[candidateCount++] = round;
     }
 
     // Rectangular and oblong: each side from the rays within 11.25 degrees of its normal. From
     // the centre, opposite sides are one measure: a track leading in spoils one of them at most.
-    std::array<std::vector<double>, 4> reach;
+    std::array<PerRay<double>, 4> reach;
     for (int s = 0; s < 4; ++s)
         for (int i = -2; i <= 2; ++i) {
             const Ray &ray = rays[std::size_t((s * rayCount / 4 + i + rayCount) % rayCount)];
             if (ray.length >= 0)
-                reach[std::size_t(s)].push_back(ray.length *
-                                                std::cos(2 * std::numbers::pi * i / rayCount));
+                reach[std::size_t(s)].push_back(
+                    ray.length * directions[std::size_t((i + rayCount) % rayCount)].x());
         }
     std::array<double, 4> side{}; // right, down, left, up
     std::array<bool, 4> seen{};
     for (std::size_t s = 0; s < 4; ++s) {
-        std::vector<double> values = reach[s];
+        PerRay<double> values = reach[s];
         if (fromCentre || values.empty())
-            values.insert(values.end(), reach[(s + 2) % 4].begin(), reach[(s + 2) % 4].end());
+            values.append(reach[(s + 2) % 4]);
         seen[s] = !reach[s].empty();
         side[s] = agreedValue(values, 0.75);
     }
@@ -192,7 +223,7 @@ std::optional<PadFit> fitPadOnce(const DepthMap &copper, QPointF start, double m
         // Each side again from every ray the box says ends on it, twice over: a track that
         // spoiled the few rays square on is outvoted by the rest of the side.
         for (int round = 0; round < 2; ++round) {
-            std::array<std::vector<double>, 4> onSide;
+            std::array<PerRay<double>, 4> onSide;
             for (const Ray &ray : rays) {
                 if (ray.length < 0)
                     continue;
@@ -217,16 +248,17 @@ std::optional<PadFit> fitPadOnce(const DepthMap &copper, QPointF start, double m
         box.width = side[0] + side[2];
         box.height = side[1] + side[3];
         box.shape = PadShape::Rect;
-        candidates.push_back(box);
+        candidates[candidateCount++] = box;
         if (std::max(box.width, box.height) > 1.15 * std::min(box.width, box.height)) {
             box.shape = PadShape::Oblong;
-            candidates.push_back(box);
+            candidates[candidateCount++] = box;
         }
     }
 
     std::optional<PadFit> best;
     std::size_t bestCount = 0;
-    for (const Pad &pad : candidates) {
+    for (std::size_t k = 0; k < candidateCount; ++k) {
+        const Pad &pad = candidates[k];
         const std::size_t count = explainedRays(pad, start, rays);
         if (count > bestCount) {
             bestCount = count;

@@ -3,32 +3,19 @@
 #include "objects/RunComponents.h"
 #include "objects/Skeleton.h"
 
-CopperRows restCopper(const CopperRows &copper, const DepthMap &depth,
-                      const std::vector<bool> &covered, double speckPixels)
+CopperRows restCopper(const CopperRows &copper, const DepthMap &depth, const PixelFlags &covered,
+                      double speckPixels)
 {
     const int width = copper.width();
-    auto index = [width](int x, int y) {
-        return std::size_t(y) * std::size_t(width) + std::size_t(x);
-    };
-    auto isCovered = [&](int x, int y) {
-        return x >= 0 && y >= 0 && x < width && y < copper.height() && covered[index(x, y)];
-    };
+    auto isCovered = [&](int x, int y) { return covered.test(x, y); };
     auto isRest = [&](int x, int y) { return depth.isCopper(x, y) && !isCovered(x, y); };
 
     CopperRows uncovered(width);
     for (std::int32_t r = 0; r < copper.height(); ++r) {
-        for (const PixelRun &run : copper.row(r)) {
-            for (std::int32_t c = run.first; c < run.end;) {
-                if (covered[index(c, r)]) {
-                    ++c;
-                    continue;
-                }
-                const std::int32_t first = c;
-                while (c < run.end && !covered[index(c, r)])
-                    ++c;
-                uncovered.addRun({first, c});
-            }
-        }
+        for (const PixelRun &run : copper.row(r))
+            covered.forEachClearSpan(r, run.first, run.end, [&](int first, int end) {
+                uncovered.addRun({first, end});
+            });
         uncovered.endRow();
     }
 

@@ -2,133 +2,184 @@
 
 #include "objects/Skeleton.h"
 
-#include <unordered_map>
+#include <algorithm>
+#include <bit>
 
 namespace {
 
-class SkeletonPixels
+struct Pixel
+{
+    int x;
+    int y;
+
+    friend bool operator==(Pixel, Pixel) = default;
+};
+
+class Tracer
 {
 public:
-    SkeletonPixels(const std::vector<std::uint32_t> &pixels, int width, int height)
-        : m_width(width), m_height(height), m_in(std::size_t(width) * std::size_t(height), false)
+    explicit Tracer(const PixelFlags &skeleton)
+        : m_skeleton(skeleton), m_width(std::uint32_t(skeleton.width())),
+          m_visited(skeleton.width(), skeleton.height())
     {
-        for (std::uint32_t p : pixels)
-            m_in[p] = true;
     }
-    // Calls visit(index) for each skeleton neighbour of pixel p.
-    template <class Visit> void forEachNeighbour(std::uint32_t p, Visit &&visit) const
+
+    SkeletonGraph trace()
     {
-        const int x = int(p % std::uint32_t(m_width));
-        const int y = int(p / std::uint32_t(m_width));
-        for (int i = 0; i < 8; ++i) {
-            const int nx = x + neighbourX[i];
-            const int ny = y + neighbourY[i];
-            if (nx < 0 || ny < 0 || nx >= m_width || ny >= m_height)
-                continue;
-            const std::uint32_t n = std::uint32_t(ny) * std::uint32_t(m_width) + std::uint32_t(nx);
-            if (m_in[n])
-                visit(n);
+        m_rowStart.assign(std::size_t(m_skeleton.height()) + 1, 0);
+        m_skeleton.forEachSet([&](int x, int y) {
+            if (isNode({x, y})) {
+                m_nodePixels.push_back(indexOf({x, y}));
+                ++m_rowStart[std::size_t(y) + 1];
+            }
+        });
+        for (std::size_t r = 1; r < m_rowStart.size(); ++r)
+            m_rowStart[r] += m_rowStart[r - 1];
+        groupNodes();
+        for (std::size_t id = 0; id < m_graph.nodes.size(); ++id) {
+            const SkeletonNode node = m_graph.nodes[id];
+            for (std::uint32_t i = 0; i < node.count; ++i) {
+                const Pixel p = pixelOf(m_graph.nodePixels[node.first + i]);
+                forEachNeighbour(p, [&](Pixel n) {
+                    if (!isNode(n) && !m_visited.test(n.x, n.y))
+                        walk(p, n, int(id));
+                });
+            }
         }
-    }
-    int neighbourCount(std::uint32_t p) const
-    {
-        int count = 0;
-        forEachNeighbour(p, [&](std::uint32_t) { ++count; });
-        return count;
+        // What is left are closed loops without nodes.
+        m_skeleton.forEachSet([&](int x, int y) {
+            const Pixel p{x, y};
+            if (m_visited.test(x, y) || isNode(p))
+                return;
+            m_visited.set(x, y);
+            Pixel first = p;
+            forEachNeighbour(p, [&](Pixel n) { first = n; });
+            walk(p, first, -1);
+        });
+        return std::move(m_graph);
     }
 
 private:
-    int m_width;
-    int m_height;
-    std::vector<bool> m_in;
-};
+    std::uint32_t indexOf(Pixel p) const
+    {
+        return std::uint32_t(p.y) * m_width + std::uint32_t(p.x);
+    }
+    Pixel pixelOf(std::uint32_t index) const
+    {
+        return {int(index % m_width), int(index / m_width)};
+    }
+    bool isNode(Pixel p) const { return neighbourCount(m_skeleton.ring(p.x, p.y)) != 2; }
 
-} // namespace
-
-SkeletonGraph traceSkeleton(const std::vector<std::uint32_t> &pixels, int width, int height)
-{
-    SkeletonGraph graph;
-    const SkeletonPixels skeleton(pixels, width, height);
-    std::vector<bool> isNode(std::size_t(width) * std::size_t(height), false);
-    std::vector<bool> visited(isNode.size(), false);
-    for (std::uint32_t p : pixels)
-        if (skeleton.neighbourCount(p) != 2)
-            isNode[p] = true;
-    // Touching node pixels make one node.
-    std::unordered_map<std::uint32_t, int> nodeOf;
-    for (std::uint32_t p : pixels) {
-        if (!isNode[p] || visited[p])
-            continue;
-        const int id = int(graph.nodes.size());
-        graph.nodes.emplace_back();
-        std::vector<std::uint32_t> stack{p};
-        visited[p] = true;
-        while (!stack.empty()) {
-            const std::uint32_t at = stack.back();
-            stack.pop_back();
-            graph.nodes.back().pixels.push_back(at);
-            nodeOf.emplace(at, id);
-            skeleton.forEachNeighbour(at, [&](std::uint32_t n) {
-                if (isNode[n] && !visited[n]) {
-                    visited[n] = true;
-                    stack.push_back(n);
-                }
-            });
+    // Calls visit(neighbour) for each skeleton neighbour of p, counter-clockwise from the east.
+    template <class Visit> void forEachNeighbour(Pixel p, Visit &&visit) const
+    {
+        for (unsigned ring = m_skeleton.ring(p.x, p.y); ring != 0; ring &= ring - 1) {
+            const int i = std::countr_zero(ring);
+            visit(Pixel{p.x + neighbourX[i], p.y + neighbourY[i]});
         }
     }
-    visited.assign(visited.size(), false);
-    auto walk = [&](std::uint32_t start, std::uint32_t first, int fromNode) {
+
+    // Touching node pixels make one node.
+    void groupNodes()
+    {
+        std::vector<int> nodeOfPixel(m_nodePixels.size(), -1);
+        std::vector<Pixel> stack;
+        for (std::size_t start = 0; start < m_nodePixels.size(); ++start) {
+            if (nodeOfPixel[start] >= 0)
+                continue;
+            const int id = int(m_graph.nodes.size());
+            SkeletonNode node;
+            node.first = std::uint32_t(m_graph.nodePixels.size());
+            nodeOfPixel[start] = id;
+            stack.assign(1, pixelOf(m_nodePixels[start]));
+            while (!stack.empty()) {
+                const Pixel at = stack.back();
+                stack.pop_back();
+                m_graph.nodePixels.push_back(indexOf(at));
+                forEachNeighbour(at, [&](Pixel n) {
+                    if (!isNode(n))
+                        return;
+                    int &owner = nodeOfPixel[position(n)];
+                    if (owner < 0) {
+                        owner = id;
+                        stack.push_back(n);
+                    }
+                });
+            }
+            node.count = std::uint32_t(m_graph.nodePixels.size()) - node.first;
+            m_graph.nodes.push_back(node);
+        }
+        m_nodeOf = std::move(nodeOfPixel);
+    }
+
+    // Where a node pixel is in m_nodePixels: among the few of its row.
+    std::size_t position(Pixel p) const
+    {
+        const auto first = m_nodePixels.begin() + std::ptrdiff_t(m_rowStart[std::size_t(p.y)]);
+        const auto last = m_nodePixels.begin() + std::ptrdiff_t(m_rowStart[std::size_t(p.y) + 1]);
+        return std::size_t(std::lower_bound(first, last, indexOf(p)) - m_nodePixels.begin());
+    }
+
+    void walk(Pixel start, Pixel first, int fromNode)
+    {
+        std::vector<std::uint32_t> &pixels = m_graph.chainPixels;
         SkeletonChain chain;
         chain.from = fromNode;
-        chain.pixels = {start, first};
-        visited[first] = true;
-        std::uint32_t previous = start;
-        std::uint32_t at = first;
-        while (!isNode[at]) {
-            std::uint32_t next = at;
-            skeleton.forEachNeighbour(at, [&](std::uint32_t n) {
-                if (n != previous && next == at)
+        chain.first = pixels.size();
+        pixels.push_back(indexOf(start));
+        pixels.push_back(indexOf(first));
+        m_visited.set(first.x, first.y);
+        Pixel previous = start;
+        Pixel at = first;
+        bool atNode = isNode(at);
+        while (!atNode) {
+            // Not a node: exactly two neighbours, one of them the pixel before.
+            Pixel next = at;
+            forEachNeighbour(at, [&](Pixel n) {
+                if (!(n == previous) && next == at)
                     next = n;
             });
             if (next == at)
                 break;
-            if (visited[next] && !isNode[next]) {
-                if (next == chain.pixels.front())
-                    chain.pixels.push_back(next); // a loop closes where it began
+            const bool nextIsNode = isNode(next);
+            if (!nextIsNode && m_visited.test(next.x, next.y)) {
+                if (next == start)
+                    pixels.push_back(indexOf(next)); // a loop closes where it began
                 break;
             }
-            visited[next] = true;
-            chain.pixels.push_back(next);
+            m_visited.set(next.x, next.y);
+            pixels.push_back(indexOf(next));
             previous = at;
             at = next;
+            atNode = nextIsNode;
         }
-        if (isNode[at])
-            chain.to = nodeOf.at(at);
+        chain.count = std::uint32_t(pixels.size() - chain.first);
+        if (atNode)
+            chain.to = m_nodeOf[position(at)];
         // A few pixels from a node back into it close no real loop: a knot of the skeleton.
-        if (chain.from >= 0 && chain.from == chain.to && chain.pixels.size() <= 8)
+        if (chain.from >= 0 && chain.from == chain.to && chain.count <= 8) {
+            pixels.resize(chain.first);
             return;
-        if (chain.from >= 0)
-            ++graph.nodes[std::size_t(chain.from)].chainEnds;
-        if (chain.to >= 0)
-            ++graph.nodes[std::size_t(chain.to)].chainEnds;
-        graph.chains.push_back(std::move(chain));
-    };
-    for (std::size_t id = 0; id < graph.nodes.size(); ++id)
-        for (std::size_t i = 0; i < graph.nodes[id].pixels.size(); ++i) {
-            const std::uint32_t p = graph.nodes[id].pixels[i];
-            skeleton.forEachNeighbour(p, [&](std::uint32_t n) {
-                if (!isNode[n] && !visited[n])
-                    walk(p, n, int(id));
-            });
         }
-    // What is left are closed loops without nodes.
-    for (std::uint32_t p : pixels) {
-        if (isNode[p] || visited[p])
-            continue;
-        visited[p] = true;
-        std::uint32_t first = p;
-        skeleton.forEachNeighbour(p, [&](std::uint32_t n) { first = n; });
-        walk(p, first, -1);
+        if (chain.from >= 0)
+            ++m_graph.nodes[std::size_t(chain.from)].chainEnds;
+        if (chain.to >= 0)
+            ++m_graph.nodes[std::size_t(chain.to)].chainEnds;
+        m_graph.chains.push_back(chain);
     }
-    return graph;
+
+    const PixelFlags &m_skeleton;
+    std::uint32_t m_width;
+    PixelFlags m_visited;
+    std::vector<std::uint32_t> m_nodePixels; // in increasing order
+    std::vector<std::size_t> m_rowStart;     // where each row's node pixels begin
+    std::vector<int> m_nodeOf;               // node id of each of m_nodePixels
+    SkeletonGraph m_graph;
+};
+
+} // namespace
+
+SkeletonGraph traceSkeleton(const PixelFlags &skeleton)
+{
+    return Tracer(skeleton).trace();
 }

@@ -296,7 +296,7 @@ std::vector<TrackSegment> fitTracks(const SkeletonGraph &graph, const std::vecto
         const SkeletonChain &chain = graph.chains[c];
         std::vector<QPointF> points;
         std::vector<double> depths;
-        for (std::uint32_t p : chain.pixels) {
+        for (std::uint32_t p : graph.pixels(chain)) {
             points.push_back(centreOf(p, width));
             const QPoint at = pixelAt(p, width);
             depths.push_back(depth.depth(at.x(), at.y()));
@@ -373,9 +373,9 @@ std::vector<TrackSegment> fitTracks(const SkeletonGraph &graph, const std::vecto
         }
         QPointF centre;
         double widest = 0;
-        for (std::uint32_t p : graph.nodes[node].pixels)
+        for (std::uint32_t p : graph.pixels(graph.nodes[node]))
             centre += centreOf(p, width);
-        centre /= double(graph.nodes[node].pixels.size());
+        centre /= double(graph.nodes[node].count);
         std::vector<std::pair<QPointF, QPointF>> lines;
         for (const EndRef &e : ends) {
             lines.emplace_back(endPoint(e), inward(e));
