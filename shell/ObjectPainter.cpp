@@ -1,28 +1,15 @@
 #include "ObjectPainter.h"
 
-#include "ObjectIndex.h"
-
-#include <QPointF>
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstring>
-#include <numbers>
 
 namespace {
 
-// What a view pixel shows; later marks cover earlier ones.
-enum Mark : std::uint8_t
-{
-    Bare,
-    TrackFill,
-    PadFill,
-    ViaFill,
-    CentreLine,
-    PadEdge,
-    ViaEdge,
-    markCount
-};
+// Tiles of this many view pixels a side, and as many as cover a large screen about twice over
+// (10 MiB when all hold objects).
+constexpr int tileSize = 256;
+constexpr std::size_t maxTiles = 160;
 
 struct Ink
 {
@@ -32,197 +19,15 @@ struct Ink
 
 // Fills see-through, lines nearly opaque; tracks blue, pads green, vias violet: none of them is
 // the overlay's magenta, nor a usual colour of copper or board.
-constexpr std::array<Ink, markCount> inks = {{
+constexpr std::array<Ink, objectMarkCount> inks = {{
     {0, 0},
-    {qRgb(0, 170, 255), 128},
-    {qRgb(90, 230, 40), 128},
-    {qRgb(160, 80, 255), 140},
-    {qRgb(0, 50, 150), 230},
-    {qRgb(20, 120, 0), 230},
-    {qRgb(90, 20, 170), 230},
+    {qRgb(0, 190, 255), 170},
+    {qRgb(140, 255, 0), 170},
+    {qRgb(190, 90, 255), 170},
+    {qRgb(0, 30, 120), 235},
+    {qRgb(0, 80, 0), 235},
+    {qRgb(80, 0, 140), 235},
 }};
-
-// Below these sizes in view pixels the detail would only blur the object it belongs to.
-constexpr double centreLineFrom = 3; // track width
-constexpr double edgeFrom = 4;       // a pad's smaller side
-constexpr double drillFrom = 3;      // drill diameter
-// Nothing is drawn thinner: far out, a track is still a line and a pad still a dot.
-constexpr double minRadius = 0.5;
-
-// Part of a row of the view, in view coordinates; empty while left > right.
-struct Span
-{
-    double left = 1;
-    double right = 0;
-
-    bool isEmpty() const { return left > right; }
-    void add(double x)
-    {
-        if (isEmpty()) {
-            left = right = x;
-        } else {
-            left = std::min(left, x);
-            right = std::max(right, x);
-        }
-    }
-    void add(Span other)
-    {
-        if (!other.isEmpty()) {
-            add(other.left);
-            add(other.right);
-        }
-    }
-};
-
-// Where the row at height y crosses a convex polygon.
-template <std::size_t corners>
-Span polygonSpan(const std::array<QPointF, corners> &polygon, double y)
-{
-    Span span;
-    for (std::size_t i = 0; i < corners; ++i) {
-        const QPointF p = polygon[i];
-        const QPointF q = polygon[(i + 1) % corners];
-        if ((y < p.y() && y < q.y()) || (y > p.y() && y > q.y()))
-            continue;
-        if (p.y() == q.y()) {
-            span.add(p.x());
-            span.add(q.x());
-        } else {
-            span.add(p.x() + (y - p.y()) * (q.x() - p.x()) / (q.y() - p.y()));
-        }
-    }
-    return span;
-}
-
-Span discSpan(QPointF centre, double radius, double y)
-{
-    const double dy = y - centre.y();
-    if (std::abs(dy) > radius)
-        return {};
-    const double dx = std::sqrt(radius * radius - dy * dy);
-    return {centre.x() - dx, centre.x() + dx};
-}
-
-// The points within `radius` of the segment from a to b: a track, an oblong pad, a disc.
-struct Capsule
-{
-    QPointF a;
-    QPointF b;
-    double radius;
-
-    double top() const { return std::min(a.y(), b.y()) - radius; }
-    double bottom() const { return std::max(a.y(), b.y()) + radius; }
-    Span spanAt(double y) const
-    {
-        if (radius <= 0)
-            return {};
-        Span span = discSpan(a, radius, y);
-        if (a == b)
-            return span;
-        span.add(discSpan(b, radius, y));
-        const QPointF along = b - a;
-        const double length = std::hypot(along.x(), along.y());
-        const QPointF across(-along.y() * radius / length, along.x() * radius / length);
-        span.add(
-            polygonSpan(std::array<QPointF, 4>{a + across, b + across, b - across, a - across}, y));
-        return span;
-    }
-    Capsule shrunk(double by) const { return {a, b, radius - by}; }
-};
-
-// A turned rectangle.
-struct Box
-{
-    std::array<QPointF, 4> corners;
-
-    static Box around(QPointF centre, QPointF halfAlong, QPointF halfAcross)
-    {
-        return {{centre - halfAlong - halfAcross, centre + halfAlong - halfAcross,
-                 centre + halfAlong + halfAcross, centre - halfAlong + halfAcross}};
-    }
-    double top() const
-    {
-        return std::min({corners[0].y(), corners[1].y(), corners[2].y(), corners[3].y()});
-    }
-    double bottom() const
-    {
-        return std::max({corners[0].y(), corners[1].y(), corners[2].y(), corners[3].y()});
-    }
-    Span spanAt(double y) const { return polygonSpan(corners, y); }
-};
-
-// The marks of one paint: a byte per view pixel of the area.
-class Plane
-{
-public:
-    Plane(std::uint8_t *marks, int width, int height)
-        : m_marks(marks), m_width(width), m_height(height)
-    {
-    }
-
-    // Marks the pixels whose centres lie in the shape.
-    template <class Shape> void fill(const Shape &shape, std::uint8_t mark)
-    {
-        forEachRow(shape, [&](int row, double y) { put(row, shape.spanAt(y), mark); });
-    }
-
-    // Marks the pixels whose centres lie in the shape but not in the inner one.
-    template <class Shape> void ring(const Shape &shape, const Shape &inner, std::uint8_t mark)
-    {
-        forEachRow(shape, [&](int row, double y) {
-            const Span outer = shape.spanAt(y);
-            if (outer.isEmpty())
-                return;
-            const int first = pixelFrom(outer.left, m_width);
-            const int last = pixelTo(outer.right, m_width);
-            const Span hole = inner.spanAt(y);
-            const int holeFirst = hole.isEmpty() ? 0 : pixelFrom(hole.left, m_width);
-            const int holeLast = hole.isEmpty() ? -1 : pixelTo(hole.right, m_width);
-            if (holeFirst > holeLast) {
-                put(row, first, last, mark);
-            } else {
-                put(row, first, std::min(last, holeFirst - 1), mark);
-                put(row, std::max(first, holeLast + 1), last, mark);
-            }
-        });
-    }
-
-private:
-    template <class Shape, class OnRow> void forEachRow(const Shape &shape, OnRow &&onRow)
-    {
-        const int first = pixelFrom(shape.top(), m_height);
-        const int last = pixelTo(shape.bottom(), m_height);
-        for (int row = first; row <= last; ++row)
-            onRow(row, row + 0.5);
-    }
-
-    // The first pixel whose centre lies at or after a position, and the last at or before one,
-    // kept within the plane.
-    static int pixelFrom(double position, int count)
-    {
-        return int(std::clamp(std::ceil(position - 0.5), 0.0, double(count)));
-    }
-    static int pixelTo(double position, int count)
-    {
-        return int(std::clamp(std::floor(position - 0.5), -1.0, double(count - 1)));
-    }
-
-    void put(int row, Span span, std::uint8_t mark)
-    {
-        if (!span.isEmpty())
-            put(row, pixelFrom(span.left, m_width), pixelTo(span.right, m_width), mark);
-    }
-    void put(int row, int first, int last, std::uint8_t mark)
-    {
-        if (first <= last)
-            std::memset(m_marks + std::size_t(row) * std::size_t(m_width) + std::size_t(first),
-                        mark, std::size_t(last - first + 1));
-    }
-
-    std::uint8_t *m_marks;
-    int m_width;
-    int m_height;
-};
 
 QRgb blend(QRgb under, const Ink &ink)
 {
@@ -251,105 +56,89 @@ QRgb ObjectPainter::viaColour()
     return inks[ViaFill].colour;
 }
 
-void ObjectPainter::paint(const ObjectIndex &objects, double zoom, QRect area, QImage &target)
+void ObjectPainter::forget()
 {
-    if (area.isEmpty())
+    m_objects.reset();
+    m_tiles.clear();
+    m_tiles.shrink_to_fit();
+}
+
+qsizetype ObjectPainter::tileBytes() const
+{
+    qsizetype bytes = 0;
+    for (const Tile &tile : m_tiles)
+        bytes += qsizetype(sizeof(Tile) + tile.marks.capacity());
+    return bytes;
+}
+
+const ObjectPainter::Tile &ObjectPainter::tileAt(QPoint index)
+{
+    ++m_uses;
+    for (Tile &tile : m_tiles) {
+        if (tile.index == index) {
+            tile.lastUsed = m_uses;
+            return tile;
+        }
+    }
+    if (m_tiles.size() >= maxTiles)
+        m_tiles.erase(std::min_element(
+            m_tiles.begin(), m_tiles.end(),
+            [](const Tile &one, const Tile &other) { return one.lastUsed < other.lastUsed; }));
+    Tile &tile = m_tiles.emplace_back();
+    tile.index = index;
+    tile.lastUsed = m_uses;
+    tile.marks.assign(std::size_t(tileSize) * tileSize, Bare);
+    m_marker.mark(*m_objects, m_zoom, QRect(index * tileSize, QSize(tileSize, tileSize)),
+                  tile.marks.data());
+    if (std::all_of(tile.marks.begin(), tile.marks.end(),
+                    [](std::uint8_t mark) { return mark == Bare; }))
+        tile.marks = {}; // nothing to blend, nor to keep
+    return tile;
+}
+
+void ObjectPainter::paint(const std::shared_ptr<const ObjectIndex> &objects, double zoom,
+                          QRect area, QImage &target)
+{
+    if (objects != m_objects || zoom != m_zoom) {
+        forget();
+        m_objects = objects;
+        m_zoom = zoom;
+    }
+    if (!m_objects || area.isEmpty())
         return;
-    m_inView.clear();
-    objects.objectsIn(
-        QRectF(area.x() / zoom, area.y() / zoom, area.width() / zoom, area.height() / zoom),
-        m_inView);
-    if (m_inView.empty())
-        return;
-    const int width = area.width(), height = area.height();
-    m_plane.assign(std::size_t(width) * std::size_t(height), Bare);
-    Plane plane(m_plane.data(), width, height);
-    const QPointF origin = area.topLeft();
-    const auto inView = [&](QPointF point) { return point * zoom - origin; };
-
-    const auto trackCount = std::uint32_t(objects.tracks().size());
-    const auto padShapes = [&](const Pad &pad, auto &&onShape) {
-        const QPointF centre = inView(pad.centre);
-        const double turn = pad.angleDegrees * std::numbers::pi / 180;
-        const QPointF along(std::cos(turn), std::sin(turn)), across(-along.y(), along.x());
-        const double halfWidth = pad.width * zoom / 2, halfHeight = pad.height * zoom / 2;
-        switch (pad.shape) {
-        case PadShape::Rect:
-            onShape(Box::around(centre, along * std::max(halfWidth, minRadius),
-                                across * std::max(halfHeight, minRadius)),
-                    [&](double by) {
-                        return Box::around(centre, along * (halfWidth - by),
-                                           across * (halfHeight - by));
-                    });
-            break;
-        case PadShape::Round:
-        case PadShape::Oblong: {
-            // Round ends across the shorter side.
-            const double radius = std::min(halfWidth, halfHeight);
-            const QPointF reach = halfWidth >= halfHeight ? along * (halfWidth - radius)
-                                                          : across * (halfHeight - radius);
-            const Capsule capsule{centre - reach, centre + reach, std::max(radius, minRadius)};
-            onShape(capsule, [capsule, radius](double by) {
-                return Capsule{capsule.a, capsule.b, radius - by};
-            });
-            break;
-        }
-        }
-    };
-
-    for (const std::uint32_t object : m_inView) {
-        if (object >= trackCount)
-            continue;
-        const TrackSegment &track = objects.tracks()[object];
-        plane.fill(Capsule{inView(track.from), inView(track.to),
-                           std::max(track.width * zoom / 2, minRadius)},
-                   TrackFill);
-    }
-    for (const std::uint32_t object : m_inView) {
-        if (object < trackCount)
-            continue;
-        const Pad &pad = objects.pads()[object - trackCount];
-        padShapes(pad, [&](const auto &shape, auto &&) {
-            plane.fill(shape, pad.via ? ViaFill : PadFill);
-        });
-    }
-    for (const std::uint32_t object : m_inView) {
-        if (object < trackCount) {
-            const TrackSegment &track = objects.tracks()[object];
-            if (track.width * zoom >= centreLineFrom)
-                plane.fill(Capsule{inView(track.from), inView(track.to), minRadius}, CentreLine);
-            continue;
-        }
-        const Pad &pad = objects.pads()[object - trackCount];
-        const Mark edge = pad.via ? ViaEdge : PadEdge;
-        if (std::min(pad.width, pad.height) * zoom >= edgeFrom)
-            padShapes(pad, [&](const auto &shape, auto &&shrunk) {
-                plane.ring(shape, shrunk(1.0), edge);
-            });
-        if (pad.drill * zoom >= drillFrom) {
-            const Capsule drill{inView(pad.centre), inView(pad.centre), pad.drill * zoom / 2};
-            plane.ring(drill, drill.shrunk(1), edge);
-        }
-    }
-
-    for (int row = 0; row < height; ++row) {
-        const std::uint8_t *marks = m_plane.data() + std::size_t(row) * std::size_t(width);
-        auto *out = reinterpret_cast<QRgb *>(target.scanLine(row));
-        int x = 0;
-        while (x < width) {
-            // Bare stretches go eight pixels at a time.
-            std::uint64_t eight = 0;
-            if (x + 8 <= width) {
-                std::memcpy(&eight, marks + x, 8);
-                if (eight == 0) {
-                    x += 8;
-                    continue;
+    const QRect tiles(QPoint(area.left() / tileSize, area.top() / tileSize),
+                      QPoint(area.right() / tileSize, area.bottom() / tileSize));
+    for (int tileRow = tiles.top(); tileRow <= tiles.bottom(); ++tileRow) {
+        for (int tileColumn = tiles.left(); tileColumn <= tiles.right(); ++tileColumn) {
+            const Tile &tile = tileAt(QPoint(tileColumn, tileRow));
+            if (tile.marks.empty())
+                continue;
+            const QRect tileArea(tile.index * tileSize, QSize(tileSize, tileSize));
+            const QRect part = tileArea & area;
+            const int width = part.width();
+            for (int y = part.top(); y <= part.bottom(); ++y) {
+                const std::uint8_t *marks = tile.marks.data() +
+                                            std::size_t(y - tileArea.top()) * tileSize +
+                                            std::size_t(part.left() - tileArea.left());
+                auto *out = reinterpret_cast<QRgb *>(target.scanLine(y - area.top())) +
+                            (part.left() - area.left());
+                int x = 0;
+                while (x < width) {
+                    // Bare stretches go eight pixels at a time.
+                    std::uint64_t eight = 0;
+                    if (x + 8 <= width) {
+                        std::memcpy(&eight, marks + x, 8);
+                        if (eight == 0) {
+                            x += 8;
+                            continue;
+                        }
+                    }
+                    const int end = std::min(width, x + 8);
+                    for (; x < end; ++x)
+                        if (marks[x] != Bare)
+                            out[x] = blend(out[x], inks[marks[x]]);
                 }
             }
-            const int end = std::min(width, x + 8);
-            for (; x < end; ++x)
-                if (marks[x] != Bare)
-                    out[x] = blend(out[x], inks[marks[x]]);
         }
     }
 }

@@ -1,19 +1,21 @@
 #pragma once
 
+#include "ObjectMarker.h"
+
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class ObjectIndex;
 
-// Draws recognised objects over part of the view, placed as the picture's pixels are: tracks as
-// see-through round-capped strokes of their width with a thin centre line, pads as their shape
-// with an outline, drills as circles, vias in colours of their own. Every object is first marked
-// in a plane of one byte a view pixel, which is then blended over the view at once: overlapping
-// strokes show no darker, and far out, where objects shrink to a pixel or two, a paint costs
-// little more than a pass over the area. Lines, outlines and drills are left out where they
-// would be too small to tell apart.
+// Draws the recognised objects over part of the view: see-through fills, nearly opaque lines, in
+// colours of their own. The objects are marked (see ObjectMarker) in square tiles of the zoomed
+// picture, which are kept while the objects and the zoom stay the same: a repaint while panning
+// marks only what comes into view, and blends the marks over the view at once, so that
+// overlapping strokes show no darker.
 class ObjectPainter
 {
 public:
@@ -24,9 +26,25 @@ public:
 
     // `target` (Format_RGB32) holds the view's pixels of `area` (pixels of the zoomed picture)
     // from its top left corner; the objects are blended over them.
-    void paint(const ObjectIndex &objects, double zoom, QRect area, QImage &target);
+    void paint(const std::shared_ptr<const ObjectIndex> &objects, double zoom, QRect area,
+               QImage &target);
+    // Drops the tiles and lets the objects go.
+    void forget();
+    qsizetype tileBytes() const;
 
 private:
-    std::vector<std::uint8_t> m_plane;   // one paint's marks, kept between paints
-    std::vector<std::uint32_t> m_inView; // the objects of one paint
+    struct Tile
+    {
+        QPoint index; // in tiles of the zoomed picture
+        std::vector<std::uint8_t> marks;
+        std::uint64_t lastUsed = 0;
+    };
+
+    const Tile &tileAt(QPoint index);
+
+    ObjectMarker m_marker;
+    std::shared_ptr<const ObjectIndex> m_objects; // the tiles show these
+    double m_zoom = 0;                            // at this zoom
+    std::vector<Tile> m_tiles;
+    std::uint64_t m_uses = 0;
 };

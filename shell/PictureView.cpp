@@ -17,6 +17,8 @@ PictureView::PictureView(QWidget *parent) : QWidget(parent)
             [this](QRect pictureArea) { update(viewRectOf(pictureArea)); });
     connect(&m_content, &ZoomedPicture::copperCounted, this, &PictureView::copperCounted);
     connect(&m_recognition, &ObjectRecognition::changed, this, [this] {
+        if (!m_recognition.objects())
+            m_objectPainter.forget();
         if (m_objectsShown)
             update();
         emit objectsChanged();
@@ -104,6 +106,8 @@ void PictureView::setObjectsShown(bool shown)
         return;
     m_objectsShown = shown;
     m_recognition.setActive(shown);
+    if (!shown)
+        m_objectPainter.forget();
     update();
 }
 
@@ -133,7 +137,7 @@ void PictureView::paintEvent(QPaintEvent *event)
                               std::max(m_buffer.height(), area.height()), QImage::Format_RGB32);
         m_content.render(m_zoom, area, m_buffer);
         if (objects)
-            m_objectPainter.paint(*objects, m_zoom, area, m_buffer);
+            m_objectPainter.paint(objects, m_zoom, area, m_buffer);
         painter.drawImage(area.topLeft(), m_buffer, QRect(QPoint(0, 0), area.size()));
     }
 }
