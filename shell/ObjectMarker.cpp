@@ -17,6 +17,8 @@ constexpr double edgeFrom = 4;       // a pad's smaller side
 constexpr double drillFrom = 3;      // drill diameter
 // Nothing is drawn thinner: far out, a track is still a line and a pad still a dot.
 constexpr double minRadius = 0.5;
+// Lines no longer than this either way are marked by their ends and middle alone.
+constexpr double tinySize = 2;
 
 // Part of a row of the view, in view coordinates; empty while left > right.
 struct Span
@@ -171,6 +173,13 @@ public:
         forEachRow(shape, [&](int row, double y) { put(row, shape.spanAt(y), mark); });
     }
 
+    // Marks the pixel a point lies in: all that shows of an object of a pixel or two.
+    void dot(QPointF point, std::uint8_t mark)
+    {
+        if (point.x() >= 0 && point.y() >= 0 && point.x() < m_width && point.y() < m_height)
+            m_marks[std::size_t(point.y()) * std::size_t(m_width) + std::size_t(point.x())] = mark;
+    }
+
     // Marks the pixels whose centres lie in the shape but not in the inner one.
     template <class Shape> void ring(const Shape &shape, const Shape &inner, std::uint8_t mark)
     {
@@ -275,21 +284,32 @@ void ObjectMarker::mark(const ObjectIndex &objects, double zoom, QRect area, std
         }
     };
 
+    // Far out most objects are a pixel or two: their ends and middle are all that can show, and
+    // they are marked without crossing rows.
     for (const std::uint32_t object : m_inView) {
         if (object >= trackCount)
             continue;
         const TrackSegment &track = objects.tracks()[object];
-        plane.fill(Capsule(inView(track.from), inView(track.to),
-                           std::max(track.width * zoom / 2, minRadius)),
-                   TrackFill);
+        const QPointF from = inView(track.from), to = inView(track.to);
+        const double radius = track.width * zoom / 2;
+        if (radius <= minRadius && std::abs(to.x() - from.x()) <= tinySize &&
+            std::abs(to.y() - from.y()) <= tinySize) {
+            for (const QPointF point : {from, (from + to) / 2, to})
+                plane.dot(point, TrackFill);
+            continue;
+        }
+        plane.fill(Capsule(from, to, std::max(radius, minRadius)), TrackFill);
     }
     for (const std::uint32_t object : m_inView) {
         if (object < trackCount)
             continue;
         const Pad &pad = objects.pads()[object - trackCount];
-        padShapes(pad, [&](const auto &shape, auto &&) {
-            plane.fill(shape, pad.via ? ViaFill : PadFill);
-        });
+        const ObjectMark fill = pad.via ? ViaFill : PadFill;
+        if (std::max(pad.width, pad.height) * zoom <= 2 * minRadius) {
+            plane.dot(inView(pad.centre), fill);
+            continue;
+        }
+        padShapes(pad, [&](const auto &shape, auto &&) { plane.fill(shape, fill); });
     }
     for (const std::uint32_t object : m_inView) {
         if (object < trackCount) {
