@@ -433,8 +433,8 @@ void TOslFrmMain::createToleranceControl()
     lblCopper = placed(new QLabel(GroupBox2), "lblCopper", 8, 207, 153, 16);
     lblCopper->setToolTip(QStringLiteral("显示铜箔时：将转换为铜箔的像素数，及其占整幅图片的比例"));
     lblObjects = placed(new QLabel(GroupBox2), "lblObjects", 8, 223, 153, 16);
-    lblObjects->setToolTip(QStringLiteral("显示对象时：识别出的走线段、焊盘和过孔的个数；"
-                                          "颜色、容差、分辨率或图片改变后重新识别。"
+    lblObjects->setToolTip(QStringLiteral("显示对象时：识别出的走线段（线）、焊盘（盘）和过孔（孔）"
+                                          "的个数；颜色、容差、分辨率或图片改变后重新识别。"
                                           "识别需要相同的 X、Y 分辨率"));
 
     connect(spnTol, &QDoubleSpinBox::valueChanged, this, [this](double tolerance) {
@@ -712,8 +712,7 @@ void TOslFrmMain::Image1ObjectsChanged()
         const qsizetype vias = objects ? objects->viaCount() : 0;
         const qsizetype pads = objects ? qsizetype(objects->pads().size()) - vias : 0;
         const qsizetype tracks = objects ? qsizetype(objects->tracks().size()) : 0;
-        lblObjects->setText(
-            QStringLiteral("线段 %1 焊盘 %2 过孔 %3").arg(tracks).arg(pads).arg(vias));
+        lblObjects->setText(QStringLiteral("线 %1 盘 %2 孔 %3").arg(tracks).arg(pads).arg(vias));
         break;
     }
     }

@@ -1491,7 +1491,7 @@ void TestMainWindow::objectsFoundAndDrawn()
     QVERIFY2(length > 0.8 * QLineF(boardTrack.from, boardTrack.to).length(),
              qPrintable(QString::number(length)));
     QCOMPARE(control<QLabel>("lblObjects")->text(),
-             QStringLiteral("线段 %1 焊盘 1 过孔 0").arg(objects->tracks().size()));
+             QStringLiteral("线 %1 盘 1 孔 0").arg(objects->tracks().size()));
 
     // Zoomed in, strokes with centre lines, outlines and drills; far out, lines and dots. Only
     // the objects change the view, and only where they are.
@@ -1543,7 +1543,7 @@ void TestMainWindow::objectsFollowEveryChange()
     y->setText(QStringLiteral("2400"));
     QCOMPARE(status->text(), QStringLiteral("识别中…"));
     QTRY_VERIFY(image()->isSettled());
-    QCOMPARE(status->text(), QStringLiteral("线段 0 焊盘 0 过孔 1"));
+    QCOMPARE(status->text(), QStringLiteral("线 0 盘 0 孔 1"));
     QCOMPARE(shownObjects()->viaCount(), 1);
     x->setText(QStringLiteral("600"));
     y->setText(QStringLiteral("600"));
@@ -1562,7 +1562,7 @@ void TestMainWindow::objectsFollowEveryChange()
     colourList()->item(0)->setText(QStringLiteral("65280"));
     QCOMPARE(status->text(), QStringLiteral("识别中…"));
     QTRY_VERIFY(image()->isSettled());
-    QCOMPARE(status->text(), QStringLiteral("线段 0 焊盘 0 过孔 0"));
+    QCOMPARE(status->text(), QStringLiteral("线 0 盘 0 孔 0"));
     QVERIFY(shownObjects()->tracks().empty() && shownObjects()->pads().empty());
     const QImage after = grabView();
     control<QToolButton>("btnObjects")->click();
