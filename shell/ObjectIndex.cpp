@@ -16,9 +16,6 @@ constexpr int minCellSize = 64;
 ObjectIndex::ObjectIndex(std::vector<TrackSegment> tracks, std::vector<Pad> pads, QSize picture)
     : m_tracks(std::move(tracks)), m_pads(std::move(pads))
 {
-    // Kept as long as they are shown: no room to grow.
-    m_tracks.shrink_to_fit();
-    m_pads.shrink_to_fit();
     m_viaCount =
         std::count_if(m_pads.begin(), m_pads.end(), [](const Pad &pad) { return pad.via; });
     m_cellSize = minCellSize;
@@ -28,6 +25,24 @@ ObjectIndex::ObjectIndex(std::vector<TrackSegment> tracks, std::vector<Pad> pads
     while (qint64(cellsAcross(picture.width())) * cellsAcross(picture.height()) > maxCells)
         m_cellSize *= 2;
     m_grid = QSize(cellsAcross(picture.width()), cellsAcross(picture.height()));
+
+    // In the order of their first cells, row by row: a paint reads the objects it lists in the
+    // order they lie in memory, not from all over a list of hundreds of thousands.
+    const auto sortByFirstCell = [this](auto &objects) {
+        std::vector<std::pair<std::int64_t, std::uint32_t>> order(objects.size());
+        for (std::uint32_t i = 0; i < objects.size(); ++i) {
+            const QRect reached = cellsOf(boundsOf(objects[i]));
+            order[i] = {qint64(reached.top()) * m_grid.width() + reached.left(), i};
+        }
+        std::sort(order.begin(), order.end());
+        std::remove_reference_t<decltype(objects)> sorted;
+        sorted.reserve(objects.size());
+        for (const auto &[cell, i] : order)
+            sorted.push_back(objects[i]);
+        objects = std::move(sorted);
+    };
+    sortByFirstCell(m_tracks);
+    sortByFirstCell(m_pads);
 
     // Counted first, then filled: one list for all the cells.
     const auto objectCount = std::uint32_t(m_tracks.size() + m_pads.size());
