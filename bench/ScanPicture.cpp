@@ -1,9 +1,9 @@
 #include "ScanPicture.h"
 
+#include "../tests/SplitMix.h"
 #include "BoardFiles.h"
 #include "BoardPicture.h"
 #include "PictureLoader.h"
-#include "../tests/SplitMix.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +27,8 @@ QString bitmap(const QString &folder, QSize size)
         uchar *row = picture.scanLine(y);
         const std::uint64_t first = std::uint64_t(y) * std::uint64_t(picture.bytesPerLine());
         for (int i = 0; i < 3 * picture.width(); ++i) {
-            const int change = int(splitMixed(first + std::uint64_t(i)) % (2 * jitter + 1)) - jitter;
+            const int change =
+                int(splitMixed(first + std::uint64_t(i)) % (2 * jitter + 1)) - jitter;
             row[i] = uchar(std::clamp(row[i] + change, 0, 255));
         }
     }
