@@ -2,6 +2,7 @@
 
 #include "BoardPicture.h"
 #include "IoFloor.h"
+#include "ObjectIndex.h"
 #include "PickedColour.h"
 #include "PictureLoader.h"
 #include "PictureScrollArea.h"
@@ -16,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QThread>
@@ -37,6 +39,8 @@ constexpr double loadRatio = 1.3;
 constexpr double memoryShare = 0.5;
 // Tolerance changes come this far apart, as while the slider is dragged.
 constexpr int dragIntervalMs = 200;
+// While objects are recognised the view is panned at this pace, as by a hand.
+constexpr int panIntervalMs = 50;
 // The tolerance of the copper colours: it takes a scanned colour's whole cloud.
 constexpr double copperTolerance = 8;
 
@@ -100,6 +104,44 @@ template <class T> T *ViewBenchmark::control(const char *name) const
         qFatal("no control %s", name);
     return found;
 }
+
+// The worst figures over the zooms, each with the zoom it was seen at.
+class ViewBenchmark::WorstRepaints
+{
+public:
+    void add(const Repaints &repaints, double zoom)
+    {
+        keep(repaints.median, m_worst.median, m_medianAt, zoom);
+        keep(repaints.p99, m_worst.p99, m_p99At, zoom);
+        keep(repaints.processor, m_worst.processor, m_processorAt, zoom);
+    }
+
+    void report(ReportTable &table, const QString &state) const
+    {
+        const auto at = [](double value, const QString &zoom) {
+            return QStringLiteral("%1 at zoom %2").arg(milliseconds(value), zoom);
+        };
+        table.addRatio(QStringLiteral("repaint median / 16 ms, worst zoom, %1").arg(state),
+                       m_worst.median / repaintMedianMs, 1, at(m_worst.median, m_medianAt));
+        table.addRatio(QStringLiteral("repaint p99 / 33 ms, worst zoom, %1").arg(state),
+                       m_worst.p99 / repaintP99Ms, 1, at(m_worst.p99, m_p99At));
+        table.addRatio(QStringLiteral("repaint processor time / 16 ms, worst zoom, %1").arg(state),
+                       m_worst.processor / repaintMedianMs, 1,
+                       at(m_worst.processor, m_processorAt));
+    }
+
+private:
+    static void keep(double value, double &worst, QString &where, double zoom)
+    {
+        if (value > worst) {
+            worst = value;
+            where = zoomText(zoom);
+        }
+    }
+
+    Repaints m_worst;
+    QString m_medianAt, m_p99At, m_processorAt;
+};
 
 void ViewBenchmark::waitUntil(const std::function<bool()> &done)
 {
@@ -165,6 +207,9 @@ QString ViewBenchmark::run()
     measureMemory(residentBefore);
     measureRepaints();
     measureToleranceChanges();
+    measureObjects(m_options.size, QString());
+    for (const QSize page : std::as_const(m_options.objectPages))
+        measureObjects(page, ScanPicture::bitmap(m_options.folder, page));
     m_window = nullptr;
 
     return QStringLiteral("Ostrel view benchmark: scanned board v%1 (copper colours moved by up "
@@ -227,20 +272,35 @@ void ViewBenchmark::measureMemory(qint64 residentBefore)
                                     "paint buffers included"));
 }
 
+ViewBenchmark::Repaints ViewBenchmark::timeRepaints()
+{
+    QScrollBar *across = m_area->horizontalScrollBar();
+    QScrollBar *down = m_area->verticalScrollBar();
+    const QPoint start(across->value(), down->value());
+    QList<double> times, processor;
+    for (int run = 0; run < m_options.repaints; ++run) {
+        across->setValue(start.x() + (run % 5 - 2) * 37);
+        down->setValue(start.y() + (run % 3 - 1) * 29);
+        QCoreApplication::processEvents();
+        QElapsedTimer timer;
+        const double before = threadMilliseconds();
+        timer.start();
+        m_view->repaint();
+        times.append(double(timer.nsecsElapsed()) / 1e6);
+        processor.append(threadMilliseconds() - before);
+    }
+    across->setValue(start.x());
+    down->setValue(start.y());
+    return {percentile(times, 0.5), percentile(times, 0.99), percentile(processor, 0.5)};
+}
+
 void ViewBenchmark::measureRepaints()
 {
     m_table.addSection(QStringLiteral("repaints of the whole view, %1 per zoom and overlay state, "
                                       "panning between them: wall median / p99 (the window "
                                       "thread's processor time, median)")
                            .arg(m_options.repaints));
-    double worstMedian[2] = {0, 0}, worstP99[2] = {0, 0}, worstProcessor[2] = {0, 0};
-    QString worstMedianAt[2], worstP99At[2], worstProcessorAt[2];
-    const auto keepWorst = [](double value, double &worst, QString &where, double zoom) {
-        if (value > worst) {
-            worst = value;
-            where = zoomText(zoom);
-        }
-    };
+    WorstRepaints worst[2];
     const QPoint centre = m_area->viewport()->rect().center();
     m_area->fitToView();
     for (const double zoom : ZoomSteps::all()) {
@@ -249,50 +309,17 @@ void ViewBenchmark::measureRepaints()
         QString row;
         for (const bool overlay : {false, true}) {
             setOverlay(overlay);
-            QScrollBar *across = m_area->horizontalScrollBar();
-            QScrollBar *down = m_area->verticalScrollBar();
-            const QPoint start(across->value(), down->value());
-            QList<double> times, processor;
-            for (int run = 0; run < m_options.repaints; ++run) {
-                across->setValue(start.x() + (run % 5 - 2) * 37);
-                down->setValue(start.y() + (run % 3 - 1) * 29);
-                QCoreApplication::processEvents();
-                QElapsedTimer timer;
-                const double before = threadMilliseconds();
-                timer.start();
-                m_view->repaint();
-                times.append(double(timer.nsecsElapsed()) / 1e6);
-                processor.append(threadMilliseconds() - before);
-            }
-            across->setValue(start.x());
-            down->setValue(start.y());
-            const int k = overlay ? 1 : 0;
-            const double median = percentile(times, 0.5), p99 = percentile(times, 0.99);
-            const double ownTime = percentile(processor, 0.5);
-            keepWorst(median, worstMedian[k], worstMedianAt[k], zoom);
-            keepWorst(p99, worstP99[k], worstP99At[k], zoom);
-            keepWorst(ownTime, worstProcessor[k], worstProcessorAt[k], zoom);
+            const Repaints repaints = timeRepaints();
+            worst[overlay ? 1 : 0].add(repaints, zoom);
             row += QStringLiteral("overlay %1: %2 / %3 (%4)   ")
-                       .arg(QLatin1String(overlay ? "on " : "off"), milliseconds(median),
-                            milliseconds(p99), milliseconds(ownTime));
+                       .arg(QLatin1String(overlay ? "on " : "off"), milliseconds(repaints.median),
+                            milliseconds(repaints.p99), milliseconds(repaints.processor));
         }
         m_table.addNote(QStringLiteral("zoom %1").arg(zoomText(zoom)), QString(), row.trimmed());
     }
     m_area->fitToView();
-    for (int k = 0; k < 2; ++k) {
-        const QLatin1String state(k ? "on" : "off");
-        const auto at = [](double value, const QString &zoom) {
-            return QStringLiteral("%1 at zoom %2").arg(milliseconds(value), zoom);
-        };
-        m_table.addRatio(
-            QStringLiteral("repaint median / 16 ms, worst zoom, overlay %1").arg(state),
-            worstMedian[k] / repaintMedianMs, 1, at(worstMedian[k], worstMedianAt[k]));
-        m_table.addRatio(QStringLiteral("repaint p99 / 33 ms, worst zoom, overlay %1").arg(state),
-                         worstP99[k] / repaintP99Ms, 1, at(worstP99[k], worstP99At[k]));
-        m_table.addRatio(
-            QStringLiteral("repaint processor time / 16 ms, worst zoom, overlay %1").arg(state),
-            worstProcessor[k] / repaintMedianMs, 1, at(worstProcessor[k], worstProcessorAt[k]));
-    }
+    worst[0].report(m_table, QStringLiteral("overlay off"));
+    worst[1].report(m_table, QStringLiteral("overlay on"));
 }
 
 void ViewBenchmark::measureToleranceChanges()
@@ -348,4 +375,108 @@ void ViewBenchmark::measureToleranceChanges()
     m_table.addRatio(QStringLiteral("overlay update / 50 ms, worst zoom (median)"),
                      worst / overlayUpdateMs, 1,
                      QStringLiteral("%1 at zoom %2").arg(milliseconds(worst), worstAt));
+}
+
+void ViewBenchmark::setObjectsShown(bool shown)
+{
+    auto *button = control<QToolButton>("btnObjects");
+    if (button->isChecked() != shown)
+        button->click();
+    waitUntil([this] { return m_view->isSettled(); });
+}
+
+void ViewBenchmark::measureObjects(QSize page, const QString &path)
+{
+    const int dotsPerInch = qRound(600.0 * page.width() / BoardPicture::a4At600Dpi.width());
+    progress(QStringLiteral("objects at %1 dpi").arg(dotsPerInch));
+    setObjectsShown(false);
+    setOverlay(false);
+    if (!path.isEmpty()) {
+        m_window->openFileName = [path](const QString &) { return path; };
+        control<QToolButton>("ToolButton1")->click();
+        waitUntil([this] { return m_view->isSettled(); });
+    }
+    for (const char *box : {"edtx", "edty"})
+        control<QLineEdit>(box)->setText(QString::number(dotsPerInch));
+    const qint64 pictureBytes = qint64(page.width()) * page.height() * 3;
+    m_table.addSection(QStringLiteral("objects over the %1x%2 scanned page at %3 dpi (%4 MB): "
+                                      "recognised while the fitted view is panned every %5 ms, "
+                                      "then %6 repaints per zoom: wall median / p99 (the window "
+                                      "thread's processor time, median)")
+                           .arg(page.width())
+                           .arg(page.height())
+                           .arg(dotsPerInch)
+                           .arg(double(pictureBytes) / 1e6, 0, 'f', 0)
+                           .arg(panIntervalMs)
+                           .arg(m_options.repaints));
+
+    m_area->fitToView();
+    QScrollBar *down = m_area->verticalScrollBar();
+    const int top = down->value();
+    const qint64 residentBefore = residentKiB();
+    QList<double> whileRecognising;
+    QElapsedTimer sinceShown;
+    sinceShown.start();
+    control<QToolButton>("btnObjects")->click();
+    for (int pan = 0; !m_view->isSettled(); ++pan) {
+        QElapsedTimer paced;
+        paced.start();
+        down->setValue(top + (pan % 3 - 1) * 29);
+        QCoreApplication::processEvents();
+        QElapsedTimer timer;
+        timer.start();
+        m_view->repaint();
+        whileRecognising.append(double(timer.nsecsElapsed()) / 1e6);
+        waitUntil([&] { return paced.elapsed() >= panIntervalMs || m_view->isSettled(); });
+    }
+    const double recognised = double(sinceShown.nsecsElapsed()) / 1e9;
+    down->setValue(top);
+    const std::shared_ptr<const ObjectIndex> objects = m_view->objectRecognition().objects();
+    if (!objects) {
+        m_table.addNote(QStringLiteral("recognition"), QString(), QStringLiteral("no objects"));
+        return;
+    }
+    m_table.addNote(QStringLiteral("recognised and shown"), QString(),
+                    QStringLiteral("%1 s: %2 track segments, %3 pads, %4 vias")
+                        .arg(recognised, 0, 'f', 2)
+                        .arg(objects->tracks().size())
+                        .arg(qsizetype(objects->pads().size()) - objects->viaCount())
+                        .arg(objects->viaCount()));
+    m_table.addNote(QStringLiteral("repaints meanwhile"), QString(),
+                    QStringLiteral("%1 / %2 over %3 repaints")
+                        .arg(milliseconds(percentile(whileRecognising, 0.5)),
+                             milliseconds(percentile(whileRecognising, 0.99)))
+                        .arg(whileRecognising.size()));
+    m_table.addRatio(QStringLiteral("objects and their index / picture"),
+                     double(objects->bytes()) / double(pictureBytes), std::nullopt,
+                     QStringLiteral("%1 MB; resident growth with them shown %2 MB")
+                         .arg(double(objects->bytes()) / 1e6, 0, 'f', 1)
+                         .arg(double(residentKiB() - residentBefore) * 1024 / 1e6, 0, 'f', 1));
+
+    WorstRepaints worst;
+    double worstFirst = 0;
+    const QPoint centre = m_area->viewport()->rect().center();
+    for (const double zoom : ZoomSteps::all()) {
+        progress(QStringLiteral("repaints with objects at zoom %1").arg(zoomText(zoom)));
+        m_area->zoomAround(zoom, centre);
+        // The first paint at a zoom marks every tile in view; the repaints after it mark only
+        // what panning brings into view.
+        QElapsedTimer first;
+        first.start();
+        m_view->repaint();
+        const double firstPaint = double(first.nsecsElapsed()) / 1e6;
+        waitUntil([this] { return m_view->isSettled(); });
+        const Repaints repaints = timeRepaints();
+        worst.add(repaints, zoom);
+        worstFirst = std::max(worstFirst, firstPaint);
+        m_table.addNote(QStringLiteral("zoom %1").arg(zoomText(zoom)), QString(),
+                        QStringLiteral("objects on: %1 / %2 (%3), first paint %4")
+                            .arg(milliseconds(repaints.median), milliseconds(repaints.p99),
+                                 milliseconds(repaints.processor), milliseconds(firstPaint)));
+    }
+    m_area->fitToView();
+    worst.report(m_table, QStringLiteral("objects on, %1 dpi").arg(dotsPerInch));
+    m_table.addRatio(QStringLiteral("first paint at a zoom / 33 ms, worst zoom, objects on"),
+                     worstFirst / repaintP99Ms, 1, milliseconds(worstFirst));
+    setObjectsShown(false);
 }

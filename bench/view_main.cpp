@@ -1,6 +1,7 @@
 // Times the window's picture view offscreen and prints one table; the exit status is 0 whatever
 // the figures are.
 
+#include "BoardPicture.h"
 #include "ViewBenchmark.h"
 
 #include <QApplication>
@@ -39,6 +40,8 @@ int main(int argc, char *argv[])
                                     : QDir::temp().filePath(QStringLiteral("ostrel-bench")))
             .absoluteFilePath();
     options.size = parser.isSet(quick) ? QSize(2480, 3508) : QSize(9920, 14032);
+    if (!parser.isSet(quick))
+        options.objectPages = {BoardPicture::a4At600Dpi};
     if (parser.isSet(quick)) {
         options.loads = 1;
         options.repaints = 5;

@@ -86,6 +86,15 @@ void ConversionRun::checkResolutions(const QString &xres, const QString &yres)
     parseResolution(yres, QStringLiteral("Y"));
 }
 
+qint32 ConversionRun::objectResolution(const QString &xres, const QString &yres)
+{
+    const qint32 x = parseResolution(xres, QStringLiteral("X"));
+    if (parseResolution(yres, QStringLiteral("Y")) != x)
+        throw OstrelError(QStringLiteral("Objects are recognised only in square pixels: give the "
+                                         "same X and Y resolution."));
+    return x;
+}
+
 void ConversionRun::checkWidth(const QString &width)
 {
     // The text goes into every record as it stands: anything but digits could add records.
@@ -124,9 +133,8 @@ bool ConversionRun::start(const RunRequest &request)
     OutputSettings settings;
     settings.xres = parseResolution(request.xres, QStringLiteral("X"));
     settings.yres = parseResolution(request.yres, QStringLiteral("Y"));
-    if (shapes == ShapeKind::Objects && settings.xres != settings.yres)
-        throw OstrelError(QStringLiteral("Objects are recognised only in square pixels: give the "
-                                         "same X and Y resolution."));
+    if (shapes == ShapeKind::Objects)
+        objectResolution(request.xres, request.yres);
     if (shapes == ShapeKind::Objects && (request.layerIndex < 0 || request.layerIndex > 5))
         throw OstrelError(QStringLiteral("Tracks, pads and vias are copper: choose a copper "
                                          "layer (1 to 6) for objects."));

@@ -72,6 +72,8 @@ public:
 
     // Throw the OstrelError that start() would throw for these texts.
     static void checkResolutions(const QString &xres, const QString &yres);
+    // The resolution objects are recognised at: X and Y, which must be the same.
+    static qint32 objectResolution(const QString &xres, const QString &yres);
     static void checkWidth(const QString &width);
     // Throws when writing to `output` would replace the file `picture` (compared as files, not
     // names: links and other names of the same file count).

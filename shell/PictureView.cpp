@@ -16,21 +16,32 @@ PictureView::PictureView(QWidget *parent) : QWidget(parent)
     connect(&m_content, &ZoomedPicture::changed, this,
             [this](QRect pictureArea) { update(viewRectOf(pictureArea)); });
     connect(&m_content, &ZoomedPicture::copperCounted, this, &PictureView::copperCounted);
+    connect(&m_recognition, &ObjectRecognition::changed, this, [this] {
+        if (!m_recognition.objects())
+            m_objectPainter.forget();
+        if (m_objectsShown)
+            update();
+        emit objectsChanged();
+    });
 }
 
 void PictureView::setPicture(const QImage *picture)
 {
+    pictureAboutToChange();
     m_picture = picture;
+    m_recognition.setPicture(picture);
     pictureChanged();
 }
 
 void PictureView::pictureAboutToChange()
 {
     m_content.stopWork();
+    m_recognition.pictureAboutToChange();
 }
 
 void PictureView::pictureChanged()
 {
+    m_recognition.pictureChanged();
     m_content.setPicture(m_picture);
     setZoom(m_zoom);
     update();
@@ -71,6 +82,7 @@ QRect PictureView::viewRectOf(QRect pictureArea) const
 void PictureView::setCopperColours(const QList<PickedColour> &colours)
 {
     m_content.setColours(colours);
+    m_recognition.setColours(colours);
 }
 
 void PictureView::setShownItem(int item)
@@ -88,11 +100,34 @@ void PictureView::setRestDimmed(bool dimmed)
     m_content.setRestDimmed(dimmed);
 }
 
+void PictureView::setObjectsShown(bool shown)
+{
+    if (shown == m_objectsShown)
+        return;
+    m_objectsShown = shown;
+    m_recognition.setActive(shown);
+    if (!shown)
+        m_objectPainter.forget();
+    update();
+}
+
+void PictureView::setObjectDotsPerInch(int dotsPerInch)
+{
+    m_recognition.setDotsPerInch(dotsPerInch);
+}
+
+bool PictureView::isSettled() const
+{
+    return m_content.isSettled() && m_recognition.state() != ObjectRecognition::State::Working;
+}
+
 void PictureView::paintEvent(QPaintEvent *event)
 {
     if (!m_picture || m_picture->isNull())
         return;
     QPainter painter(this);
+    const std::shared_ptr<const ObjectIndex> objects =
+        m_objectsShown ? m_recognition.objects() : nullptr;
     for (const QRect &exposed : event->region()) {
         const QRect area = exposed & rect();
         if (area.isEmpty())
@@ -101,6 +136,8 @@ void PictureView::paintEvent(QPaintEvent *event)
             m_buffer = QImage(std::max(m_buffer.width(), area.width()),
                               std::max(m_buffer.height(), area.height()), QImage::Format_RGB32);
         m_content.render(m_zoom, area, m_buffer);
+        if (objects)
+            m_objectPainter.paint(objects, m_zoom, area, m_buffer);
         painter.drawImage(area.topLeft(), m_buffer, QRect(QPoint(0, 0), area.size()));
     }
 }

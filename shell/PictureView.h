@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ObjectPainter.h"
+#include "ObjectRecognition.h"
 #include "PickedColour.h"
 #include "ZoomedPicture.h"
 
@@ -7,7 +9,8 @@
 #include <QWidget>
 
 // Image1: shows the window's picture at a zoom, the widget being the zoomed picture's size, with
-// the copper overlay over it, and reports the pointer in picture pixels.
+// the copper overlay and the recognised objects over it, and reports the pointer in picture
+// pixels.
 class PictureView : public QWidget
 {
     Q_OBJECT
@@ -34,15 +37,22 @@ public:
     void setShownItem(int item);
     void setOverlayShown(bool shown);
     void setRestDimmed(bool dimmed);
-    // Everything shown is made (see ZoomedPicture::isSettled).
-    bool isSettled() const { return m_content.isSettled(); }
+    // Objects are recognised, and drawn, only while shown.
+    void setObjectsShown(bool shown);
+    // The resolution objects are recognised at; 0 when there is none.
+    void setObjectDotsPerInch(int dotsPerInch);
+    // Everything shown is made (see ZoomedPicture::isSettled), the objects recognised.
+    bool isSettled() const;
     const ZoomedPicture &content() const { return m_content; }
+    const ObjectRecognition &objectRecognition() const { return m_recognition; }
 
 signals:
     void pointerMoved(QPoint pixel);
     void pressed(QPoint pixel, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
     // Pixels the overlay marks, or -1 while not known or not shown.
     void copperCounted(qint64 pixels);
+    // The state of the recognition or the objects changed (see objectRecognition()).
+    void objectsChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -60,5 +70,8 @@ private:
     const QImage *m_picture = nullptr;
     double m_zoom = 1;
     ZoomedPicture m_content;
+    ObjectRecognition m_recognition;
+    ObjectPainter m_objectPainter;
+    bool m_objectsShown = false;
     QImage m_buffer; // one paint's pixels, kept between paints
 };

@@ -2,6 +2,7 @@
 
 #include "ConversionRun.h"
 #include "DigitEdit.h"
+#include "ObjectIndex.h"
 #include "OstrelError.h"
 #include "PickedColour.h"
 #include "PictureLoader.h"
@@ -262,6 +263,8 @@ void TOslFrmMain::createControls()
     connect(btnZoomOut, &QToolButton::clicked, ScrollBox1, &PictureScrollArea::zoomOut);
     connect(btnCopper, &QToolButton::toggled, this, &TOslFrmMain::btnCopperClick);
     connect(btnDim, &QToolButton::toggled, Image1, &PictureView::setRestDimmed);
+    connect(btnObjects, &QToolButton::toggled, this, &TOslFrmMain::btnObjectsClick);
+    connect(Image1, &PictureView::objectsChanged, this, &TOslFrmMain::Image1ObjectsChanged);
     connect(lstCl, &QListWidget::itemSelectionChanged, this, &TOslFrmMain::lstClSelChange);
     // The overlay follows every change of the list, however it is made.
     const QAbstractItemModel *colours = lstCl->model();
@@ -324,9 +327,14 @@ void TOslFrmMain::createToolBar(QWidget *parent)
                         QStringLiteral("暗化其余：显示铜箔时，其余像素变暗"));
     ToolButton4 =
         toolButton(ToolBar1, "ToolButton4", QStringLiteral(":/about.png"), QStringLiteral("关于"));
+    btnObjects = toolButton(ToolBar1, "btnObjects", QStringLiteral(":/objects.png"),
+                            QStringLiteral("显示对象：画出在铜箔中识别的走线、焊盘和过孔，"
+                                           "即按对象转换时所得"));
     btnCopper->setCheckable(true);
     btnDim->setCheckable(true);
-    for (QToolButton *button : {ToolButton2, btnFit, btnActual, btnZoomIn, btnZoomOut, btnCopper})
+    btnObjects->setCheckable(true);
+    for (QToolButton *button :
+         {ToolButton2, btnFit, btnActual, btnZoomIn, btnZoomOut, btnCopper, btnObjects})
         button->setEnabled(false);
     ToolBar1->addWidget(ToolButton1);
     ToolBar1->addWidget(toolSeparator(ToolBar1, "ToolButton6"));
@@ -337,6 +345,7 @@ void TOslFrmMain::createToolBar(QWidget *parent)
     ToolBar1->addWidget(toolSeparator(ToolBar1, "ToolButton7"));
     ToolBar1->addWidget(btnCopper);
     ToolBar1->addWidget(btnDim);
+    ToolBar1->addWidget(btnObjects);
     ToolBar1->addWidget(toolSeparator(ToolBar1, "ToolButton8"));
     ToolBar1->addWidget(ToolButton4);
     band->addWidget(ToolBar1);
@@ -397,8 +406,10 @@ void TOslFrmMain::createLeftPanel(QWidget *parent)
     // Typed keys go through the key filter; text that comes any other way, through the box.
     for (DigitEdit *edit : {edtx, edty, edtmil})
         edit->installEventFilter(this);
-    for (DigitEdit *edit : {edtx, edty})
+    for (DigitEdit *edit : {edtx, edty}) {
         connect(edit, &QLineEdit::textChanged, this, &TOslFrmMain::showFileResolution);
+        connect(edit, &QLineEdit::textChanged, this, &TOslFrmMain::objectResolutionChanged);
+    }
 }
 
 void TOslFrmMain::createToleranceControl()
@@ -420,6 +431,10 @@ void TOslFrmMain::createToleranceControl()
     sldTol->setToolTip(hint);
     lblCopper = placed(new QLabel(GroupBox2), "lblCopper", 8, 207, 153, 16);
     lblCopper->setToolTip(QStringLiteral("显示铜箔时：将转换为铜箔的像素数，及其占整幅图片的比例"));
+    lblObjects = placed(new QLabel(GroupBox2), "lblObjects", 8, 223, 153, 16);
+    lblObjects->setToolTip(QStringLiteral("显示对象时：识别出的走线段（线）、焊盘（盘）和过孔（孔）"
+                                          "的个数；颜色、容差、分辨率或图片改变后重新识别。"
+                                          "识别需要相同的 X、Y 分辨率"));
 
     connect(spnTol, &QDoubleSpinBox::valueChanged, this, [this](double tolerance) {
         const QSignalBlocker blocker(sldTol);
@@ -435,10 +450,10 @@ void TOslFrmMain::createToleranceControl()
 
 void TOslFrmMain::arrangeTabOrder()
 {
-    const QList<QWidget *> order = {ToolButton1,  ToolButton2, btnFit, btnActual,   btnZoomIn,
-                                    btnZoomOut,   btnCopper,   btnDim, ToolButton4, RadioButton1,
-                                    RadioButton2, edtx,        edty,   lstCl,       spnTol,
-                                    sldTol,       cmbbox,      edtmil, ScrollBox1};
+    const QList<QWidget *> order = {ToolButton1,  ToolButton2,  btnFit, btnActual,  btnZoomIn,
+                                    btnZoomOut,   btnCopper,    btnDim, btnObjects, ToolButton4,
+                                    RadioButton1, RadioButton2, edtx,   edty,       lstCl,
+                                    spnTol,       sldTol,       cmbbox, edtmil,     ScrollBox1};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -454,6 +469,7 @@ void TOslFrmMain::FormCreate()
     cmbbox->setCurrentIndex(known ? settings.layer : -1);
     m_tolerance = settings.tolerance;
     showTolerance(m_tolerance);
+    objectResolutionChanged();
     bclose = true;
 }
 
@@ -491,8 +507,9 @@ void TOslFrmMain::ToolButton1Click()
     }
     showFileResolution();
     Image1->pictureChanged();
-    for (QWidget *control : std::initializer_list<QWidget *>{
-             ToolButton2, btnFit, btnActual, btnZoomIn, btnZoomOut, btnCopper, Panel2, ScrollBox1})
+    for (QWidget *control :
+         std::initializer_list<QWidget *>{ToolButton2, btnFit, btnActual, btnZoomIn, btnZoomOut,
+                                          btnCopper, btnObjects, Panel2, ScrollBox1})
         control->setEnabled(true);
     ScrollBox1->fitToView();
 }
@@ -668,6 +685,38 @@ void TOslFrmMain::Image1CopperCounted(qint64 pixels)
     }
 }
 
+void TOslFrmMain::btnObjectsClick(bool shown)
+{
+    Image1->setObjectsShown(shown);
+}
+
+void TOslFrmMain::Image1ObjectsChanged()
+{
+    const ObjectRecognition &recognition = Image1->objectRecognition();
+    switch (recognition.state()) {
+    case ObjectRecognition::State::Inactive:
+        lblObjects->clear();
+        break;
+    case ObjectRecognition::State::Working:
+        lblObjects->setText(QStringLiteral("识别中…"));
+        break;
+    case ObjectRecognition::State::NoResolution:
+        lblObjects->setText(QStringLiteral("分辨率无效"));
+        break;
+    case ObjectRecognition::State::Failed:
+        lblObjects->setText(QStringLiteral("内存不足，未能识别"));
+        break;
+    case ObjectRecognition::State::Done: {
+        const std::shared_ptr<const ObjectIndex> objects = recognition.objects();
+        const qsizetype vias = objects ? objects->viaCount() : 0;
+        const qsizetype pads = objects ? qsizetype(objects->pads().size()) - vias : 0;
+        const qsizetype tracks = objects ? qsizetype(objects->tracks().size()) : 0;
+        lblObjects->setText(QStringLiteral("线 %1 盘 %2 孔 %3").arg(tracks).arg(pads).arg(vias));
+        break;
+    }
+    }
+}
+
 void TOslFrmMain::WorkerDone(const QString &error)
 {
     if (error.isEmpty())
@@ -761,6 +810,17 @@ void TOslFrmMain::showFileResolution()
         lblres->setText(
             QStringLiteral("文件：%1 x %2 dpi").arg(m_fileResolution->x).arg(m_fileResolution->y));
     lblres->setVisible(differs);
+}
+
+void TOslFrmMain::objectResolutionChanged()
+{
+    int dotsPerInch = 0;
+    try {
+        dotsPerInch = ConversionRun::objectResolution(edtx->text(), edty->text());
+    } catch (const OstrelError &) {
+        // Nothing to recognise at: the view says so, as the conversion would.
+    }
+    Image1->setObjectDotsPerInch(dotsPerInch);
 }
 
 void TOslFrmMain::showProgressRange(qint64 maximum)

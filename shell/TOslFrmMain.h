@@ -69,6 +69,8 @@ public:
     void spnTolChange(double tolerance);
     void btnCopperClick(bool shown);
     void Image1CopperCounted(qint64 pixels);
+    void btnObjectsClick(bool shown);
+    void Image1ObjectsChanged();
     void WorkerDone(const QString &error);
 
 protected:
@@ -91,6 +93,7 @@ private:
     void showProgressRange(qint64 maximum);
     void showProgress(qint64 position);
     void showFileResolution();
+    void objectResolutionChanged();
 
     QFrame *CoolBar1 = nullptr;
     QToolBar *ToolBar1 = nullptr;
@@ -103,6 +106,7 @@ private:
     QToolButton *btnZoomOut = nullptr;
     QToolButton *btnCopper = nullptr;
     QToolButton *btnDim = nullptr;
+    QToolButton *btnObjects = nullptr;
     QWidget *Panel2 = nullptr;
     QGroupBox *grp1 = nullptr;
     QRadioButton *RadioButton1 = nullptr;
@@ -120,6 +124,7 @@ private:
     QDoubleSpinBox *spnTol = nullptr;
     QSlider *sldTol = nullptr;
     QLabel *lblCopper = nullptr;
+    QLabel *lblObjects = nullptr;
     QGroupBox *GroupBox3 = nullptr;
     QLabel *Label1 = nullptr;
     QComboBox *cmbbox = nullptr;

@@ -1,13 +1,12 @@
 #include "ZoomedPicture.h"
 
+#include "BackgroundPriority.h"
 #include "ViewRenderer.h"
 
 #include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
@@ -15,17 +14,6 @@ namespace {
 constexpr qint64 exactFirstPixels = 1'000'000;
 // Changes are gathered this long into one repaint, so a stream of tiles repaints at a frame rate.
 constexpr int changeGatheringMs = 10;
-// Background workers' niceness: on a busy core the window's thread and the work for what is in
-// view run first.
-constexpr int backgroundNiceness = 10;
-
-void giveWay()
-{
-    thread_local const bool lowered =
-        setpriority(PRIO_PROCESS, id_t(gettid()), backgroundNiceness) == 0;
-    Q_UNUSED(lowered);
-}
-
 } // namespace
 
 ZoomedPicture::ZoomedPicture(QObject *parent) : QObject(parent)
@@ -198,7 +186,7 @@ void ZoomedPicture::startPass()
     startUrgentWorkers();
     for (int worker = 0; worker < m_backgroundPool.maxThreadCount(); ++worker) {
         m_backgroundPool.start([this, pass = m_pass] {
-            giveWay();
+            giveWayToWindow();
             runPass(pass, false);
         });
     }

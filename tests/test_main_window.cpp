@@ -1,6 +1,10 @@
 #include "BitmapFiles.h"
 #include "CieLab.h"
 #include "ColourMatcher.h"
+#include "ObjectBoards.h"
+#include "ObjectIndex.h"
+#include "ObjectPainter.h"
+#include "PictureScrollArea.h"
 #include "PictureView.h"
 #include "TOslFrmMain.h"
 
@@ -165,6 +169,24 @@ TraceColour colourOf(const QColor &colour)
     return traceColourFromRgb(colour.red(), colour.green(), colour.blue());
 }
 
+// The copper in one colour on white.
+QImage pictureOf(const CopperRows &copper, const QColor &colour)
+{
+    QImage picture(copper.width(), copper.height(), QImage::Format_BGR888);
+    picture.fill(Qt::white);
+    for (int r = 0; r < copper.height(); ++r)
+        for (const PixelRun &run : copper.row(r))
+            for (int c = run.first; c < run.end; ++c)
+                picture.setPixelColor(c, r, colour);
+    return picture;
+}
+
+double colourDistance(const QColor &one, QRgb other)
+{
+    return std::hypot(one.red() - qRed(other), one.green() - qGreen(other),
+                      one.blue() - qBlue(other));
+}
+
 struct Shown
 {
     QMessageBox::Icon icon;
@@ -215,6 +237,8 @@ private slots:
     void zoomedOutThinLinesStayWhole();
     void overlayShowsWhatTheRuleMatches();
     void toleranceControlChangesSelectedItemOnly();
+    void objectsFoundAndDrawn();
+    void objectsFollowEveryChange();
 
 private:
     void openWindow(const QByteArray &settings = {});
@@ -238,6 +262,11 @@ private:
     QImage grabView();
     QScrollArea *scrollArea() const { return control<QScrollArea>("ScrollBox1"); }
     void ctrlClickPicture(QPoint pixel);
+    void showObjectBoard();
+    std::shared_ptr<const ObjectIndex> shownObjects() const
+    {
+        return image()->objectRecognition().objects();
+    }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TOslFrmMain> m_window;
@@ -613,12 +642,12 @@ void TestMainWindow::enabledStateFollowsLoads()
     const auto enabledState = [this] {
         QList<bool> enabled;
         for (const char *name : {"ToolButton2", "Panel2", "ScrollBox1", "btnFit", "btnActual",
-                                 "btnZoomIn", "btnZoomOut", "btnCopper"})
+                                 "btnZoomIn", "btnZoomOut", "btnCopper", "btnObjects"})
             enabled.append(control<QWidget>(name)->isEnabled());
         return enabled;
     };
-    const QList<bool> disabled(8, false);
-    const QList<bool> enabled(8, true);
+    const QList<bool> disabled(9, false);
+    const QList<bool> enabled(9, true);
     QCOMPARE(enabledState(), disabled);
     QVERIFY(control<QToolButton>("ToolButton1")->isEnabled());
     QVERIFY(control<QToolButton>("ToolButton4")->isEnabled());
@@ -1403,6 +1432,143 @@ void TestMainWindow::toleranceControlChangesSelectedItemOnly()
     QCOMPARE(colourTexts(), (QStringList{"0", "255 \u00B120", "16711680"}));
     ctrlClickPicture(QPoint(1, 1));
     QCOMPARE(colourTexts().last(), QStringLiteral("16777215 \u00B17"));
+}
+
+namespace {
+
+// At 600 dpi: a straight track 8 px (13 mil) wide, and a round pad 40 px (67 mil) across with a
+// drill of 20 px (33 mil), too large for a via.
+const TrackSegment boardTrack{QPointF(40, 50), QPointF(200, 50), 8};
+const Pad boardPad{QPointF(250, 140), 40, 40, PadShape::Round, 0, 20, false};
+const QColor boardCopper(200, 60, 40);
+
+} // namespace
+
+// Opens the board with one track and one pad, picks its copper and shows the objects.
+void TestMainWindow::showObjectBoard()
+{
+    TrueBoard board;
+    board.width = 320;
+    board.height = 200;
+    board.tracks = {boardTrack};
+    board.pads = {boardPad};
+    openWindow();
+    loadPicture(pictureOf(drawBoard(board), boardCopper));
+    control<QLineEdit>("edtx")->setText(QStringLiteral("600"));
+    control<QLineEdit>("edty")->setText(QStringLiteral("600"));
+    ctrlClickPicture(QPoint(100, 50));
+    QCOMPARE(colourTexts().size(), 1);
+    control<QToolButton>("btnObjects")->click();
+    QCOMPARE(control<QLabel>("lblObjects")->text(), QStringLiteral("识别中…"));
+    QTRY_VERIFY(image()->isSettled());
+}
+
+void TestMainWindow::objectsFoundAndDrawn()
+{
+    showObjectBoard();
+    const std::shared_ptr<const ObjectIndex> objects = shownObjects();
+    QVERIFY(objects);
+    QCOMPARE(objects->pads().size(), std::size_t(1));
+    const Pad &pad = objects->pads().front();
+    QCOMPARE(pad.shape, PadShape::Round);
+    QVERIFY(!pad.via);
+    QVERIFY2(QLineF(pad.centre, boardPad.centre).length() < 1 &&
+                 std::abs(pad.width - boardPad.width) < 2 &&
+                 std::abs(pad.drill - boardPad.drill) < 2,
+             qPrintable(QStringLiteral("pad at %1,%2 width %3 drill %4")
+                            .arg(pad.centre.x())
+                            .arg(pad.centre.y())
+                            .arg(pad.width)
+                            .arg(pad.drill)));
+    QVERIFY(!objects->tracks().empty());
+    double length = 0;
+    for (const TrackSegment &track : objects->tracks()) {
+        for (const QPointF end : {track.from, track.to})
+            QVERIFY(std::abs(end.y() - 50) < 1.5 && end.x() > 36 && end.x() < 204);
+        QVERIFY(std::abs(track.width - boardTrack.width) < 1.5);
+        length += QLineF(track.from, track.to).length();
+    }
+    QVERIFY2(length > 0.8 * QLineF(boardTrack.from, boardTrack.to).length(),
+             qPrintable(QString::number(length)));
+    QCOMPARE(control<QLabel>("lblObjects")->text(),
+             QStringLiteral("线 %1 盘 1 孔 0").arg(objects->tracks().size()));
+
+    // Zoomed in, strokes with centre lines, outlines and drills; far out, lines and dots. Only
+    // the objects change the view, and only where they are.
+    auto *objectsButton = control<QToolButton>("btnObjects");
+    for (const double zoom : {2.0, 0.125}) {
+        control<PictureScrollArea>("ScrollBox1")->zoomAround(zoom, QPoint());
+        QCOMPARE(image()->zoom(), zoom);
+        QTRY_VERIFY(image()->isSettled());
+        const QImage shown = grabView();
+        objectsButton->click();
+        const QImage plain = grabView();
+        objectsButton->click();
+        QVERIFY(image()->isSettled()); // shown again at once: nothing changed meanwhile
+        const auto viewPixel = [zoom](double x, double y) {
+            return QPoint(qFloor(x * zoom), qFloor(y * zoom));
+        };
+        const auto checkTinted = [&](QPointF at, QRgb colour) {
+            const QPoint pixel = viewPixel(at.x(), at.y());
+            const QColor before = plain.pixelColor(pixel), after = shown.pixelColor(pixel);
+            QVERIFY2(colourDistance(after, colour) < colourDistance(before, colour) - 20,
+                     qPrintable(QStringLiteral("zoom %1 at %2,%3: %4 over %5")
+                                    .arg(zoom)
+                                    .arg(at.x())
+                                    .arg(at.y())
+                                    .arg(after.name(), before.name())));
+        };
+        checkTinted(boardPad.centre, ObjectPainter::padColour());
+        for (const double x : {60.0, 120.0, 180.0})
+            checkTinted(QPointF(x, 50), ObjectPainter::trackColour());
+        for (const QPointF away : {QPointF(300, 15), QPointF(120, 82), QPointF(120, 20),
+                                   QPointF(250, 96), QPointF(200, 140)})
+            QCOMPARE(shown.pixelColor(viewPixel(away.x(), away.y())),
+                     plain.pixelColor(viewPixel(away.x(), away.y())));
+    }
+}
+
+void TestMainWindow::objectsFollowEveryChange()
+{
+    showObjectBoard();
+    auto *status = control<QLabel>("lblObjects");
+    auto *x = control<QLineEdit>("edtx");
+    auto *y = control<QLineEdit>("edty");
+    QVERIFY(!shownObjects()->tracks().empty());
+
+    // Objects are judged in mils: at 2400 dpi the line is 3 mil, too thin for a track, and the
+    // pad 17 mil, a via.
+    x->setText(QStringLiteral("2400"));
+    QCOMPARE(status->text(), QStringLiteral("分辨率无效"));
+    y->setText(QStringLiteral("2400"));
+    QCOMPARE(status->text(), QStringLiteral("识别中…"));
+    QTRY_VERIFY(image()->isSettled());
+    QCOMPARE(status->text(), QStringLiteral("线 0 盘 0 孔 1"));
+    QCOMPARE(shownObjects()->viaCount(), 1);
+    x->setText(QStringLiteral("600"));
+    y->setText(QStringLiteral("600"));
+    QTRY_VERIFY(image()->isSettled());
+    QVERIFY(!shownObjects()->tracks().empty());
+
+    // A mirrored picture drops its objects at once and finds them mirrored.
+    control<QToolButton>("SpeedButton1")->click();
+    QVERIFY(!shownObjects());
+    QTRY_VERIFY(image()->isSettled());
+    QCOMPARE(shownObjects()->pads().size(), std::size_t(1));
+    QVERIFY(QLineF(shownObjects()->pads().front().centre, QPointF(320 - 250, 140)).length() < 1);
+
+    // A colour of nothing on the board: no copper, no objects, nothing drawn.
+    const QImage before = grabView();
+    colourList()->item(0)->setText(QStringLiteral("65280"));
+    QCOMPARE(status->text(), QStringLiteral("识别中…"));
+    QTRY_VERIFY(image()->isSettled());
+    QCOMPARE(status->text(), QStringLiteral("线 0 盘 0 孔 0"));
+    QVERIFY(shownObjects()->tracks().empty() && shownObjects()->pads().empty());
+    const QImage after = grabView();
+    control<QToolButton>("btnObjects")->click();
+    QVERIFY(status->text().isEmpty());
+    QCOMPARE(after, grabView());
+    QVERIFY(after != before);
 }
 
 QTEST_MAIN(TestMainWindow)

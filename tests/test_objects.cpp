@@ -1,5 +1,7 @@
+#include "ColourMatcher.h"
 #include "ObjectBoards.h"
 #include "ObjectMetrics.h"
+#include "PictureCopper.h"
 #include "objects/BoardObjects.h"
 #include "objects/DepthMap.h"
 #include "objects/ObjectRaster.h"
@@ -7,7 +9,9 @@
 #include "objects/Skeleton.h"
 #include "objects/SkeletonGraph.h"
 
+#include <QImage>
 #include <QTest>
+#include <atomic>
 #include <cmath>
 #include <random>
 
@@ -384,6 +388,51 @@ private slots:
         const BoardObjects pour = recogniseObjects(full);
         QVERIFY(pour.tracks.empty() && pour.pads.empty());
         QCOMPARE(pour.rest.pixelCount(), full.pixelCount());
+    }
+
+    // A recognition told to stop returns before its costly steps, with nothing found.
+    void cancelledRecognitionStops()
+    {
+        const CopperRows copper = drawBoard(sampleBoard());
+        std::atomic<bool> cancelled = true;
+        RecognitionSettings settings;
+        settings.cancelled = &cancelled;
+        const BoardObjects stopped = recogniseObjects(copper, settings);
+        QVERIFY(stopped.tracks.empty() && stopped.pads.empty());
+        cancelled = false;
+        const BoardObjects whole = recogniseObjects(copper, settings);
+        QVERIFY(!whole.tracks.empty() && !whole.pads.empty());
+    }
+
+    // The copper of a picture as a conversion takes it: runs of list items that touch are one.
+    void copperOfPictureJoinsItems()
+    {
+        const QList<const char *> rows = {"rrbb.gr.", "..b.rgg.", "bbbbbbbb"};
+        QImage picture(8, int(rows.size()), QImage::Format_BGR888);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixelColor(x, y,
+                                      rows[y][x] == 'r'   ? Qt::red
+                                      : rows[y][x] == 'b' ? Qt::blue
+                                      : rows[y][x] == 'g' ? Qt::green
+                                                          : Qt::white);
+        const ColourMatcher matcher({PickedColour{traceColourFromRgb(255, 0, 0)},
+                                     PickedColour{traceColourFromRgb(0, 0, 255)}});
+        const std::optional<CopperRows> copper = copperOfPicture(picture, matcher);
+        QVERIFY(copper);
+        QCOMPARE(copper->width(), 8);
+        QCOMPARE(copper->height(), 3);
+        const auto runsOf = [&](int row) {
+            const auto runs = copper->row(row);
+            return std::vector<PixelRun>(runs.begin(), runs.end());
+        };
+        QCOMPARE(runsOf(0), (std::vector<PixelRun>{{0, 4}, {6, 7}}));
+        QCOMPARE(runsOf(1), (std::vector<PixelRun>{{2, 3}, {4, 5}}));
+        QCOMPARE(runsOf(2), (std::vector<PixelRun>{{0, 8}}));
+
+        int rowsAsked = 0;
+        QVERIFY(!copperOfPicture(picture, matcher, [&] { return ++rowsAsked > 2; }));
+        QCOMPARE(rowsAsked, 3);
     }
 
     // The whole sample board against the product's goals, flat and as a noisy scan.

@@ -3,6 +3,7 @@
 #include "shapes/CopperRows.h"
 
 #include <QPointF>
+#include <atomic>
 #include <vector>
 
 // The objects of a board as recognised in its copper, in picture pixels: x to the right, y down,
@@ -61,6 +62,9 @@ struct RecognitionSettings
     double maxTextHeightMils = 120; // a lone piece of copper up to this size without pads stays
                                     // copper: letters, marks
     int threads = 2;
+    // Checked between the steps: once set, the recognition ends early with part of the objects,
+    // for a caller that no longer wants them.
+    const std::atomic<bool> *cancelled = nullptr;
 
     double pixels(double mils) const { return mils * dotsPerInch / 1000; }
 };

@@ -31,13 +31,19 @@ public:
     BoardObjects run()
     {
         BoardObjects result;
+        if (cancelled())
+            return result;
         result.pads = findDrilledPads(m_copper, m_depth, m_limits);
         findPoursAndLargePads(result.pads);
         PixelFlags padArea(m_width, m_height);
         for (const Pad &pad : result.pads)
             markPad(pad, padArea);
+        if (cancelled())
+            return result;
 
         PixelFlags skeleton = thinCopper(padArea);
+        if (cancelled())
+            return result;
         SkeletonGraph graph = pruneSpurs(skeleton, padArea);
         if (findSurfacePads(graph, result.pads, padArea)) {
             skeleton.subtract(padArea);
@@ -45,6 +51,8 @@ public:
             graph = traceSkeleton(skeleton);
         }
         skeleton = PixelFlags();
+        if (cancelled())
+            return result;
         std::vector<bool> use;
         std::vector<NodeEnd> ends;
         classify(graph, result.pads, use, ends);
@@ -52,6 +60,8 @@ public:
             fitTracks(graph, use, ends, m_depth, m_settings.pixels(m_settings.minTrackWidthMils),
                       m_settings.pixels(m_settings.maxTrackWidthMils));
         graph = SkeletonGraph();
+        if (cancelled())
+            return result;
 
         PixelFlags covered(m_width, m_height);
         const SpanSink mark = [&](std::int32_t row, std::int32_t first, std::int32_t end) {
@@ -67,6 +77,10 @@ public:
     }
 
 private:
+    bool cancelled() const
+    {
+        return m_settings.cancelled && m_settings.cancelled->load(std::memory_order_relaxed);
+    }
     QPointF centreOf(std::uint32_t p) const
     {
         const QPoint at = pixelAt(p, m_width);
