@@ -454,7 +454,9 @@ void ViewBenchmark::measureObjects(QSize page, const QString &path)
                          .arg(double(residentKiB() - residentBefore) * 1024 / 1e6, 0, 'f', 1));
 
     WorstRepaints worst;
-    double worstFirst = 0;
+    // The first paint at each zoom, the window thread's own processor time: the worst one.
+    double worstFirst = 0, worstFirstWall = 0;
+    QString worstFirstAt;
     const QPoint centre = m_area->viewport()->rect().center();
     for (const double zoom : ZoomSteps::all()) {
         progress(QStringLiteral("repaints with objects at zoom %1").arg(zoomText(zoom)));
@@ -462,21 +464,31 @@ void ViewBenchmark::measureObjects(QSize page, const QString &path)
         // The first paint at a zoom marks every tile in view; the repaints after it mark only
         // what panning brings into view.
         QElapsedTimer first;
+        const double processorBefore = threadMilliseconds();
         first.start();
         m_view->repaint();
         const double firstPaint = double(first.nsecsElapsed()) / 1e6;
+        const double firstProcessor = threadMilliseconds() - processorBefore;
         waitUntil([this] { return m_view->isSettled(); });
         const Repaints repaints = timeRepaints();
         worst.add(repaints, zoom);
-        worstFirst = std::max(worstFirst, firstPaint);
+        if (firstProcessor > worstFirst) {
+            worstFirst = firstProcessor;
+            worstFirstWall = firstPaint;
+            worstFirstAt = zoomText(zoom);
+        }
         m_table.addNote(QStringLiteral("zoom %1").arg(zoomText(zoom)), QString(),
-                        QStringLiteral("objects on: %1 / %2 (%3), first paint %4")
+                        QStringLiteral("objects on: %1 / %2 (%3), first paint %4 (%5)")
                             .arg(milliseconds(repaints.median), milliseconds(repaints.p99),
-                                 milliseconds(repaints.processor), milliseconds(firstPaint)));
+                                 milliseconds(repaints.processor), milliseconds(firstPaint),
+                                 milliseconds(firstProcessor)));
     }
     m_area->fitToView();
     worst.report(m_table, QStringLiteral("objects on, %1 dpi").arg(dotsPerInch));
-    m_table.addRatio(QStringLiteral("first paint at a zoom / 33 ms, worst zoom, objects on"),
-                     worstFirst / repaintP99Ms, 1, milliseconds(worstFirst));
+    m_table.addRatio(
+        QStringLiteral("first paint at a zoom, processor time / 33 ms, worst zoom, objects on"),
+        worstFirst / repaintP99Ms, 1,
+        QStringLiteral("%1 at zoom %2 (wall %3)")
+            .arg(milliseconds(worstFirst), worstFirstAt, milliseconds(worstFirstWall)));
     setObjectsShown(false);
 }

@@ -16,6 +16,9 @@ constexpr int minCellSize = 64;
 ObjectIndex::ObjectIndex(std::vector<TrackSegment> tracks, std::vector<Pad> pads, QSize picture)
     : m_tracks(std::move(tracks)), m_pads(std::move(pads))
 {
+    // Kept as long as they are shown: no room to grow.
+    m_tracks.shrink_to_fit();
+    m_pads.shrink_to_fit();
     m_viaCount =
         std::count_if(m_pads.begin(), m_pads.end(), [](const Pad &pad) { return pad.via; });
     m_cellSize = minCellSize;

@@ -74,18 +74,13 @@ Span discSpan(QPointF centre, double radius, double y)
     return {centre.x() - dx, centre.x() + dx};
 }
 
-// Narrows [low, high] to the u with coefficient * u within [from, to]; false when none is left.
-bool narrow(double coefficient, double reciprocal, double from, double to, double &low,
-            double &high)
+// The u with coefficient * u within [from, to]: all, none (empty: left > right) or a stretch.
+Span solve(double coefficient, double reciprocal, double from, double to)
 {
     if (coefficient == 0)
-        return from <= 0 && 0 <= to;
-    double first = from * reciprocal, last = to * reciprocal;
-    if (coefficient < 0)
-        std::swap(first, last);
-    low = std::max(low, first);
-    high = std::min(high, last);
-    return low <= high;
+        return from <= 0 && 0 <= to ? Span{-HUGE_VAL, HUGE_VAL} : Span{};
+    const double first = from * reciprocal, last = to * reciprocal;
+    return coefficient > 0 ? Span{first, last} : Span{last, first};
 }
 
 // The points within `radius` of the segment from a to b: a track, an oblong pad, a disc. Rows
@@ -108,19 +103,24 @@ public:
     {
         if (m_radius <= 0)
             return {};
-        Span span = discSpan(m_a, m_radius, y);
         if (m_lengthSquared == 0)
-            return span;
-        span.add(discSpan(m_b, m_radius, y));
-        // Between the ends: u = x - a.x with the foot on the segment and the distance in reach.
+            return discSpan(m_a, m_radius, y);
+        // Between the ends, with u = x - a.x: the foot on the segment, the distance in reach.
         const double dy = y - m_a.y();
-        double low = -HUGE_VAL, high = HUGE_VAL;
-        if (narrow(m_along.x(), m_overX, -dy * m_along.y(), m_lengthSquared - dy * m_along.y(), low,
-                   high) &&
-            narrow(-m_along.y(), -m_overY, -m_reach - dy * m_along.x(), m_reach - dy * m_along.x(),
-                   low, high)) {
-            span.add(m_a.x() + low);
-            span.add(m_a.x() + high);
+        const Span foot =
+            solve(m_along.x(), m_overX, -dy * m_along.y(), m_lengthSquared - dy * m_along.y());
+        const Span reach =
+            solve(-m_along.y(), -m_overY, -m_reach - dy * m_along.x(), m_reach - dy * m_along.x());
+        const Span body{std::max(foot.left, reach.left), std::min(foot.right, reach.right)};
+        // Where the row leaves through the sides, the ends' discs reach no further: the
+        // capsule is convex. Only rows that leave through an end need them.
+        if (!body.isEmpty() && reach.left >= foot.left && reach.right <= foot.right)
+            return {m_a.x() + body.left, m_a.x() + body.right};
+        Span span = discSpan(m_a, m_radius, y);
+        span.add(discSpan(m_b, m_radius, y));
+        if (!body.isEmpty()) {
+            span.add(m_a.x() + body.left);
+            span.add(m_a.x() + body.right);
         }
         return span;
     }

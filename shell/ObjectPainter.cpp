@@ -8,7 +8,7 @@ namespace {
 
 // Tiles of this many view pixels a side, and as many as cover a large screen about twice over
 // (10 MiB when all hold objects).
-constexpr int tileSize = 256;
+constexpr int tileSize = 128;
 constexpr std::size_t maxTiles = 160;
 
 struct Ink
@@ -29,13 +29,30 @@ constexpr std::array<Ink, objectMarkCount> inks = {{
     {qRgb(80, 0, 140), 235},
 }};
 
-QRgb blend(QRgb under, const Ink &ink)
+// The inks ready to blend: what stays of the pixel under them (of 256), and what they add to
+// its red and blue, and to its green. Bare keeps the pixel whole, so that a stretch with any
+// mark in it is blended without a branch a pixel.
+struct Blend
 {
-    const quint32 keep = quint32(256 - ink.alpha), add = quint32(ink.alpha);
-    const quint32 redBlue =
-        (((under & 0xff00ff) * keep + (ink.colour & 0xff00ff) * add) >> 8) & 0xff00ff;
-    const quint32 green =
-        (((under & 0x00ff00) * keep + (ink.colour & 0x00ff00) * add) >> 8) & 0x00ff00;
+    quint32 keep;
+    quint32 redBlue;
+    quint32 green;
+};
+
+constexpr std::array<Blend, objectMarkCount> blends = [] {
+    std::array<Blend, objectMarkCount> table{};
+    for (std::size_t mark = 0; mark < table.size(); ++mark) {
+        const auto alpha = quint32(inks[mark].alpha);
+        table[mark] = {256 - alpha, (inks[mark].colour & 0xff00ff) * alpha,
+                       (inks[mark].colour & 0x00ff00) * alpha};
+    }
+    return table;
+}();
+
+QRgb blend(QRgb under, const Blend &ink)
+{
+    const quint32 redBlue = (((under & 0xff00ff) * ink.keep + ink.redBlue) >> 8) & 0xff00ff;
+    const quint32 green = (((under & 0x00ff00) * ink.keep + ink.green) >> 8) & 0x00ff00;
     return 0xff000000u | redBlue | green;
 }
 
@@ -135,8 +152,7 @@ void ObjectPainter::paint(const std::shared_ptr<const ObjectIndex> &objects, dou
                     }
                     const int end = std::min(width, x + 8);
                     for (; x < end; ++x)
-                        if (marks[x] != Bare)
-                            out[x] = blend(out[x], inks[marks[x]]);
+                        out[x] = blend(out[x], blends[marks[x]]);
                 }
             }
         }

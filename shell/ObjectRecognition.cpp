@@ -9,6 +9,7 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <malloc.h>
 #include <new>
 
 namespace {
@@ -178,10 +179,13 @@ void ObjectRecognition::recognise(Job &job) const
         BoardObjects found = recogniseObjects(*copper, settings);
         copper.reset();
         found.rest = CopperRows(); // the view draws no rest
-        if (stopped())
-            return;
-        job.found = std::make_shared<const ObjectIndex>(std::move(found.tracks),
-                                                        std::move(found.pads), size);
+        if (!stopped())
+            job.found = std::make_shared<const ObjectIndex>(std::move(found.tracks),
+                                                            std::move(found.pads), size);
+        found = BoardObjects();
+        // The recognition's working memory, many times the objects', goes back to the system
+        // instead of staying in the heap of its threads.
+        malloc_trim(0);
     } catch (const std::bad_alloc &) {
         job.failed = true;
     }
