@@ -50,7 +50,7 @@ public:
         classify(graph, result.pads, use, ends);
         result.tracks =
             fitTracks(graph, use, ends, m_depth, m_settings.pixels(m_settings.minTrackWidthMils),
-                      m_settings.pixels(m_settings.maxTrackWidthMils));
+                      m_settings.pixels(m_settings.maxTrackWidthMils), m_threads);
         graph = SkeletonGraph();
 
         PixelFlags covered(m_width, m_height);
