@@ -1,25 +1,22 @@
 #include "objects/StraightRuns.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <compare>
 #include <cstdint>
 #include <numeric>
 
 namespace {
 
-// A point rounded to 1/256 pixel: segment ends with equal keys meet.
-struct PointKey
-{
-    long long x;
-    long long y;
-
-    friend auto operator<=>(const PointKey &, const PointKey &) = default;
-};
+// A point rounded to 1/256 pixel, x before y in one number: segment ends with equal keys meet,
+// and keys sort as (x, y) pairs do (for any point within 2^23 pixels of the picture).
+using PointKey = std::uint64_t;
 
 PointKey keyOf(QPointF p)
 {
-    return {std::llround(p.x() * 256), std::llround(p.y() * 256)};
+    constexpr long long bias = 1LL << 31;
+    return PointKey(std::llround(p.x() * 256) + bias) << 32 |
+           PointKey(std::llround(p.y() * 256) + bias);
 }
 
 double length(QPointF v)
@@ -44,16 +41,48 @@ std::vector<PointKey> endKeys(const std::vector<TrackSegment> &tracks)
     return keys;
 }
 
+struct KeyedIndex
+{
+    PointKey key;
+    std::uint32_t index;
+};
+
+// Sorts by key and keeps the order of equal keys: a digit of 11 bits a pass from the lowest, over
+// only the digits in which the keys differ.
+void sortStable(std::vector<KeyedIndex> &items)
+{
+    if (items.size() < 2)
+        return;
+    PointKey differ = 0;
+    for (const KeyedIndex &item : items)
+        differ |= item.key ^ items.front().key;
+    constexpr int digitBits = 11;
+    constexpr PointKey digitMask = (1 << digitBits) - 1;
+    std::vector<KeyedIndex> sorted(items.size());
+    for (int shift = 0; shift < 64; shift += digitBits) {
+        if ((differ >> shift & digitMask) == 0)
+            continue;
+        std::array<std::uint32_t, digitMask + 1> next{};
+        for (const KeyedIndex &item : items)
+            ++next[item.key >> shift & digitMask];
+        std::exclusive_scan(next.begin(), next.end(), next.begin(), std::uint32_t(0));
+        for (const KeyedIndex &item : items)
+            sorted[next[item.key >> shift & digitMask]++] = item;
+        items.swap(sorted);
+    }
+}
+
 // Indices of `keys` sorted by key, equal keys in the order they come: ends at one point are
 // neighbours, and the points in key order.
 std::vector<std::uint32_t> sortedByKey(const std::vector<PointKey> &keys)
 {
+    std::vector<KeyedIndex> keyed(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        keyed[i] = {keys[i], std::uint32_t(i)};
+    sortStable(keyed);
     std::vector<std::uint32_t> order(keys.size());
-    std::iota(order.begin(), order.end(), std::uint32_t(0));
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const auto compared = keys[a] <=> keys[b];
-        return compared != 0 ? compared < 0 : a < b;
-    });
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        order[i] = keyed[i].index;
     return order;
 }
 
@@ -104,13 +133,17 @@ void dropTwins(std::vector<TrackSegment> &tracks)
     for (std::size_t i = 0; i < tracks.size(); ++i)
         if (keys[2 * i + 1] < keys[2 * i])
             std::swap(keys[2 * i], keys[2 * i + 1]);
+    // By the higher key, then stably by the lower: by both, equal pairs in the order they come.
+    std::vector<KeyedIndex> keyed(tracks.size());
+    for (std::size_t i = 0; i < tracks.size(); ++i)
+        keyed[i] = {keys[2 * i + 1], std::uint32_t(i)};
+    sortStable(keyed);
+    for (KeyedIndex &k : keyed)
+        k.key = keys[2 * k.index];
+    sortStable(keyed);
     std::vector<std::uint32_t> order(tracks.size());
-    std::iota(order.begin(), order.end(), std::uint32_t(0));
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const auto compared = std::tie(keys[2 * a], keys[2 * a + 1]) <=>
-                              std::tie(keys[2 * b], keys[2 * b + 1]);
-        return compared != 0 ? compared < 0 : a < b;
-    });
+    for (std::size_t i = 0; i < tracks.size(); ++i)
+        order[i] = keyed[i].index;
     std::vector<bool> twin(tracks.size(), false);
     std::size_t kept = 0;
     for (std::size_t k = 0; k < order.size(); ++k) {
