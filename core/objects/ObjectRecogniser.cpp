@@ -55,14 +55,7 @@ public:
                       m_settings.pixels(m_settings.maxTrackWidthMils), m_threads);
         graph = SkeletonGraph();
 
-        PixelFlags covered(m_width, m_height);
-        const SpanSink mark = [&](std::int32_t row, std::int32_t first, std::int32_t end) {
-            covered.setSpan(row, first, end);
-        };
-        for (const TrackSegment &track : result.tracks)
-            rasteriseTrack(track, m_width, m_height, mark);
-        for (const Pad &pad : result.pads)
-            rasterisePad(pad, m_width, m_height, mark);
+        const PixelFlags covered = coveredBy(result);
         const double speck = m_settings.pixels(m_settings.speckMils);
         result.rest = restCopper(m_copper, m_depth, covered, std::numbers::pi / 4 * speck * speck);
         return result;
@@ -78,6 +71,34 @@ private:
     {
         const QPoint at = pixelAt(p, m_width);
         return m_depth.depth(at.x(), at.y());
+    }
+
+    // The pixels the tracks and pads cover. The tracks are shared among the threads, each marking
+    // a picture of its own (tracks of different threads may share a word), united at the end.
+    PixelFlags coveredBy(const BoardObjects &objects) const
+    {
+        const int trackCount = int(objects.tracks.size());
+        std::vector<PixelFlags> marked(std::size_t(sliceCount(trackCount, m_threads)));
+        forEachNumberedSlice(trackCount, m_threads, [&](int slice, int begin, int end) {
+            PixelFlags &flags = marked[std::size_t(slice)];
+            flags = PixelFlags(m_width, m_height);
+            const SpanSink mark = [&](std::int32_t row, std::int32_t first, std::int32_t end) {
+                flags.setSpan(row, first, end);
+            };
+            for (int t = begin; t < end; ++t)
+                rasteriseTrack(objects.tracks[std::size_t(t)], m_width, m_height, mark);
+        });
+        PixelFlags covered = std::move(marked.front());
+        for (std::size_t k = 1; k < marked.size(); ++k) {
+            covered.unite(marked[k]);
+            marked[k] = PixelFlags();
+        }
+        for (const Pad &pad : objects.pads)
+            rasterisePad(pad, m_width, m_height,
+                         [&](std::int32_t row, std::int32_t first, std::int32_t end) {
+                             covered.setSpan(row, first, end);
+                         });
+        return covered;
     }
 
     // The pad's outline a little grown: its copper is the pad's, not a track's.

@@ -45,6 +45,12 @@ public:
             first += count;
         }
     }
+    // Sets every pixel that is set in `other`, a picture of the same size.
+    void unite(const PixelFlags &other)
+    {
+        for (std::size_t i = 0; i < m_words.size(); ++i)
+            m_words[i] |= other.m_words[i];
+    }
     // Clears every pixel that is set in `other`, a picture of the same size.
     void subtract(const PixelFlags &other)
     {
@@ -91,6 +97,10 @@ public:
             }
         return false;
     }
+
+    // The words of row y: pixel x is bit x % 64 of word x / 64.
+    const std::uint64_t *rowWords(int y) const { return word(0, y); }
+    int wordsPerRow() const { return m_stride - 2; }
 
     // Calls visit(x, y) for every set pixel, rows from the top, left to right.
     template <class Visit> void forEachSet(Visit &&visit) const

@@ -20,7 +20,8 @@ class Tracer
 public:
     explicit Tracer(const PixelFlags &skeleton)
         : m_skeleton(skeleton), m_width(std::uint32_t(skeleton.width())),
-          m_visited(skeleton.width(), skeleton.height())
+          m_visited(skeleton.width(), skeleton.height()),
+          m_nodes(skeleton.width(), skeleton.height())
     {
     }
 
@@ -28,7 +29,8 @@ public:
     {
         m_rowStart.assign(std::size_t(m_skeleton.height()) + 1, 0);
         m_skeleton.forEachSet([&](int x, int y) {
-            if (isNode({x, y})) {
+            if (neighbourCount(m_skeleton.ring(x, y)) != 2) {
+                m_nodes.set(x, y);
                 m_nodePixels.push_back(indexOf({x, y}));
                 ++m_rowStart[std::size_t(y) + 1];
             }
@@ -46,16 +48,25 @@ public:
                 });
             }
         }
-        // What is left are closed loops without nodes.
-        m_skeleton.forEachSet([&](int x, int y) {
-            const Pixel p{x, y};
-            if (m_visited.test(x, y) || isNode(p))
-                return;
-            m_visited.set(x, y);
-            Pixel first = p;
-            forEachNeighbour(p, [&](Pixel n) { first = n; });
-            walk(p, first, -1);
-        });
+        // What is left are closed loops without nodes: their pixels, found a word at a time,
+        // looking again after each walk.
+        for (int y = 0; y < m_skeleton.height(); ++y) {
+            const std::uint64_t *skeleton = m_skeleton.rowWords(y);
+            const std::uint64_t *visited = m_visited.rowWords(y);
+            const std::uint64_t *nodes = m_nodes.rowWords(y);
+            for (int w = 0; w < m_skeleton.wordsPerRow(); ++w) {
+                std::uint64_t left = skeleton[w] & ~visited[w] & ~nodes[w];
+                while (left != 0) {
+                    const int bit = std::countr_zero(left);
+                    const Pixel p{w * 64 + bit, y};
+                    m_visited.set(p.x, p.y);
+                    Pixel first = p;
+                    forEachNeighbour(p, [&](Pixel n) { first = n; });
+                    walk(p, first, -1);
+                    left = skeleton[w] & ~visited[w] & ~nodes[w] & ~std::uint64_t(0) << bit;
+                }
+            }
+        }
         return std::move(m_graph);
     }
 
@@ -68,7 +79,8 @@ private:
     {
         return {int(index % m_width), int(index / m_width)};
     }
-    bool isNode(Pixel p) const { return neighbourCount(m_skeleton.ring(p.x, p.y)) != 2; }
+    // Only for skeleton pixels.
+    bool isNode(Pixel p) const { return m_nodes.test(p.x, p.y); }
 
     // Calls visit(neighbour) for each skeleton neighbour of p, counter-clockwise from the east.
     template <class Visit> void forEachNeighbour(Pixel p, Visit &&visit) const
@@ -135,10 +147,14 @@ private:
         while (!atNode) {
             // Not a node: exactly two neighbours, one of them the pixel before.
             Pixel next = at;
-            forEachNeighbour(at, [&](Pixel n) {
-                if (!(n == previous) && next == at)
+            for (unsigned ring = m_skeleton.ring(at.x, at.y); ring != 0; ring &= ring - 1) {
+                const int i = std::countr_zero(ring);
+                const Pixel n{at.x + neighbourX[i], at.y + neighbourY[i]};
+                if (!(n == previous)) {
                     next = n;
-            });
+                    break;
+                }
+            }
             if (next == at)
                 break;
             const bool nextIsNode = isNode(next);
@@ -171,6 +187,7 @@ private:
     const PixelFlags &m_skeleton;
     std::uint32_t m_width;
     PixelFlags m_visited;
+    PixelFlags m_nodes;
     std::vector<std::uint32_t> m_nodePixels; // in increasing order
     std::vector<std::size_t> m_rowStart;     // where each row's node pixels begin
     std::vector<int> m_nodeOf;               // node id of each of m_nodePixels
