@@ -190,13 +190,41 @@ private slots:
         board.tracks.push_back({from, to, width});
         const CopperRows copper = drawBoard(board);
         const DepthMap depth(copper, 30, 1);
-        const SkeletonGraph graph = traceSkeleton(thinToSkeleton(depth, copper, 20, 2));
+        const SkeletonGraph graph = traceSkeleton(thinToSkeleton(depth, copper, 20, 2), 2);
         QCOMPARE(graph.chains.size(), std::size_t(1));
         const auto chain = graph.pixels(graph.chains.front());
         const QPoint a = pixelAt(chain.front(), board.width);
         const QPoint b = pixelAt(chain.back(), board.width);
         const double span = std::hypot(a.x() - b.x(), a.y() - b.y());
         QVERIFY2(span >= distance(from, to) - width - 2, qPrintable(QString::number(span)));
+    }
+
+    // Tracing shares the nodes among threads; chains between nodes of different threads are
+    // walked from both ends and must be listed once, in the order one thread would list them.
+    void tracingIsTheSameForAnyThreads()
+    {
+        const TrueBoard board = sampleBoard();
+        const CopperRows copper = drawNoisyScan(board, 5);
+        const DepthMap depth(copper, 30, 2);
+        const PixelFlags skeleton = thinToSkeleton(depth, copper, 40, 2);
+        const SkeletonGraph one = traceSkeleton(skeleton, 1);
+        QVERIFY(one.chains.size() > 50);
+        for (const int threads : {2, 3, 7}) {
+            const SkeletonGraph many = traceSkeleton(skeleton, threads);
+            QCOMPARE(many.nodePixels, one.nodePixels);
+            QCOMPARE(many.chainPixels, one.chainPixels);
+            QCOMPARE(many.nodes.size(), one.nodes.size());
+            for (std::size_t k = 0; k < one.nodes.size(); ++k)
+                QVERIFY(many.nodes[k].first == one.nodes[k].first &&
+                        many.nodes[k].count == one.nodes[k].count &&
+                        many.nodes[k].chainEnds == one.nodes[k].chainEnds);
+            QCOMPARE(many.chains.size(), one.chains.size());
+            for (std::size_t k = 0; k < one.chains.size(); ++k)
+                QVERIFY(many.chains[k].first == one.chains[k].first &&
+                        many.chains[k].count == one.chains[k].count &&
+                        many.chains[k].from == one.chains[k].from &&
+                        many.chains[k].to == one.chains[k].to);
+        }
     }
 
     // One track between two pads at each angle and width: one segment from centre to centre, of

@@ -44,7 +44,7 @@ public:
         if (findSurfacePads(graph, result.pads, padArea)) {
             skeleton.subtract(padArea);
             graph = SkeletonGraph();
-            graph = traceSkeleton(skeleton);
+            graph = traceSkeleton(skeleton, m_threads);
         }
         skeleton = PixelFlags();
         std::vector<bool> use;
@@ -263,7 +263,7 @@ private:
     // reaches a pad is a track's last stretch and stays.
     SkeletonGraph pruneSpurs(PixelFlags &skeleton, const PixelFlags &padArea) const
     {
-        SkeletonGraph graph = traceSkeleton(skeleton);
+        SkeletonGraph graph = traceSkeleton(skeleton, m_threads);
         bool any = false;
         for (const SkeletonChain &chain : graph.chains) {
             if (chain.from < 0 || chain.to < 0)
@@ -288,7 +288,7 @@ private:
         if (!any)
             return graph;
         graph = SkeletonGraph();
-        return traceSkeleton(skeleton);
+        return traceSkeleton(skeleton, m_threads);
     }
 
     // Pads without holes at the ends of lines: where the copper swells well beyond the track
