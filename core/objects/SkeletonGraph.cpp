@@ -220,9 +220,18 @@ SkeletonGraph traceSkeleton(const PixelFlags &skeleton, int threads)
     // among the threads, each walking with its own marks; a chain that one thread walks back into
     // an earlier thread's node is that thread's, which walks it from that end.
     const int nodeCount = int(graph.nodes.size());
+    // Room for every chain pixel in each list from the start: growing a list while other threads
+    // grow theirs costs more than copying it, and room never written costs nothing.
+    std::size_t skeletonPixels = 0;
+    for (int y = 0; y < skeleton.height(); ++y)
+        for (int w = 0; w < skeleton.wordsPerRow(); ++w)
+            skeletonPixels += std::size_t(std::popcount(skeleton.rowWords(y)[w]));
     std::vector<ChainWalker> walkers;
-    for (int k = 0; k < sliceCount(nodeCount, threads); ++k)
+    for (int k = 0; k < sliceCount(nodeCount, threads); ++k) {
         walkers.emplace_back(skeleton, nodes);
+        walkers.back().pixels.reserve(skeletonPixels + 2 * graph.nodePixels.size());
+        walkers.back().chains.reserve(2 * graph.nodes.size());
+    }
     forEachNumberedSlice(nodeCount, threads, [&](int slice, int begin, int end) {
         ChainWalker &walker = walkers[std::size_t(slice)];
         for (int id = begin; id < end; ++id) {
