@@ -40,6 +40,7 @@ public:
     }
 
     const PixelFlags &flags() const { return m_flags; }
+    std::size_t skeletonPixels() const { return m_skeletonPixels; }
     // Only for skeleton pixels.
     bool contains(Pixel p) const { return m_flags.test(p.x, p.y); }
     // The node a node pixel belongs to.
@@ -60,12 +61,15 @@ private:
     {
         const int height = m_skeleton.height();
         std::vector<std::vector<std::uint32_t>> found(std::size_t(sliceCount(height, threads)));
+        std::vector<std::size_t> counted(found.size(), 0);
         forEachNumberedSlice(height, threads, [&](int slice, int begin, int end) {
             std::vector<std::uint32_t> &pixels = found[std::size_t(slice)];
+            std::size_t count = 0;
             for (int y = begin; y < end; ++y) {
                 const std::uint64_t *words = m_skeleton.rowWords(y);
                 for (int w = 0; w < m_skeleton.wordsPerRow(); ++w)
                     for (std::uint64_t bits = words[w]; bits != 0; bits &= bits - 1) {
+                        ++count;
                         const int x = w * 64 + std::countr_zero(bits);
                         if (neighbourCount(m_skeleton.ring(x, y)) != 2) {
                             m_flags.set(x, y);
@@ -73,7 +77,9 @@ private:
                         }
                     }
             }
+            counted[std::size_t(slice)] = count;
         });
+        m_skeletonPixels = std::accumulate(counted.begin(), counted.end(), std::size_t(0));
         for (const std::vector<std::uint32_t> &pixels : found)
             m_pixels.insert(m_pixels.end(), pixels.begin(), pixels.end());
         const int words = m_flags.wordsPerRow();
@@ -83,7 +89,8 @@ private:
             const std::uint64_t *flags = m_flags.rowWords(y);
             for (int w = 0; w < words; ++w) {
                 m_wordStart[std::size_t(y) * std::size_t(words) + std::size_t(w)] = before;
-                before += std::uint32_t(std::popcount(flags[w]));
+                if (flags[w] != 0) // most are 0, and counting bits may take a call
+                    before += std::uint32_t(std::popcount(flags[w]));
             }
         }
     }
@@ -134,6 +141,7 @@ private:
     const PixelFlags &m_skeleton;
     std::uint32_t m_width;
     PixelFlags m_flags;
+    std::size_t m_skeletonPixels = 0;
     std::vector<std::uint32_t> m_pixels;    // in increasing order
     std::vector<std::uint32_t> m_wordStart; // node pixels before each word of m_flags
     std::vector<int> m_nodeOf;              // node id of each of m_pixels
@@ -222,14 +230,10 @@ SkeletonGraph traceSkeleton(const PixelFlags &skeleton, int threads)
     const int nodeCount = int(graph.nodes.size());
     // Room for every chain pixel in each list from the start: growing a list while other threads
     // grow theirs costs more than copying it, and room never written costs nothing.
-    std::size_t skeletonPixels = 0;
-    for (int y = 0; y < skeleton.height(); ++y)
-        for (int w = 0; w < skeleton.wordsPerRow(); ++w)
-            skeletonPixels += std::size_t(std::popcount(skeleton.rowWords(y)[w]));
     std::vector<ChainWalker> walkers;
     for (int k = 0; k < sliceCount(nodeCount, threads); ++k) {
         walkers.emplace_back(skeleton, nodes);
-        walkers.back().pixels.reserve(skeletonPixels + 2 * graph.nodePixels.size());
+        walkers.back().pixels.reserve(nodes.skeletonPixels() + 2 * graph.nodePixels.size());
         walkers.back().chains.reserve(2 * graph.nodes.size());
     }
     forEachNumberedSlice(nodeCount, threads, [&](int slice, int begin, int end) {
