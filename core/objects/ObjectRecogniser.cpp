@@ -33,7 +33,7 @@ public:
     BoardObjects run()
     {
         BoardObjects result;
-        result.pads = findDrilledPads(m_copper, m_depth, m_limits);
+        result.pads = findDrilledPads(m_copper, m_depth, m_limits, m_threads);
         findPoursAndLargePads(result.pads);
         PixelFlags padArea(m_width, m_height);
         for (const Pad &pad : result.pads)
@@ -57,7 +57,8 @@ public:
 
         const PixelFlags covered = coveredBy(result);
         const double speck = m_settings.pixels(m_settings.speckMils);
-        result.rest = restCopper(m_copper, m_depth, covered, std::numbers::pi / 4 * speck * speck);
+        result.rest = restCopper(m_copper, m_depth, covered, std::numbers::pi / 4 * speck * speck,
+                                 m_threads);
         return result;
     }
 
@@ -78,10 +79,11 @@ private:
     PixelFlags coveredBy(const BoardObjects &objects) const
     {
         const int trackCount = int(objects.tracks.size());
-        std::vector<PixelFlags> marked(std::size_t(sliceCount(trackCount, m_threads)));
+        std::vector<PixelFlags> marked;
+        for (int k = 0; k < sliceCount(trackCount, m_threads); ++k)
+            marked.emplace_back(m_width, m_height);
         forEachNumberedSlice(trackCount, m_threads, [&](int slice, int begin, int end) {
             PixelFlags &flags = marked[std::size_t(slice)];
-            flags = PixelFlags(m_width, m_height);
             const SpanSink mark = [&](std::int32_t row, std::int32_t first, std::int32_t end) {
                 flags.setSpan(row, first, end);
             };
@@ -124,17 +126,18 @@ private:
         CopperRows core(m_width);
         bool anyCore = false;
         for (int y = 0; y < m_height; ++y) {
+            const std::uint8_t *depth = m_depth.data() + std::size_t(y) * std::size_t(m_width);
             for (const PixelRun &run : m_copper.row(y))
                 for (int x = run.first; x < run.end;) {
-                    if (m_depth.quarters(x, y) < coreQuarters) {
+                    while (x < run.end && depth[x] < coreQuarters)
                         ++x;
-                        continue;
-                    }
                     const int first = x;
-                    while (x < run.end && m_depth.quarters(x, y) >= coreQuarters)
+                    while (x < run.end && depth[x] >= coreQuarters)
                         ++x;
-                    core.addRun({first, x});
-                    anyCore = true;
+                    if (first < x) {
+                        core.addRun({first, x});
+                        anyCore = true;
+                    }
                 }
             core.endRow();
         }
