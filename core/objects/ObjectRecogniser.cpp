@@ -68,11 +68,7 @@ private:
         const QPoint at = pixelAt(p, m_width);
         return {at.x() + 0.5, at.y() + 0.5};
     }
-    double depthAt(std::uint32_t p) const
-    {
-        const QPoint at = pixelAt(p, m_width);
-        return m_depth.depth(at.x(), at.y());
-    }
+    double depthAt(std::uint32_t p) const { return m_depth.depthAt(p); }
 
     // The pixels the tracks and pads cover. The tracks are shared among the threads, each marking
     // a picture of its own (tracks of different threads may share a word), united at the end.

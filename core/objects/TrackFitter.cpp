@@ -181,8 +181,7 @@ void fitChain(const SkeletonGraph &graph, const SkeletonChain &chain, const Dept
     depths.clear();
     for (std::uint32_t p : graph.pixels(chain)) {
         points.push_back(centreOf(p, width));
-        const QPoint at = pixelAt(p, width);
-        depths.push_back(depth.depth(at.x(), at.y()));
+        depths.push_back(depth.depthAt(p));
     }
     scratch.values.assign(depths.begin(), depths.end());
     const double chainDepth = median(scratch.values);
