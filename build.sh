@@ -16,7 +16,7 @@ case "${1:-}" in
     test) packages+=(pcb-rnd gerbv python3) lean_packages+=(kicad) ;;
     bench) packages+=(potrace) ;;
 esac
-[ "${OSTREL_CI_EXTRA:-}" = 1 ] && packages+=(clang-14 libclang-rt-14-dev)
+[ "${OSTREL_CI_EXTRA:-}" = 1 ] && packages+=(clang-14 libclang-rt-14-dev clang-format-14 ccache)
 
 missing() {
     for p in "$@"; do

@@ -5,13 +5,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=address,undefined \
-    >/dev/null
+    -DOSTREL_BUILD_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$(nproc)"
 (cd build-asan && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --output-on-failure -j"$(nproc)")
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_SANITIZE=thread \
-    >/dev/null
+    -DOSTREL_BUILD_BENCH=OFF >/dev/null
 cmake --build build-tsan -j"$(nproc)" --target test_conversion_run test_main_window test_convert_cli ostrel-convert
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 second_deadlock_stack=1 suppressions=$PWD/../.ci/tsan.supp" \
     ctest --output-on-failure -R '^(test_conversion_run|test_main_window|test_convert_cli)$')

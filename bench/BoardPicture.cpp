@@ -1,4 +1,5 @@
 #include "BoardPicture.h"
+#include "../tests/SplitMix.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -8,31 +9,6 @@
 #include <numbers>
 
 namespace {
-
-// std::uniform_*_distribution differ between libraries; this gives the same numbers everywhere.
-class Random
-{
-public:
-    explicit Random(std::uint64_t seed) : m_state(seed) {}
-
-    std::uint64_t next()
-    {
-        // splitmix64
-        std::uint64_t z = (m_state += 0x9e3779b97f4a7c15ull);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-        return z ^ (z >> 31);
-    }
-    int below(int limit) { return int(next() % std::uint64_t(limit)); }
-    int between(int low, int high) { return low + below(high - low + 1); }
-    template <class T> const T &pick(const QList<T> &items)
-    {
-        return items[below(int(items.size()))];
-    }
-
-private:
-    std::uint64_t m_state;
-};
 
 const QRgb substrate = qRgb(0xe8, 0xe4, 0xd8);
 const QList<QRgb> copper = {qRgb(0xc8, 0x10, 0x10), qRgb(0x10, 0x30, 0xc0), qRgb(0x20, 0x90, 0x30),
@@ -47,7 +23,7 @@ TraceColour traceColour(QRgb rgb)
 
 QList<QRgb> makeNoisePalette()
 {
-    Random random(7);
+    SplitMix random(7);
     QList<QRgb> palette;
     while (palette.size() < noiseColourCount) {
         const QRgb colour = qRgb(random.below(256), random.below(256), random.below(256));
@@ -79,7 +55,7 @@ void drawPours(QPainter &painter)
 }
 
 // Routed tracks: legs at 0, 45 and 90 degrees and some at odd angles, several widths.
-void drawTracks(QPainter &painter, Random &random)
+void drawTracks(QPainter &painter, SplitMix &random)
 {
     const QList<qreal> widths = {5, 6, 8, 10, 15, 24};
     const QList<qreal> angles = {0, 45, 90, 135, 180, 225, 270, 315, 30, 60, 15, 120};
@@ -120,7 +96,7 @@ void drawPad(QPainter &painter, QPointF centre, qreal size, bool round, QRgb col
 }
 
 // Through-hole rows (round pads, square pin 1) and surface-mount rows (oblong pads).
-void drawParts(QPainter &painter, Random &random)
+void drawParts(QPainter &painter, SplitMix &random)
 {
     for (int part = 0; part < 110; ++part) {
         const QPointF origin(random.between(100, 4500), random.between(100, 6600));
@@ -144,7 +120,7 @@ void drawParts(QPainter &painter, Random &random)
 }
 
 // Silkscreen-like writing in copper: strings of 5 x 7 dot-matrix glyphs of random dots.
-void drawText(QPainter &painter, Random &random)
+void drawText(QPainter &painter, SplitMix &random)
 {
     painter.setPen(Qt::NoPen);
     for (int label = 0; label < 140; ++label) {
@@ -167,7 +143,7 @@ void drawText(QPainter &painter, Random &random)
 // Single pixels of noise colours, spread evenly over the whole picture.
 void scatterNoise(QImage &picture)
 {
-    Random random(11);
+    SplitMix random(11);
     const QList<QRgb> &palette = noisePalette();
     const qint64 pixels = qint64(picture.width()) * picture.height();
     for (qint64 at = random.below(meanNoiseGap); at < pixels;
@@ -190,7 +166,7 @@ QImage draw(QSize size)
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.scale(qreal(size.width()) / a4At600Dpi.width(),
                       qreal(size.height()) / a4At600Dpi.height());
-        Random random(1);
+        SplitMix random(1);
         drawPours(painter);
         drawTracks(painter, random);
         drawParts(painter, random);

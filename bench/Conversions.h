@@ -1,7 +1,7 @@
 #pragma once
 
-#include "formats/OutputFormat.h"
 #include "TraceColour.h"
+#include "formats/OutputFormat.h"
 
 #include <QImage>
 #include <QList>
@@ -19,8 +19,8 @@ struct ConversionResult
 };
 
 // The baseline: one thread finds the runs of every row by the matching rule, formats every
-// record into one buffer, and writes the buffer with one write(). The buffer is emptied first; a buffer kept
-// from an earlier call keeps its memory, so the call pays no page faults for it.
+// record into one buffer, and writes the buffer with one write(). The buffer is emptied first; a
+// buffer kept from an earlier call keeps its memory, so the call pays no page faults for it.
 ConversionResult convertSingleThreaded(const QImage &picture, const QList<TraceColour> &colours,
                                        const OutputFormat *format, const QString &path,
                                        std::string &buffer);

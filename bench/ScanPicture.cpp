@@ -1,5 +1,6 @@
 #include "ScanPicture.h"
 
+#include "../tests/SplitMix.h"
 #include "BoardFiles.h"
 #include "BoardPicture.h"
 #include "PictureLoader.h"
@@ -10,19 +11,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <stdexcept>
-
-namespace {
-
-// A fixed pseudo-random value per byte of the picture.
-std::uint64_t mixed(std::uint64_t index)
-{
-    std::uint64_t value = index + 0x9e3779b97f4a7c15ull;
-    value = (value ^ (value >> 30)) * 0xbf58476d1ce4e5b9ull;
-    value = (value ^ (value >> 27)) * 0x94d049bb133111ebull;
-    return value ^ (value >> 31);
-}
-
-} // namespace
 
 namespace ScanPicture {
 
@@ -39,7 +27,8 @@ QString bitmap(const QString &folder, QSize size)
         uchar *row = picture.scanLine(y);
         const std::uint64_t first = std::uint64_t(y) * std::uint64_t(picture.bytesPerLine());
         for (int i = 0; i < 3 * picture.width(); ++i) {
-            const int change = int(mixed(first + std::uint64_t(i)) % (2 * jitter + 1)) - jitter;
+            const int change =
+                int(splitMixed(first + std::uint64_t(i)) % (2 * jitter + 1)) - jitter;
             row[i] = uchar(std::clamp(row[i] + change, 0, 255));
         }
     }

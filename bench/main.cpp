@@ -35,6 +35,8 @@ struct Options
     std::optional<int> runs; // instead of each size's default
     QString convert;
     QString potrace;
+    // Only the shapes sections, for these kinds; empty for the whole benchmark.
+    QList<ShapeKind> shapesOnly;
 };
 
 struct PictureSize
@@ -153,6 +155,9 @@ private:
                         const Figures &potrace, const QList<ShapeFigures> &fourTimesShapes = {});
     void addRatios(const std::map<QString, SizeFigures> &sizes, const PictureSize &reference,
                    const Figures &potrace);
+    // The shapes sections alone: the dense page and the realistic boards with potrace on each.
+    void runShapes();
+    QString header(const QString &loadBefore) const;
 
     Options m_options;
     ReportTable m_table;
@@ -627,6 +632,10 @@ QString Benchmark::run()
 {
     QDir().mkpath(m_options.folder);
     const QString loadBefore = loadAverage();
+    if (!m_options.shapesOnly.isEmpty()) {
+        runShapes();
+        return header(loadBefore) + m_table.text();
+    }
     const QList<PictureSize> sizes =
         m_options.quick ? QList<PictureSize>{quarter} : QList<PictureSize>{quarter, a4, fourTimes};
     const PictureSize &reference = m_options.quick ? quarter : a4;
@@ -656,16 +665,32 @@ QString Benchmark::run()
     addShapeRatios(dense, denseShapes, potrace, fourTimesShapes);
     for (const auto &[board, shapes, boardPotrace] : realistic)
         addShapeRatios(board, shapes, boardPotrace);
+    return header(loadBefore) + m_table.text();
+}
 
+void Benchmark::runShapes()
+{
+    const PictureSize &reference = m_options.quick ? quarter : a4;
+    QList<std::tuple<BoardInput, QList<ShapeFigures>, Figures>> boards;
+    for (const BoardInput &board : {denseBoard(reference), realisticBoard(reference, false),
+                                    realisticBoard(reference, true)}) {
+        const QList<ShapeFigures> shapes = measureShapes(board, m_options.shapesOnly);
+        boards.append({board, shapes, measurePotrace(board)});
+    }
+    for (const auto &[board, shapes, potrace] : boards)
+        addShapeRatios(board, shapes, potrace);
+}
+
+QString Benchmark::header(const QString &loadBefore) const
+{
     return QStringLiteral("Ostrel benchmark: board picture v%1, 4 copper colours, 600 x 600 dpi, "
                           "medians; files in %2\n"
                           "%3 cores; load average before %4, after %5 (other work on the machine "
                           "shows in the wall times; cpu s = user + system of all threads)\n")
-               .arg(BoardPicture::version)
-               .arg(m_options.folder)
-               .arg(QThread::idealThreadCount())
-               .arg(loadBefore, loadAverage()) +
-           m_table.text();
+        .arg(BoardPicture::version)
+        .arg(m_options.folder)
+        .arg(QThread::idealThreadCount())
+        .arg(loadBefore, loadAverage());
 }
 
 Options parseOptions(const QCoreApplication &app)
@@ -687,7 +712,14 @@ Options parseOptions(const QCoreApplication &app)
     const QCommandLineOption convert(QStringLiteral("convert"),
                                      QStringLiteral("The ostrel-convert to time."),
                                      QStringLiteral("PATH"), QStringLiteral(OSTREL_CONVERT));
-    parser.addOptions({quick, dir, runs, convert});
+    const QCommandLineOption shapes(
+        QStringLiteral("shapes"),
+        QStringLiteral("Only the shapes sections (the dense page and the realistic boards, with "
+                       "potrace on each) for these kinds, comma-separated: tracks, rects, "
+                       "polygons, objects, or all. Objects bring the tracks they are counted "
+                       "against."),
+        QStringLiteral("KINDS"));
+    parser.addOptions({quick, dir, runs, convert, shapes});
     parser.process(app);
 
     Options options;
@@ -704,6 +736,24 @@ Options parseOptions(const QCoreApplication &app)
     }
     if (options.quick && !options.runs)
         options.runs = 1;
+    if (parser.isSet(shapes)) {
+        const QList<ShapeKind> all{ShapeKind::Tracks, ShapeKind::Rects, ShapeKind::Polygons,
+                                   ShapeKind::Objects};
+        for (const QString &name : parser.value(shapes).split(QLatin1Char(','))) {
+            bool known = false;
+            for (const ShapeKind kind : all)
+                if (name == QLatin1String("all") || name == shapeKindName(kind)) {
+                    if (!options.shapesOnly.contains(kind))
+                        options.shapesOnly.append(kind);
+                    known = true;
+                }
+            if (!known)
+                parser.showHelp(2);
+        }
+        if (options.shapesOnly.contains(ShapeKind::Objects) &&
+            !options.shapesOnly.contains(ShapeKind::Tracks))
+            options.shapesOnly.append(ShapeKind::Tracks);
+    }
     options.convert = parser.value(convert);
     options.potrace = QStandardPaths::findExecutable(QStringLiteral("potrace"));
     return options;

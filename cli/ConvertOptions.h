@@ -13,7 +13,11 @@
 // What the command line asks for; parse() throws OstrelError (usage error) for bad arguments.
 struct ConvertOptions
 {
-    enum class Mirror { Horizontal, Vertical };
+    enum class Mirror
+    {
+        Horizontal,
+        Vertical
+    };
     // A trace colour given as a value, or to be read from the picture at a pixel, with its own
     // tolerance when it carries one ("#B5B6B1~17", "120,340~17").
     struct ColourSource
@@ -25,8 +29,8 @@ struct ConvertOptions
     QString picturePath;
     QString outputPath;
     QList<ColourSource> colours;
-    double tolerance = 0; // for colours that carry none
-    QList<PickedColour> near; // --near: colours whose matching pixels --list-colours counts
+    double tolerance = 0;        // for colours that carry none
+    QList<PickedColour> near;    // --near: colours whose matching pixels --list-colours counts
     std::optional<QString> xres; // nullopt when not given: the file's own, else 600
     std::optional<QString> yres;
     QString width = QStringLiteral("2");

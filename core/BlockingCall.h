@@ -19,8 +19,7 @@ public:
 // Never call it from owner's own thread, and never let owner's thread wait for the caller.
 // The wait is a std::future rather than a blocking queued connection so that thread checkers
 // see the hand-over.
-template <class Fn>
-auto callOnOwnerThread(QObject *owner, Fn &&fn) -> std::invoke_result_t<Fn>
+template <class Fn> auto callOnOwnerThread(QObject *owner, Fn &&fn) -> std::invoke_result_t<Fn>
 {
     using Result = std::invoke_result_t<Fn>;
     struct Call

@@ -73,8 +73,8 @@ private:
     }
 
     template <class Entry, class Compute>
-    static void labelRowIn(Entry *table, const unsigned char *row, int width,
-                           std::uint32_t *labels, Compute &compute)
+    static void labelRowIn(Entry *table, const unsigned char *row, int width, std::uint32_t *labels,
+                           Compute &compute)
     {
         for (int i = 0; i < width; ++i)
             labels[i] = lookUp(table, colourOfPixel(row + 3 * i), compute);
@@ -158,7 +158,8 @@ void ColourMatcher::labelRowExactly(const unsigned char *row, int width,
         for (; i + 16 <= width; i += 16) {
             const auto *block = reinterpret_cast<const __m128i *>(row + 3 * i);
             const auto equalBits = [](__m128i bytes, __m128i phase) {
-                return std::uint64_t(std::uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, phase))));
+                return std::uint64_t(
+                    std::uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, phase))));
             };
             const std::uint64_t equal = equalBits(_mm_loadu_si128(block), phase0) |
                                         equalBits(_mm_loadu_si128(block + 1), phase1) << 16 |

@@ -30,8 +30,7 @@ public:
     // Calls onRun(first, end, item) for every maximal run of pixels of one list item in the row,
     // left to right: columns [first, end). `labels` holds at least `width` values of scratch.
     template <class OnRun>
-    void forEachRun(const unsigned char *row, int width, std::uint32_t *labels,
-                    OnRun &&onRun) const
+    void forEachRun(const unsigned char *row, int width, std::uint32_t *labels, OnRun &&onRun) const
     {
         labelRow(row, width, labels);
         for (int i = 0; i < width;) {
@@ -61,6 +60,6 @@ private:
 
     QList<PickedColour> m_colours;
     std::vector<Item> m_items;
-    bool m_exactFew = false; // few colours, all taken exactly: compared directly
+    bool m_exactFew = false;             // few colours, all taken exactly: compared directly
     std::unique_ptr<LabelCache> m_cache; // otherwise the rule's answer for each colour met
 };

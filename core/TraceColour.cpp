@@ -5,9 +5,18 @@ TraceColour traceColourFromRgb(int red, int green, int blue)
     return TraceColour(red | green << 8 | blue << 16);
 }
 
-int redOf(TraceColour colour) { return colour & 0xff; }
-int greenOf(TraceColour colour) { return (colour >> 8) & 0xff; }
-int blueOf(TraceColour colour) { return (colour >> 16) & 0xff; }
+int redOf(TraceColour colour)
+{
+    return colour & 0xff;
+}
+int greenOf(TraceColour colour)
+{
+    return (colour >> 8) & 0xff;
+}
+int blueOf(TraceColour colour)
+{
+    return (colour >> 16) & 0xff;
+}
 
 TraceColour colourAt(const QImage &picture, int x, int y)
 {

@@ -162,10 +162,9 @@ TOslFrmMain::TOslFrmMain(const QString &settingsPath, QWidget *parent)
         dialog.selectNameFilter(filters.value(0));
         dialog.setDefaultSuffix(suffixes.value(0));
         // A name typed without an extension gets the chosen format's.
-        connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                [&](const QString &filter) {
-                    dialog.setDefaultSuffix(suffixes.value(filters.indexOf(filter)));
-                });
+        connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString &filter) {
+            dialog.setDefaultSuffix(suffixes.value(filters.indexOf(filter)));
+        });
         dialog.setOption(QFileDialog::DontConfirmOverwrite); // an existing file is replaced
         if (dialog.exec() != QDialog::Accepted)
             return QString();

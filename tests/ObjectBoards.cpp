@@ -1,4 +1,5 @@
 #include "ObjectBoards.h"
+#include "SplitMix.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,30 +14,7 @@ double mil(double mils)
     return mils * pixelsPerMil;
 }
 
-// splitmix64: the same numbers on every platform.
-class Random
-{
-public:
-    explicit Random(std::uint64_t seed) : m_state(seed) {}
-    std::uint64_t next()
-    {
-        std::uint64_t z = (m_state += 0x9e3779b97f4a7c15ull);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-        return z ^ (z >> 31);
-    }
-    double uniform() { return double(next() >> 11) / double(1ull << 53); }
-    double between(double low, double high) { return low + (high - low) * uniform(); }
-    int below(int limit) { return int(next() % std::uint64_t(limit)); }
-    double normal()
-    {
-        const double u = std::max(uniform(), 1e-12);
-        return std::sqrt(-2 * std::log(u)) * std::cos(2 * std::numbers::pi * uniform());
-    }
-
-private:
-    std::uint64_t m_state;
-};
+} // namespace
 
 double distanceToSegment(QPointF p, QPointF a, QPointF b)
 {
@@ -47,6 +25,8 @@ double distanceToSegment(QPointF p, QPointF a, QPointF b)
     const QPointF foot = a + d * t;
     return std::hypot(p.x() - foot.x(), p.y() - foot.y());
 }
+
+namespace {
 
 // One byte a pixel: 1 copper.
 class Mask
@@ -260,7 +240,7 @@ public:
 
     // A dual-in-line part: pins pitched 100 mil in two rows 300 mil apart, pin 1 square, each pin
     // routed 0.2 inch out with a 45 degree jog to a via.
-    void dualInLine(QPointF origin, int pinsPerRow, double trackMils, Random &random)
+    void dualInLine(QPointF origin, int pinsPerRow, double trackMils, SplitMix &random)
     {
         for (int row = 0; row < 2; ++row)
             for (int pin = 0; pin < pinsPerRow; ++pin) {
@@ -370,7 +350,7 @@ CopperRows drawBoard(const TrueBoard &board)
 CopperRows drawNoisyScan(const TrueBoard &board, std::uint64_t seed)
 {
     Mask mask = paintBoard(board);
-    Random random(seed);
+    SplitMix random(seed);
     const int width = mask.width();
     const int height = mask.height();
     // A binomial blur of the copper (about a pixel wide), plus grain, then cut at a level that
@@ -386,8 +366,8 @@ CopperRows drawNoisyScan(const TrueBoard &board, std::uint64_t seed)
             across[std::size_t(y) * std::size_t(width) + std::size_t(x)] = std::uint16_t(sum);
         }
     }
-    const double phaseX = random.between(0, 6.28);
-    const double phaseY = random.between(0, 6.28);
+    const double phaseX = random.uniformBetween(0, 6.28);
+    const double phaseY = random.uniformBetween(0, 6.28);
     for (int y = 0; y < height; ++y) {
         std::uint8_t *line = mask.row(y);
         for (int x = 0; x < width; ++x) {
@@ -405,8 +385,8 @@ CopperRows drawNoisyScan(const TrueBoard &board, std::uint64_t seed)
     // Specks: about one per 200 x 200 pixels, copper on bare board or bare board in copper.
     const int specks = std::max(2, int(double(width) * height / 40000));
     for (int i = 0; i < specks; ++i) {
-        const QPointF at(random.between(0, width), random.between(0, height));
-        const double r = random.between(0.6, 1.8);
+        const QPointF at(random.uniformBetween(0, width), random.uniformBetween(0, height));
+        const double r = random.uniformBetween(0.6, 1.8);
         const std::uint8_t value = mask.row(int(at.y()))[int(at.x())] ? 0 : 1;
         mask.paint(QRectF(at.x() - r, at.y() - r, 2 * r, 2 * r), value,
                    [&](QPointF p) { return std::hypot(p.x() - at.x(), p.y() - at.y()) <= r; });
@@ -420,7 +400,7 @@ TrueBoard sampleBoard()
     board.width = 1500;
     board.height = 1100;
     BoardBuilder build(board);
-    Random random(3);
+    SplitMix random(3);
     // Single tracks at 0, 90, 45 degrees and 30 degrees, between vias and pads.
     build.via({100, 100});
     build.via({600, 100});
@@ -463,7 +443,7 @@ TrueBoard realisticBoard(QSize size, std::uint64_t seed)
     board.width = size.width();
     board.height = size.height();
     BoardBuilder build(board);
-    Random random(seed);
+    SplitMix random(seed);
     const double cell = 700;
     const int across = int(size.width() / cell);
     const int down = int(size.height() / cell);

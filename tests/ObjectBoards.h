@@ -2,6 +2,7 @@
 
 #include "objects/BoardObjects.h"
 
+#include <QPointF>
 #include <QRectF>
 #include <QSize>
 #include <cstdint>
@@ -45,3 +46,6 @@ TrueBoard sampleBoard();
 // A realistic board of the given size at 600 dpi, filled with parts, their tracks, buses, power
 // tracks, pours with reliefs and writing, made the same way every time for a seed.
 TrueBoard realisticBoard(QSize size, std::uint64_t seed);
+
+// The distance from p to the segment from a to b.
+double distanceToSegment(QPointF p, QPointF a, QPointF b);

@@ -9,16 +9,6 @@
 
 namespace {
 
-double distanceToSegment(QPointF p, QPointF a, QPointF b)
-{
-    const QPointF d = b - a;
-    const double squared = d.x() * d.x() + d.y() * d.y();
-    double t = squared > 0 ? ((p.x() - a.x()) * d.x() + (p.y() - a.y()) * d.y()) / squared : 0;
-    t = std::clamp(t, 0.0, 1.0);
-    const QPointF foot = a + d * t;
-    return std::hypot(p.x() - foot.x(), p.y() - foot.y());
-}
-
 double segmentLength(const TrackSegment &s)
 {
     return std::hypot(s.to.x() - s.from.x(), s.to.y() - s.from.y());

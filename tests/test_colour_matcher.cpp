@@ -22,8 +22,8 @@ std::uint32_t referenceLabel(const QList<PickedColour> &list, TraceColour colour
     for (qsizetype k = 0; k < list.size(); ++k) {
         const PickedColour &item = list[k];
         const bool same = item.colour == colour;
-        if (same || (item.tolerance > 0 &&
-                     deltaE76(labOf(colour), labOf(item.colour)) <= item.tolerance))
+        if (same ||
+            (item.tolerance > 0 && deltaE76(labOf(colour), labOf(item.colour)) <= item.tolerance))
             return std::uint32_t(k + 1);
     }
     return 0;
@@ -171,12 +171,11 @@ void TestColourMatcher::runsOfOneItem()
     const auto row = rowOf({0x0000ff, 0x0000ff, 0x00ff00, 0xffffff, 0x00ff00, 0x00ff00});
     std::vector<std::uint32_t> labels(6);
     std::vector<std::tuple<int, int, std::uint32_t>> runs;
-    matcher.forEachRun(row.data(), 6, labels.data(),
-                       [&](int first, int end, std::uint32_t item) {
-                           runs.emplace_back(first, end, item);
-                       });
-    QCOMPARE(runs, (std::vector<std::tuple<int, int, std::uint32_t>>{
-                       {0, 2, 0}, {2, 3, 1}, {4, 6, 1}}));
+    matcher.forEachRun(row.data(), 6, labels.data(), [&](int first, int end, std::uint32_t item) {
+        runs.emplace_back(first, end, item);
+    });
+    QCOMPARE(runs,
+             (std::vector<std::tuple<int, int, std::uint32_t>>{{0, 2, 0}, {2, 3, 1}, {4, 6, 1}}));
 }
 
 void TestColourMatcher::colourText_data()

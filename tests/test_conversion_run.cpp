@@ -6,11 +6,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QProcess>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -70,7 +70,8 @@ QList<QByteArray> records(const QByteArray &file, const OutputFormat *format)
     const int trailerLines = pcb ? 2 : 1;
     const int recordLines = pcb ? 2 : 4;
     QList<QByteArray> result;
-    for (qsizetype i = headerLines; i + recordLines <= lines.size() - trailerLines; i += recordLines) {
+    for (qsizetype i = headerLines; i + recordLines <= lines.size() - trailerLines;
+         i += recordLines) {
         QByteArray record;
         for (int k = 0; k < recordLines; ++k)
             record += lines[i + k] + '\n';
@@ -217,7 +218,8 @@ void TestConversionRun::severalColoursInterleaveKeepingOrder()
     if (format == &ascFormat()) {
         QCOMPARE(lineNumbers.size(), all.size());
         QVERIFY(lineNumbers.contains("JTPOLY00000001"));
-        QVERIFY(lineNumbers.contains(QStringLiteral("JTPOLY%1").arg(all.size(), 8, 10, QChar('0')).toLatin1()));
+        QVERIFY(lineNumbers.contains(
+            QStringLiteral("JTPOLY%1").arg(all.size(), 8, 10, QChar('0')).toLatin1()));
     }
 }
 
@@ -267,11 +269,21 @@ void TestConversionRun::badResolutionStartsNothing_data()
     QTest::addColumn<QString>("xres");
     QTest::addColumn<QString>("yres");
     QTest::addColumn<QString>("named");
-    QTest::addRow("empty X") << "" << "600" << "The X resolution \"\"";
-    QTest::addRow("letters") << "abc" << "600" << "\"abc\"";
-    QTest::addRow("zero Y") << "600" << "0" << "The Y resolution \"0\"";
-    QTest::addRow("negative") << "-600" << "600" << "\"-600\"";
-    QTest::addRow("beyond 32 bits") << "600" << "2147483648" << "\"2147483648\"";
+    QTest::addRow("empty X") << ""
+                             << "600"
+                             << "The X resolution \"\"";
+    QTest::addRow("letters") << "abc"
+                             << "600"
+                             << "\"abc\"";
+    QTest::addRow("zero Y") << "600"
+                            << "0"
+                            << "The Y resolution \"0\"";
+    QTest::addRow("negative") << "-600"
+                              << "600"
+                              << "\"-600\"";
+    QTest::addRow("beyond 32 bits") << "600"
+                                    << "2147483648"
+                                    << "\"2147483648\"";
 }
 
 void TestConversionRun::badResolutionStartsNothing()
@@ -355,7 +367,8 @@ public:
     explicit ScratchDisk(const QString &folder) : m_folder(folder)
     {
         QDir().mkpath(folder);
-        m_mounted = QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", folder}) == 0;
+        m_mounted =
+            QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", folder}) == 0;
     }
     ~ScratchDisk()
     {

@@ -256,8 +256,8 @@ void TestConvertCli::failsCleanly_data()
     QTest::addRow("pixels finer than KiCad's grid")
         << QStringList{"-c", "255", "-f", "kicad", "-x", "30000000", bmp, out} << 1
         << "grid of 1 nm";
-    QTest::addRow("despeckle tracks") << QStringList{"-c", "255", "--despeckle", "2", bmp, out}
-                                      << 2 << "--despeckle goes with polygons";
+    QTest::addRow("despeckle tracks") << QStringList{"-c", "255", "--despeckle", "2", bmp, out} << 2
+                                      << "--despeckle goes with polygons";
     QTest::addRow("unknown shapes")
         << QStringList{"-c", "255", "--shapes", "blobs", bmp, out} << 2 << "Bad shapes \"blobs\"";
     QTest::addRow("not a picture") << QStringList{"-c", "255", "%TEXT%", out} << 1
@@ -387,9 +387,7 @@ void TestConvertCli::despeckle()
     QFETCH(int, holes);
     const QString specks = dir.filePath("specks.bmp");
     QVERIFY(makePicture({"#########.....", //
-                         "#.##...##..#..",
-                         "####...##.....",
-                         "#########....."})
+                         "#.##...##..#..", "####...##.....", "#########....."})
                 .save(specks, "BMP"));
     const QString out = dir.filePath("specks.gbr");
     const Result result = convert({"-q", "-c", "255", "--despeckle", pixels, specks, out});

@@ -1021,14 +1021,14 @@ void TestMainWindow::saveDialogOffersEveryFormat_data()
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QByteArray>("begins");
     QTest::addColumn<QByteArray>("holds");
-    QTest::addRow("the format button's own") << false << QString() << QByteArray("PCB FILE 4")
-                                             << QByteArray("FT\r\n");
+    QTest::addRow("the format button's own")
+        << false << QString() << QByteArray("PCB FILE 4") << QByteArray("FT\r\n");
     QTest::addRow("merged PCB") << false << "PCB 合并矩形 (*.PCB)" << QByteArray("PCB FILE 4")
                                 << QByteArray("FF\r\n");
     QTest::addRow("Gerber polygons") << true << "Gerber (*.gbr *.gtl *.gbl)"
                                      << QByteArray("%TF.GenerationSoftware") << QByteArray("G36*");
-    QTest::addRow("KiCad polygons") << true << "KiCad (*.kicad_pcb)" << QByteArray("(kicad_pcb")
-                                    << QByteArray("(gr_poly");
+    QTest::addRow("KiCad polygons")
+        << true << "KiCad (*.kicad_pcb)" << QByteArray("(kicad_pcb") << QByteArray("(gr_poly");
 }
 
 void TestMainWindow::saveDialogOffersEveryFormat()

@@ -8,6 +8,7 @@
 #include "objects/RunComponents.h"
 #include "objects/Skeleton.h"
 #include "objects/SkeletonGraph.h"
+#include "objects/StraightRuns.h"
 
 #include <QImage>
 #include <QTest>
@@ -193,13 +194,41 @@ private slots:
         board.tracks.push_back({from, to, width});
         const CopperRows copper = drawBoard(board);
         const DepthMap depth(copper, 30, 1);
-        const SkeletonGraph graph = traceSkeleton(thinToSkeleton(depth, copper, 20, 2));
+        const SkeletonGraph graph = traceSkeleton(thinToSkeleton(depth, copper, 20, 2), 2);
         QCOMPARE(graph.chains.size(), std::size_t(1));
         const auto chain = graph.pixels(graph.chains.front());
         const QPoint a = pixelAt(chain.front(), board.width);
         const QPoint b = pixelAt(chain.back(), board.width);
         const double span = std::hypot(a.x() - b.x(), a.y() - b.y());
         QVERIFY2(span >= distance(from, to) - width - 2, qPrintable(QString::number(span)));
+    }
+
+    // Tracing shares the nodes among threads; chains between nodes of different threads are
+    // walked from both ends and must be listed once, in the order one thread would list them.
+    void tracingIsTheSameForAnyThreads()
+    {
+        const TrueBoard board = sampleBoard();
+        const CopperRows copper = drawNoisyScan(board, 5);
+        const DepthMap depth(copper, 30, 2);
+        const PixelFlags skeleton = thinToSkeleton(depth, copper, 40, 2);
+        const SkeletonGraph one = traceSkeleton(skeleton, 1);
+        QVERIFY(one.chains.size() > 50);
+        for (const int threads : {2, 3, 7}) {
+            const SkeletonGraph many = traceSkeleton(skeleton, threads);
+            QCOMPARE(many.nodePixels, one.nodePixels);
+            QCOMPARE(many.chainPixels, one.chainPixels);
+            QCOMPARE(many.nodes.size(), one.nodes.size());
+            for (std::size_t k = 0; k < one.nodes.size(); ++k)
+                QVERIFY(many.nodes[k].first == one.nodes[k].first &&
+                        many.nodes[k].count == one.nodes[k].count &&
+                        many.nodes[k].chainEnds == one.nodes[k].chainEnds);
+            QCOMPARE(many.chains.size(), one.chains.size());
+            for (std::size_t k = 0; k < one.chains.size(); ++k)
+                QVERIFY(many.chains[k].first == one.chains[k].first &&
+                        many.chains[k].count == one.chains[k].count &&
+                        many.chains[k].from == one.chains[k].from &&
+                        many.chains[k].to == one.chains[k].to);
+        }
     }
 
     // One track between two pads at each angle and width: one segment from centre to centre, of
@@ -309,6 +338,71 @@ private slots:
                                     .arg(pad->drill)));
             QCOMPARE(found.pads.size(), board.pads.size());
             QCOMPARE(found.tracks.size(), board.tracks.size());
+        }
+    }
+
+    // Segments meeting end to end: straight runs of one width join (again and again), knots
+    // shorter than half their width shrink away, lines round a speck become one; bends, changes
+    // of width and junctions stay.
+    void straightRunsJoin()
+    {
+        using Segments = std::vector<TrackSegment>;
+        const struct
+        {
+            const char *name;
+            Segments given;
+            Segments expected;
+        } cases[] = {
+            {"straight pair",
+             {{{0, 0}, {10, 0}, 5}, {{10, 0}, {30, 0.2}, 5}},
+             {{{0, 0}, {30, 0.2}, 5}}},
+            {"three in a row, the middle first",
+             {{{10, 10}, {20, 20}, 4}, {{10, 10}, {0, 0}, 4}, {{30, 30}, {20, 20}, 4}},
+             {{{0, 0}, {30, 30}, 4}}},
+            {"ends within 1/256 pixel",
+             {{{0, 0}, {10, 0}, 5}, {{10.001, 0}, {20, 0}, 5}},
+             {{{0, 0}, {20, 0}, 5}}},
+            {"bend",
+             {{{0, 0}, {10, 0}, 5}, {{10, 0}, {10, 10}, 5}},
+             {{{0, 0}, {10, 0}, 5}, {{10, 0}, {10, 10}, 5}}},
+            {"other width",
+             {{{0, 0}, {20, 0}, 5}, {{20, 0}, {40, 0}, 9}},
+             {{{0, 0}, {20, 0}, 5}, {{20, 0}, {40, 0}, 9}}},
+            {"junction",
+             {{{0, 0}, {10, 0}, 5}, {{10, 0}, {20, 0}, 5}, {{10, 0}, {10, 10}, 5}},
+             {{{0, 0}, {10, 0}, 5}, {{10, 0}, {20, 0}, 5}, {{10, 0}, {10, 10}, 5}}},
+            {"knot",
+             {{{0, 0}, {20, 0}, 6}, {{20, 0}, {21, 0}, 6}, {{21, 0}, {41, 0}, 6}},
+             {{{0, 0}, {41, 0}, 6}}},
+            {"knot at a bend",
+             {{{0, 0}, {20, 0}, 6}, {{20, 0}, {21, 1}, 6}, {{21, 1}, {21, 30}, 6}},
+             {{{0, 0}, {20.5, 0.5}, 6}, {{20.5, 0.5}, {21, 30}, 6}}},
+            {"twins round a speck",
+             {{{0, 0}, {30, 0}, 5}, {{30, 0}, {0, 0}, 6}},
+             {{{0, 0}, {30, 0}, 6}}},
+            {"dot", {{{5, 5}, {5, 5}, 4}}, {}},
+        };
+        auto same = [](const TrackSegment &a, const TrackSegment &b) {
+            const bool ends = (distance(a.from, b.from) < 1e-9 && distance(a.to, b.to) < 1e-9) ||
+                              (distance(a.from, b.to) < 1e-9 && distance(a.to, b.from) < 1e-9);
+            return ends && std::abs(a.width - b.width) < 1e-9;
+        };
+        for (const auto &c : cases) {
+            const Segments joined = joinStraightRuns(c.given);
+            QString got;
+            for (const TrackSegment &t : joined)
+                got += QStringLiteral(" (%1,%2)-(%3,%4) %5")
+                           .arg(t.from.x())
+                           .arg(t.from.y())
+                           .arg(t.to.x())
+                           .arg(t.to.y())
+                           .arg(t.width);
+            const QString message = QStringLiteral("%1:%2").arg(c.name, got);
+            QVERIFY2(joined.size() == c.expected.size(), qPrintable(message));
+            for (const TrackSegment &e : c.expected)
+                QVERIFY2(std::any_of(joined.begin(), joined.end(),
+                                     [&](const TrackSegment &t) { return same(t, e); }),
+                         qPrintable(message));
         }
     }
 

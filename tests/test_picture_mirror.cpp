@@ -1,5 +1,5 @@
-#include "PictureMirror.h"
 #include "ColourMatcher.h"
+#include "PictureMirror.h"
 #include "formats/PcbFormat.h"
 
 #include <QTest>
@@ -121,9 +121,11 @@ void TestPictureMirror::leftEdgeRunEndsAtTheRightEdgeAfterMirror()
         std::string records;
         const auto writer = pcbFormat().createWriter(settings);
         std::vector<std::uint32_t> labels(6);
-        ColourMatcher({{255, 0}}).forEachRun(
-            picture.constScanLine(0), 6, labels.data(),
-            [&](int first, int end, std::uint32_t item) { writer->track(records, {0, first, end, item}); });
+        ColourMatcher({{255, 0}})
+            .forEachRun(picture.constScanLine(0), 6, labels.data(),
+                        [&](int first, int end, std::uint32_t item) {
+                            writer->track(records, {0, first, end, item});
+                        });
         return QByteArray::fromStdString(records);
     };
     QCOMPARE(tracks(), QByteArray("FT\r\n0 0 2 0 2 1 1\r\n"));

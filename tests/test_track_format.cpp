@@ -100,15 +100,15 @@ void TestTrackFormat::pcbRecord_data()
     QTest::addRow("closed by another colour: ends at that pixel")
         << 6 << 1 << 1000 << QByteArray("2") << 1 << QList<int>{0, 2, 5}
         << QByteArray("FT\r\n2 0 5 0 2 1 1\r\n");
-    QTest::addRow("one pixel in the last column") << 6 << 1 << 1000 << QByteArray("2") << 1
-                                                  << QList<int>{0, 5, 6}
-                                                  << QByteArray("FT\r\n5 0 5 0 2 1 1\r\n");
-    QTest::addRow("empty width leaves two blanks") << 10 << 3 << 1000 << QByteArray() << 6
-                                                   << QList<int>{2, 3, 5}
-                                                   << QByteArray("FT\r\n3 0 5 0  6 1\r\n");
-    QTest::addRow("no layer, 600 dpi") << 20 << 4 << 600 << QByteArray("12") << 0
-                                       << QList<int>{1, 3, 11}
-                                       << QByteArray("FT\r\n5 3 18 3 12 0 1\r\n");
+    QTest::addRow("one pixel in the last column")
+        << 6 << 1 << 1000 << QByteArray("2") << 1 << QList<int>{0, 5, 6}
+        << QByteArray("FT\r\n5 0 5 0 2 1 1\r\n");
+    QTest::addRow("empty width leaves two blanks")
+        << 10 << 3 << 1000 << QByteArray() << 6 << QList<int>{2, 3, 5}
+        << QByteArray("FT\r\n3 0 5 0  6 1\r\n");
+    QTest::addRow("no layer, 600 dpi")
+        << 20 << 4 << 600 << QByteArray("12") << 0 << QList<int>{1, 3, 11}
+        << QByteArray("FT\r\n5 3 18 3 12 0 1\r\n");
 }
 
 void TestTrackFormat::pcbRecord()
@@ -135,24 +135,26 @@ void TestTrackFormat::ascRecords()
     std::string out;
     writer->track(out, {0, 0, 100, 0});
     writer->track(out, {10, 7, 8, 1});
-    QCOMPARE(QByteArray::fromStdString(out), QByteArray("JTPOLY100000000          LINES    0    10   1\r\n"
-                                                        "OPEN   2   10  8\r\n"
-                                                        "0      0\r\n"
-                                                        "99     0\r\n"
-                                                        "JTPOLY100000001          LINES    7    0   1\r\n"
-                                                        "OPEN   2   10  8\r\n"
-                                                        "0      0\r\n"
-                                                        "1     0\r\n"));
+    QCOMPARE(QByteArray::fromStdString(out),
+             QByteArray("JTPOLY100000000          LINES    0    10   1\r\n"
+                        "OPEN   2   10  8\r\n"
+                        "0      0\r\n"
+                        "99     0\r\n"
+                        "JTPOLY100000001          LINES    7    0   1\r\n"
+                        "OPEN   2   10  8\r\n"
+                        "0      0\r\n"
+                        "1     0\r\n"));
     QCOMPARE(writer->lastLineId(), 100000001);
 
     settings.widthText.clear();
     settings.lineIdBefore = 0;
     out.clear();
     ascFormat().createWriter(settings)->track(out, {10, 7, 8, 0});
-    QCOMPARE(QByteArray::fromStdString(out), QByteArray("JTPOLY00000001          LINES    7    0   1\r\n"
-                                                        "OPEN   2     8\r\n"
-                                                        "0      0\r\n"
-                                                        "1     0\r\n"));
+    QCOMPARE(QByteArray::fromStdString(out),
+             QByteArray("JTPOLY00000001          LINES    7    0   1\r\n"
+                        "OPEN   2     8\r\n"
+                        "0      0\r\n"
+                        "1     0\r\n"));
 }
 
 void TestTrackFormat::ascNumbersNeverWrap()

@@ -8,7 +8,8 @@
 #include <memory>
 
 // What a run makes of the copper.
-enum class ShapeKind {
+enum class ShapeKind
+{
     Tracks,   // one track per run of a colour in a row
     Rects,    // equal runs of consecutive rows merged into rectangles
     Polygons, // the outline of each copper area, with its holes

@@ -19,22 +19,40 @@ double distanceToEdge(const DepthMap &copper, QPointF start, QPointF direction, 
     bool seenCopper = !startsInHole || copper.isCopper(x, y);
     if (seenCopper && !copper.isCopper(x, y))
         return 0;
-    for (;;) {
+    // The pixel's place in the plane goes along with it; it is read only inside the picture.
+    const auto width = unsigned(copper.width());
+    const auto height = unsigned(copper.height());
+    const std::uint8_t *plane = copper.data();
+    const std::ptrdiff_t rowStep = std::ptrdiff_t(width) * stepY;
+    std::ptrdiff_t at = std::ptrdiff_t(y) * std::ptrdiff_t(width) + x;
+    // Crosses the next pixel edge; the distance to it.
+    auto step = [&] {
         double t;
         if (nextX < nextY) {
             t = nextX;
             nextX += deltaX;
             x += stepX;
+            at += stepX;
         } else {
             t = nextY;
             nextY += deltaY;
             y += stepY;
+            at += rowStep;
         }
+        return t;
+    };
+    auto inCopper = [&] { return unsigned(x) < width && unsigned(y) < height && plane[at] != 0; };
+    while (!seenCopper) {
+        const double t = step();
         if (t > maxLength)
             return -1;
-        if (copper.isCopper(x, y))
-            seenCopper = true;
-        else if (seenCopper)
+        seenCopper = inCopper();
+    }
+    for (;;) {
+        const double t = step();
+        if (t > maxLength)
+            return -1;
+        if (!inCopper())
             return t;
     }
 }

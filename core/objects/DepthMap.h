@@ -1,12 +1,11 @@
 #pragma once
 
 #include "objects/DistanceTransform.h"
+#include "objects/ZeroedPages.h"
 #include "shapes/CopperRows.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 
 // How deep each pixel lies in the copper: the distance from its centre to the nearest non-copper
 // pixel's centre (pixels around the picture count as non-copper), in quarter pixels, for depths
@@ -23,18 +22,19 @@ public:
     {
         if (x < 0 || y < 0 || x >= m_width || y >= m_height)
             return 0;
-        return m_depth.get()[std::size_t(y) * std::size_t(m_width) + std::size_t(x)];
+        return plane()[std::size_t(y) * std::size_t(m_width) + std::size_t(x)];
     }
     bool isCopper(int x, int y) const { return quarters(x, y) != 0; }
     double depth(int x, int y) const { return quarters(x, y) / double(quartersPerPixel); }
-    const std::uint8_t *data() const { return m_depth.get(); }
+    // The depth of the pixel y * width + x, which lies in the picture.
+    double depthAt(std::size_t index) const { return plane()[index] / double(quartersPerPixel); }
+    const std::uint8_t *data() const { return plane(); }
 
 private:
+    std::uint8_t *plane() const { return static_cast<std::uint8_t *>(m_depth.data()); }
+
     int m_width;
     int m_height;
-    struct Free
-    {
-        void operator()(std::uint8_t *plane) const { std::free(plane); }
-    };
-    std::unique_ptr<std::uint8_t, Free> m_depth;
+    // Zeroed: the bare board costs neither time nor memory.
+    ZeroedPages m_depth;
 };

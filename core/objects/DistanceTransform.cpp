@@ -58,89 +58,56 @@ void columnPass(const CopperRows &copper, std::uint8_t *plane, int reach, int be
         });
 }
 
-// The lower envelope of the parabolas (x - p)^2 + h over a list of sites, read left to right.
-// Where two parabolas meet is kept as a fraction and compared by cross-multiplying: exact, and
-// without a division.
-class Envelope
-{
-public:
-    explicit Envelope(std::size_t capacity) : m_site(capacity) {}
-    void clear() { m_count = 0; }
-    // Sites come with x increasing.
-    void add(int x, int h)
-    {
-        Site site{x, h, 0, 0};
-        while (m_count > 0) {
-            const Site &top = m_site[m_count - 1];
-            // The two parabolas meet at numerator / denominator.
-            const std::int64_t numerator =
-                std::int64_t(h) + std::int64_t(x) * x - top.height - std::int64_t(top.x) * top.x;
-            const std::int64_t denominator = 2 * std::int64_t(x - top.x);
-            if (m_count == 1 || numerator * top.denominator > top.numerator * denominator) {
-                site.numerator = numerator;
-                site.denominator = denominator;
-                break;
-            }
-            --m_count;
-        }
-        m_site[m_count++] = site;
-        m_next = 0;
-    }
-    bool empty() const { return m_count == 0; }
-    // Squared distance at x; calls come with x increasing.
-    int at(int x)
-    {
-        while (m_next + 1 < m_count &&
-               m_site[m_next + 1].numerator < std::int64_t(x) * m_site[m_next + 1].denominator)
-            ++m_next;
-        const int dx = x - m_site[m_next].x;
-        return dx * dx + m_site[m_next].height;
-    }
-
-private:
-    struct Site
-    {
-        int x;
-        int height;
-        // Where this site starts to be the lowest, as a fraction with a positive denominator;
-        // the first site's is never read.
-        std::int64_t numerator;
-        std::int64_t denominator;
-    };
-    std::vector<Site> m_site;
-    std::size_t m_count = 0;
-    std::size_t m_next = 0;
-};
-
-// Rows [begin, end): each copper pixel gets the lowest parabola over the sites that can be nearest
-// to it. The non-copper pixels that bound a run hide every site beyond them, so a run needs only
-// its own columns and those two.
+// Rows [begin, end): each copper pixel gets the least of k^2 + g(x + k)^2 over the offsets k,
+// g being the column distances (0 for bare pixels and beyond the picture): the bare pixels that
+// bound its run are among them and nothing beyond them can do better. Offsets of the reach or more
+// give no distance below it. Pixels go in groups of `lanes` side by side, each offset for the whole
+// group at once, until no further offset can lower any of them.
 void rowPass(const CopperRows &copper, std::uint8_t *plane, int reach, int begin, int end)
 {
+    constexpr int lanes = 16;
     const auto &quarters = quartersOfSquare();
-    const int limit = reach * reach;
-    Envelope envelope(std::size_t(copper.width()) + 2);
+    const int width = copper.width();
+    const int span = reach - 1;
+    // Signed: every sum stays below 2 * 63^2, and machines compare signed 16-bit lanes directly.
+    const auto limit = std::int16_t(reach * reach);
+    // The squared column distances of a row, `span` zeros before it and enough after it for the
+    // widest offset from the last group.
+    std::vector<std::int16_t> squares(std::size_t(width + 2 * span + lanes), 0);
+    std::int16_t *square = squares.data() + span;
     for (int r = begin; r < end; ++r) {
-        std::uint8_t *row = plane + std::size_t(r) * std::size_t(copper.width());
-        for (const PixelRun &run : copper.row(r)) {
-            // Sites in the run's own coordinates: small numbers keep the envelope's sums small.
-            std::uint8_t *pixel = row + run.first;
-            const int length = run.end - run.first;
-            if (length <= 2) {
-                std::fill(pixel, pixel + length, std::uint8_t(quartersPerPixel));
-                continue;
+        std::uint8_t *row = plane + std::size_t(r) * std::size_t(width);
+        const auto runs = copper.row(r);
+        for (const PixelRun &run : runs)
+            for (int x = run.first; x < run.end; ++x)
+                square[x] = std::int16_t(row[x] * row[x]);
+        for (const PixelRun &run : runs)
+            for (int x = run.first; x < run.end; x += lanes) {
+                std::array<std::int16_t, lanes> best;
+                for (int i = 0; i < lanes; ++i)
+                    best[std::size_t(i)] = std::min(limit, square[x + i]);
+                for (int k = 1; k <= span; ++k) {
+                    const auto step = std::int16_t(k * k);
+                    // Looked at now and then: the look costs about as much as a step.
+                    if (k % 4 == 1) {
+                        std::int16_t highest = 0;
+                        for (const std::int16_t b : best)
+                            highest = std::max(highest, b);
+                        if (highest <= step)
+                            break;
+                    }
+                    for (int i = 0; i < lanes; ++i)
+                        best[std::size_t(i)] = std::min(
+                            best[std::size_t(i)],
+                            std::int16_t(step + std::min(square[x - k + i], square[x + k + i])));
+                }
+                for (int i = 0; i < lanes && x + i < run.end; ++i) {
+                    const std::int16_t squared = best[std::size_t(i)];
+                    row[x + i] = squared < limit ? quarters[std::size_t(squared)] : farQuarters;
+                }
             }
-            envelope.clear();
-            envelope.add(-1, 0);
-            for (int x = 0; x < length; ++x)
-                if (pixel[x] < reach)
-                    envelope.add(x, pixel[x] * pixel[x]);
-            envelope.add(length, 0);
-            for (int x = 0; x < length; ++x) {
-                const int squared = envelope.at(x);
-                pixel[x] = squared < limit ? quarters[std::size_t(squared)] : farQuarters;
-            }
-        }
+        for (const PixelRun &run : runs)
+            std::fill(square + run.first, square + run.end, std::int16_t(0));
     }
 }
 

@@ -13,6 +13,6 @@ constexpr std::uint8_t farQuarters = 255;
 // pixel's centre (the pixels around the picture count as non-copper) in quarter pixels, rounded,
 // for distances below `reach` pixels (at most 63); deeper pixels get farQuarters. Only copper
 // pixels and their neighbours above and below are touched, so the work follows the copper, not
-// the picture's size. Two passes split over `threads`: along the columns, then the lower
-// envelope of parabolas along each run.
+// the picture's size. Two passes split over `threads`: along the columns, then along the rows,
+// each pixel taking the nearest of the column distances within the reach.
 void distanceTransform(const CopperRows &copper, std::uint8_t *plane, int reach, int threads);

@@ -21,16 +21,33 @@ std::optional<Interval> discCut(QPointF c, double r, double y)
     return Interval{c.x() - half, c.x() + half};
 }
 
-// Where the line y cuts the band of points within r of the line through a and b whose foot
-// lies between a and b.
-std::optional<Interval> bandCut(QPointF a, QPointF b, double r, double y)
+// The line from a towards b, measured once for every row cut from it.
+struct Axis
 {
-    const QPointF d = b - a;
-    const double length = std::hypot(d.x(), d.y());
-    if (length <= 0)
+    QPointF a;
+    QPointF b;
+    double length;
+    double ux = 0;
+    double uy = 0;
+
+    Axis(QPointF from, QPointF to)
+        : a(from), b(to), length(std::hypot(to.x() - from.x(), to.y() - from.y()))
+    {
+        if (length > 0) {
+            ux = (to.x() - from.x()) / length;
+            uy = (to.y() - from.y()) / length;
+        }
+    }
+};
+
+// Where the line y cuts the band of points within r of the axis whose foot lies between a and b.
+std::optional<Interval> bandCut(const Axis &axis, double r, double y)
+{
+    if (axis.length <= 0)
         return std::nullopt;
-    const double ux = d.x() / length;
-    const double uy = d.y() / length;
+    const QPointF a = axis.a;
+    const double ux = axis.ux;
+    const double uy = axis.uy;
     // Along: 0 <= (x - ax) ux + (y - ay) uy <= length; across: |(x - ax) uy - (y - ay) ux| <= r.
     double low = -HUGE_VAL;
     double high = HUGE_VAL;
@@ -49,17 +66,17 @@ std::optional<Interval> bandCut(QPointF a, QPointF b, double r, double y)
         high = std::min(high, to);
     };
     const double dy = y - a.y();
-    clip(ux, -a.x() * ux + dy * uy, 0, length);
+    clip(ux, -a.x() * ux + dy * uy, 0, axis.length);
     clip(uy, -a.x() * uy - dy * ux, -r, r);
     if (low > high)
         return std::nullopt;
     return Interval{low, high};
 }
 
-std::optional<Interval> capsuleCut(QPointF a, QPointF b, double r, double y)
+std::optional<Interval> capsuleCut(const Axis &axis, double r, double y)
 {
     std::optional<Interval> result;
-    for (const auto &cut : {discCut(a, r, y), discCut(b, r, y), bandCut(a, b, r, y)}) {
+    for (const auto &cut : {discCut(axis.a, r, y), discCut(axis.b, r, y), bandCut(axis, r, y)}) {
         if (!cut)
             continue;
         result = result ? Interval{std::min(result->first, cut->first),
@@ -93,9 +110,10 @@ void rasteriseTrack(const TrackSegment &track, std::int32_t width, std::int32_t 
                     const SpanSink &span)
 {
     const double r = track.width / 2;
+    const Axis axis(track.from, track.to);
     forEachRow(std::min(track.from.y(), track.to.y()) - r,
                std::max(track.from.y(), track.to.y()) + r, height, [&](std::int32_t row, double y) {
-                   if (const auto cut = capsuleCut(track.from, track.to, r, y)) {
+                   if (const auto cut = capsuleCut(axis, r, y)) {
                        const auto [first, end] = columnsOf(*cut, width);
                        if (first < end)
                            span(row, first, end);
@@ -115,14 +133,13 @@ void rasterisePad(const Pad &pad, std::int32_t width, std::int32_t height, const
     const double radius = pad.shape == PadShape::Rect ? 0 : std::min(hw, hh);
     const double reach = pad.shape == PadShape::Rect ? (alongX ? hw : hh) : std::abs(hw - hh);
     const QPointF axis = alongX ? QPointF(c, s) : QPointF(-s, c);
-    const QPointF a = pad.centre - axis * reach;
-    const QPointF b = pad.centre + axis * reach;
+    const Axis along(pad.centre - axis * reach, pad.centre + axis * reach);
     const double across = alongX ? hh : hw;
     const double extent = std::hypot(hw, hh);
     forEachRow(
         pad.centre.y() - extent, pad.centre.y() + extent, height, [&](std::int32_t row, double y) {
-            const auto cut = pad.shape == PadShape::Rect ? bandCut(a, b, across, y)
-                                                         : capsuleCut(a, b, radius, y);
+            const auto cut = pad.shape == PadShape::Rect ? bandCut(along, across, y)
+                                                         : capsuleCut(along, radius, y);
             if (!cut)
                 return;
             const auto [first, end] = columnsOf(*cut, width);

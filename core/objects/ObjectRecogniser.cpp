@@ -3,6 +3,7 @@
 #include "objects/ObjectRaster.h"
 #include "objects/PadFinder.h"
 #include "objects/PadIndex.h"
+#include "objects/ParallelSlices.h"
 #include "objects/PixelFlags.h"
 #include "objects/RestCopper.h"
 #include "objects/RunComponents.h"
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <numbers>
 #include <numeric>
+#include <optional>
 
 namespace {
 
@@ -33,7 +35,7 @@ public:
         BoardObjects result;
         if (cancelled())
             return result;
-        result.pads = findDrilledPads(m_copper, m_depth, m_limits);
+        result.pads = findDrilledPads(m_copper, m_depth, m_limits, m_threads);
         findPoursAndLargePads(result.pads);
         PixelFlags padArea(m_width, m_height);
         for (const Pad &pad : result.pads)
@@ -48,7 +50,7 @@ public:
         if (findSurfacePads(graph, result.pads, padArea)) {
             skeleton.subtract(padArea);
             graph = SkeletonGraph();
-            graph = traceSkeleton(skeleton);
+            graph = traceSkeleton(skeleton, m_threads);
         }
         skeleton = PixelFlags();
         if (cancelled())
@@ -58,21 +60,15 @@ public:
         classify(graph, result.pads, use, ends);
         result.tracks =
             fitTracks(graph, use, ends, m_depth, m_settings.pixels(m_settings.minTrackWidthMils),
-                      m_settings.pixels(m_settings.maxTrackWidthMils));
+                      m_settings.pixels(m_settings.maxTrackWidthMils), m_threads);
         graph = SkeletonGraph();
         if (cancelled())
             return result;
 
-        PixelFlags covered(m_width, m_height);
-        const SpanSink mark = [&](std::int32_t row, std::int32_t first, std::int32_t end) {
-            covered.setSpan(row, first, end);
-        };
-        for (const TrackSegment &track : result.tracks)
-            rasteriseTrack(track, m_width, m_height, mark);
-        for (const Pad &pad : result.pads)
-            rasterisePad(pad, m_width, m_height, mark);
+        const PixelFlags covered = coveredBy(result);
         const double speck = m_settings.pixels(m_settings.speckMils);
-        result.rest = restCopper(m_copper, m_depth, covered, std::numbers::pi / 4 * speck * speck);
+        result.rest =
+            restCopper(m_copper, m_depth, covered, std::numbers::pi / 4 * speck * speck, m_threads);
         return result;
     }
 
@@ -86,10 +82,35 @@ private:
         const QPoint at = pixelAt(p, m_width);
         return {at.x() + 0.5, at.y() + 0.5};
     }
-    double depthAt(std::uint32_t p) const
+    double depthAt(std::uint32_t p) const { return m_depth.depthAt(p); }
+
+    // The pixels the tracks and pads cover. The tracks are shared among the threads, each marking
+    // a picture of its own (tracks of different threads may share a word), united at the end.
+    PixelFlags coveredBy(const BoardObjects &objects) const
     {
-        const QPoint at = pixelAt(p, m_width);
-        return m_depth.depth(at.x(), at.y());
+        const int trackCount = int(objects.tracks.size());
+        std::vector<PixelFlags> marked;
+        for (int k = 0; k < sliceCount(trackCount, m_threads); ++k)
+            marked.emplace_back(m_width, m_height);
+        forEachNumberedSlice(trackCount, m_threads, [&](int slice, int begin, int end) {
+            PixelFlags &flags = marked[std::size_t(slice)];
+            const SpanSink mark = [&](std::int32_t row, std::int32_t first, std::int32_t end) {
+                flags.setSpan(row, first, end);
+            };
+            for (int t = begin; t < end; ++t)
+                rasteriseTrack(objects.tracks[std::size_t(t)], m_width, m_height, mark);
+        });
+        PixelFlags covered = std::move(marked.front());
+        for (std::size_t k = 1; k < marked.size(); ++k) {
+            covered.unite(marked[k]);
+            marked[k] = PixelFlags();
+        }
+        for (const Pad &pad : objects.pads)
+            rasterisePad(pad, m_width, m_height,
+                         [&](std::int32_t row, std::int32_t first, std::int32_t end) {
+                             covered.setSpan(row, first, end);
+                         });
+        return covered;
     }
 
     // The pad's outline a little grown: its copper is the pad's, not a track's.
@@ -115,17 +136,18 @@ private:
         CopperRows core(m_width);
         bool anyCore = false;
         for (int y = 0; y < m_height; ++y) {
+            const std::uint8_t *depth = m_depth.data() + std::size_t(y) * std::size_t(m_width);
             for (const PixelRun &run : m_copper.row(y))
                 for (int x = run.first; x < run.end;) {
-                    if (m_depth.quarters(x, y) < coreQuarters) {
+                    while (x < run.end && depth[x] < coreQuarters)
                         ++x;
-                        continue;
-                    }
                     const int first = x;
-                    while (x < run.end && m_depth.quarters(x, y) >= coreQuarters)
+                    while (x < run.end && depth[x] >= coreQuarters)
                         ++x;
-                    core.addRun({first, x});
-                    anyCore = true;
+                    if (first < x) {
+                        core.addRun({first, x});
+                        anyCore = true;
+                    }
                 }
             core.endRow();
         }
@@ -254,7 +276,7 @@ private:
     // reaches a pad is a track's last stretch and stays.
     SkeletonGraph pruneSpurs(PixelFlags &skeleton, const PixelFlags &padArea) const
     {
-        SkeletonGraph graph = traceSkeleton(skeleton);
+        SkeletonGraph graph = traceSkeleton(skeleton, m_threads);
         bool any = false;
         for (const SkeletonChain &chain : graph.chains) {
             if (chain.from < 0 || chain.to < 0)
@@ -279,7 +301,7 @@ private:
         if (!any)
             return graph;
         graph = SkeletonGraph();
-        return traceSkeleton(skeleton);
+        return traceSkeleton(skeleton, m_threads);
     }
 
     // Pads without holes at the ends of lines: where the copper swells well beyond the track
@@ -287,42 +309,40 @@ private:
     bool findSurfacePads(const SkeletonGraph &graph, std::vector<Pad> &pads,
                          PixelFlags &padArea) const
     {
-        bool any = false;
         PadIndex index(2);
         for (std::size_t k = 0; k < pads.size(); ++k)
             index.add(pads, k);
-        auto tryAt = [&](QPointF start, double trackWidth) {
-            for (std::size_t k : index.near(start))
-                if (padContains(pads[k], start, 1))
-                    return;
-            const auto pad = findSurfacePad(m_depth, start, trackWidth, m_limits);
-            if (!pad)
-                return;
-            // Pads do not overlap: one that would reach into another is a track's piece.
-            const double hw = pad->width / 2;
-            const double hh = pad->height / 2;
-            for (const QPointF corner : {QPointF(-hw, -hh), QPointF(hw, -hh), QPointF(-hw, hh),
-                                         QPointF(hw, hh), QPointF(0, 0)})
-                for (std::size_t k : index.near(pad->centre + corner))
-                    if (padContains(pads[k], pad->centre + corner, 1) ||
-                        padContains(*pad, pads[k].centre, 1))
-                        return;
-            pads.push_back(*pad);
-            index.add(pads, pads.size() - 1);
-            markPad(*pad, padArea);
-            any = true;
+        auto inPad = [&](QPointF p) {
+            for (std::size_t k : index.near(p))
+                if (padContains(pads[k], p, 1))
+                    return true;
+            return false;
+        };
+        // Where pads may lie, in the order they are tried. The fits are made first, shared among
+        // the threads, then taken in that order as if made one after the other: a place in a pad
+        // found before it, or a line's end touching one, is passed over.
+        struct Candidate
+        {
+            QPointF start;
+            double trackWidth;
+            std::int64_t tip; // the line's end pixel, or -1
+        };
+        std::vector<Candidate> candidates;
+        auto consider = [&](QPointF start, double trackWidth, std::int64_t tip) {
+            if (!inPad(start))
+                candidates.push_back({start, trackWidth, tip});
         };
         const double minDepth = m_limits.minPad / 2;
+        std::vector<double> beyond;
         for (const SkeletonChain &chain : graph.chains) {
             for (int side = 0; side < 2; ++side) {
                 const int node = side == 0 ? chain.from : chain.to;
+                const auto pixels = graph.pixels(chain);
+                const std::uint32_t tip = side == 0 ? pixels.front() : pixels.back();
                 // An end at a pad already found is that pad's track.
                 if (node < 0 || graph.nodes[std::size_t(node)].chainEnds != 1 ||
-                    nearPour(graph, graph.nodes[std::size_t(node)]) ||
-                    touches(side == 0 ? graph.pixels(chain).front() : graph.pixels(chain).back(),
-                            padArea))
+                    nearPour(graph, graph.nodes[std::size_t(node)]) || touches(tip, padArea))
                     continue;
-                const auto pixels = graph.pixels(chain);
                 const std::size_t n = pixels.size();
                 auto at = [&](std::size_t k) { return pixels[side == 0 ? k : n - 1 - k]; };
                 const std::size_t reach = std::min(n, std::size_t(std::ceil(m_limits.maxPad)));
@@ -344,7 +364,7 @@ private:
                 std::size_t plateauEnd = deepest;
                 while (plateauEnd + 1 < n && depthAt(at(plateauEnd + 1)) >= top - 1)
                     ++plateauEnd;
-                std::vector<double> beyond;
+                beyond.clear();
                 const std::size_t from = plateauEnd + std::size_t(std::ceil(top)) + 2;
                 for (std::size_t k = from; k < n && k < from + std::size_t(4 * top); ++k)
                     beyond.push_back(depthAt(at(k)));
@@ -359,7 +379,8 @@ private:
                     continue;
                 if (double(plateauEnd - deepest) > m_limits.maxPad)
                     continue;
-                tryAt(centreOf(at((deepest + plateauEnd) / 2)), base > 0 ? 2 * base - 0.5 : 0);
+                consider(centreOf(at((deepest + plateauEnd) / 2)), base > 0 ? 2 * base - 0.5 : 0,
+                         tip);
             }
         }
         // A lone short line is a pad if its copper is pad-shaped (a track stub alone is not).
@@ -370,14 +391,44 @@ private:
                 double(chain.count) > m_limits.maxPad ||
                 nearPour(graph, graph.nodes[std::size_t(chain.from)]))
                 continue;
-            tryAt(centreOf(graph.pixels(chain)[chain.count / 2]), 0);
+            consider(centreOf(graph.pixels(chain)[chain.count / 2]), 0, -1);
         }
         for (const SkeletonNode &node : graph.nodes) {
             if (node.chainEnds != 0 || nearPour(graph, node))
                 continue;
             const QPointF centre = centreOf(graph, node);
             if (m_depth.depth(int(centre.x()), int(centre.y())) >= minDepth)
-                tryAt(centre, 0);
+                consider(centre, 0, -1);
+        }
+
+        std::vector<std::optional<Pad>> fits(candidates.size());
+        forEachSlice(int(candidates.size()), m_threads, [&](int begin, int end) {
+            for (int k = begin; k < end; ++k) {
+                const Candidate &c = candidates[std::size_t(k)];
+                fits[std::size_t(k)] = findSurfacePad(m_depth, c.start, c.trackWidth, m_limits);
+            }
+        });
+        bool any = false;
+        for (std::size_t k = 0; k < candidates.size(); ++k) {
+            const Candidate &c = candidates[k];
+            const std::optional<Pad> &pad = fits[k];
+            if (!pad || (c.tip >= 0 && touches(std::uint32_t(c.tip), padArea)) || inPad(c.start))
+                continue;
+            // Pads do not overlap: one that would reach into another is a track's piece.
+            const double hw = pad->width / 2;
+            const double hh = pad->height / 2;
+            bool overlaps = false;
+            for (const QPointF corner : {QPointF(-hw, -hh), QPointF(hw, -hh), QPointF(-hw, hh),
+                                         QPointF(hw, hh), QPointF(0, 0)})
+                for (std::size_t other : index.near(pad->centre + corner))
+                    overlaps = overlaps || padContains(pads[other], pad->centre + corner, 1) ||
+                               padContains(*pad, pads[other].centre, 1);
+            if (overlaps)
+                continue;
+            pads.push_back(*pad);
+            index.add(pads, pads.size() - 1);
+            markPad(*pad, padArea);
+            any = true;
         }
         return any;
     }

@@ -3,6 +3,7 @@
 #include "objects/CopperRays.h"
 #include "objects/ObjectRaster.h"
 #include "objects/PadFitter.h"
+#include "objects/ParallelSlices.h"
 #include "objects/RunComponents.h"
 
 #include <algorithm>
@@ -59,7 +60,7 @@ bool withinLimits(const Pad &pad, const PadLimits &limits)
 } // namespace
 
 std::vector<Pad> findDrilledPads(const CopperRows &copper, const DepthMap &depth,
-                                 const PadLimits &limits)
+                                 const PadLimits &limits, int threads)
 {
     const CopperRows holes = complementOf(copper);
     const RunComponents areas = findRunComponents(holes, true);
@@ -78,7 +79,14 @@ std::vector<Pad> findDrilledPads(const CopperRows &copper, const DepthMap &depth
                  r + 1 == copper.height();
     });
 
-    std::vector<Pad> pads;
+    // Round holes of a drill's size, then a pad fitted round each, the fits shared among the
+    // threads.
+    struct Drill
+    {
+        QPointF centre;
+        double diameter;
+    };
+    std::vector<Drill> drills;
     for (const HoleArea &h : hole) {
         if (h.open)
             continue;
@@ -94,17 +102,28 @@ std::vector<Pad> findDrilledPads(const CopperRows &copper, const DepthMap &depth
         const QPointF centre(h.sumX / double(h.pixels), h.sumY / double(h.pixels));
         if (depth.isCopper(int(centre.x()), int(centre.y())))
             continue; // a ring of holes round copper: a gap round a pad in a pour
-        const auto fit = fitPad(depth, centre, limits.maxPad / 2, true);
-        if (!fit || fit->explained < 0.5)
-            continue;
-        Pad pad = fit->pad;
-        pad.drill = diameter;
-        if (std::min(pad.width, pad.height) < diameter + 1 || !withinLimits(pad, limits) ||
-            !padIsSolid(pad, depth))
-            continue;
-        pad.via = pad.shape == PadShape::Round && pad.width <= limits.maxVia;
-        pads.push_back(pad);
+        drills.push_back({centre, diameter});
     }
+    std::vector<std::optional<Pad>> found(drills.size());
+    forEachSlice(int(drills.size()), threads, [&](int begin, int end) {
+        for (int k = begin; k < end; ++k) {
+            const Drill &drill = drills[std::size_t(k)];
+            const auto fit = fitPad(depth, drill.centre, limits.maxPad / 2, true);
+            if (!fit || fit->explained < 0.5)
+                continue;
+            Pad pad = fit->pad;
+            pad.drill = drill.diameter;
+            if (std::min(pad.width, pad.height) < drill.diameter + 1 ||
+                !withinLimits(pad, limits) || !padIsSolid(pad, depth))
+                continue;
+            pad.via = pad.shape == PadShape::Round && pad.width <= limits.maxVia;
+            found[std::size_t(k)] = pad;
+        }
+    });
+    std::vector<Pad> pads;
+    for (const std::optional<Pad> &pad : found)
+        if (pad)
+            pads.push_back(*pad);
     return pads;
 }
 

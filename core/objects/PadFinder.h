@@ -19,9 +19,10 @@ struct PadLimits
 };
 
 // Pads around round holes in the copper: each hole of a drill's size and roundness that lies in
-// a pad-shaped ring of copper gives a pad with that drill (a via when small and round).
+// a pad-shaped ring of copper gives a pad with that drill (a via when small and round). The fits
+// are shared among `threads`.
 std::vector<Pad> findDrilledPads(const CopperRows &copper, const DepthMap &depth,
-                                 const PadLimits &limits);
+                                 const PadLimits &limits, int threads);
 
 // A pad without a hole around `start` (which lies in it), when the copper there is pad-shaped,
 // within the limits, and clearly wider than the track (of `trackWidth`, 0 for none) leading in.

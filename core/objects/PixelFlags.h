@@ -1,10 +1,11 @@
 #pragma once
 
+#include "objects/ZeroedPages.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <vector>
 
 // One bit a pixel for a whole picture, rows of 64-bit words. A word of clear bits lies before and
 // after every row and a row of them above and below the picture, so that reading the ring round
@@ -15,7 +16,8 @@ class PixelFlags
 public:
     PixelFlags(int width = 0, int height = 0)
         : m_width(width), m_height(height), m_stride((std::max(width, 0) + 63) / 64 + 2),
-          m_words(std::size_t(m_stride) * std::size_t(std::max(height, 0) + 2), 0)
+          m_size(std::size_t(m_stride) * std::size_t(std::max(height, 0) + 2)),
+          m_memory(m_size * sizeof(std::uint64_t))
     {
     }
 
@@ -45,11 +47,17 @@ public:
             first += count;
         }
     }
+    // Sets every pixel that is set in `other`, a picture of the same size.
+    void unite(const PixelFlags &other)
+    {
+        for (std::size_t i = 0; i < m_size; ++i)
+            words()[i] |= other.words()[i];
+    }
     // Clears every pixel that is set in `other`, a picture of the same size.
     void subtract(const PixelFlags &other)
     {
-        for (std::size_t i = 0; i < m_words.size(); ++i)
-            m_words[i] &= ~other.m_words[i];
+        for (std::size_t i = 0; i < m_size; ++i)
+            words()[i] &= ~other.words()[i];
     }
 
     // The eight neighbours of (x, y) inside the picture, as bits counter-clockwise from the east:
@@ -92,6 +100,10 @@ public:
         return false;
     }
 
+    // The words of row y: pixel x is bit x % 64 of word x / 64.
+    const std::uint64_t *rowWords(int y) const { return word(0, y); }
+    int wordsPerRow() const { return m_stride - 2; }
+
     // Calls visit(x, y) for every set pixel, rows from the top, left to right.
     template <class Visit> void forEachSet(Visit &&visit) const
     {
@@ -118,13 +130,14 @@ public:
     }
 
 private:
+    std::uint64_t *words() const { return static_cast<std::uint64_t *>(m_memory.data()); }
     const std::uint64_t *word(int x, int y) const
     {
-        return m_words.data() + std::ptrdiff_t(y + 1) * m_stride + 1 + (x >> 6);
+        return words() + std::ptrdiff_t(y + 1) * m_stride + 1 + (x >> 6);
     }
     std::uint64_t *word(int x, int y)
     {
-        return m_words.data() + std::ptrdiff_t(y + 1) * m_stride + 1 + (x >> 6);
+        return words() + std::ptrdiff_t(y + 1) * m_stride + 1 + (x >> 6);
     }
     // The first column from x on, below `to`, whose bit equals `value`; `to` if none.
     int nextWith(bool value, int x, int y, int to) const
@@ -141,6 +154,7 @@ private:
 
     int m_width;
     int m_height;
-    int m_stride; // words a row, the two clear ones included
-    std::vector<std::uint64_t> m_words;
+    int m_stride;       // words a row, the two clear ones included
+    std::size_t m_size; // words, the clear ones round the picture included
+    ZeroedPages m_memory;
 };

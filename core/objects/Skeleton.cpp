@@ -148,7 +148,7 @@ public:
         m_top = std::max(0, top - m_margin);
         const int outerRight = std::min(m_depth.width(), right + m_margin);
         const int outerBottom = std::min(m_depth.height(), bottom + m_margin);
-        std::fill(m_cells.begin(), m_cells.end(), Cell{0, 0});
+        // The cells are all clear: a tile clears those it set when it is done.
         for (int y = m_top; y < outerBottom; ++y) {
             const std::uint8_t *depthRow = m_depth.data() + std::size_t(y) * m_depth.width();
             forRunsIn(y, m_left, outerRight, [&](int first, int end) {
@@ -174,6 +174,10 @@ public:
                 for (int x = first; x < end; ++x)
                     if (m_cells[cellOf(x, y)].state)
                         skeleton.set(x, y);
+            });
+        for (int y = m_top; y < outerBottom; ++y)
+            forRunsIn(y, m_left, outerRight, [&](int first, int end) {
+                std::fill_n(&m_cells[cellOf(first, y)], end - first, Cell{0, 0});
             });
     }
 

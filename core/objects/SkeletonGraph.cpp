@@ -1,9 +1,11 @@
 #include "objects/SkeletonGraph.h"
 
+#include "objects/ParallelSlices.h"
 #include "objects/Skeleton.h"
 
 #include <algorithm>
 #include <bit>
+#include <numeric>
 
 namespace {
 
@@ -15,51 +17,35 @@ struct Pixel
     friend bool operator==(Pixel, Pixel) = default;
 };
 
-class Tracer
+// Calls visit(neighbour) for each skeleton neighbour of p, counter-clockwise from the east.
+template <class Visit> void forEachNeighbour(const PixelFlags &skeleton, Pixel p, Visit &&visit)
+{
+    for (unsigned ring = skeleton.ring(p.x, p.y); ring != 0; ring &= ring - 1) {
+        const int i = std::countr_zero(ring);
+        visit(Pixel{p.x + neighbourX[i], p.y + neighbourY[i]});
+    }
+}
+
+// The skeleton's nodes: its pixels that do not have exactly two skeleton neighbours, flagged,
+// and grouped where they touch.
+class Nodes
 {
 public:
-    explicit Tracer(const PixelFlags &skeleton)
+    Nodes(const PixelFlags &skeleton, int threads, SkeletonGraph &graph)
         : m_skeleton(skeleton), m_width(std::uint32_t(skeleton.width())),
-          m_visited(skeleton.width(), skeleton.height())
+          m_flags(skeleton.width(), skeleton.height())
     {
+        findPixels(threads);
+        group(graph);
     }
 
-    SkeletonGraph trace()
-    {
-        m_rowStart.assign(std::size_t(m_skeleton.height()) + 1, 0);
-        m_skeleton.forEachSet([&](int x, int y) {
-            if (isNode({x, y})) {
-                m_nodePixels.push_back(indexOf({x, y}));
-                ++m_rowStart[std::size_t(y) + 1];
-            }
-        });
-        for (std::size_t r = 1; r < m_rowStart.size(); ++r)
-            m_rowStart[r] += m_rowStart[r - 1];
-        groupNodes();
-        for (std::size_t id = 0; id < m_graph.nodes.size(); ++id) {
-            const SkeletonNode node = m_graph.nodes[id];
-            for (std::uint32_t i = 0; i < node.count; ++i) {
-                const Pixel p = pixelOf(m_graph.nodePixels[node.first + i]);
-                forEachNeighbour(p, [&](Pixel n) {
-                    if (!isNode(n) && !m_visited.test(n.x, n.y))
-                        walk(p, n, int(id));
-                });
-            }
-        }
-        // What is left are closed loops without nodes.
-        m_skeleton.forEachSet([&](int x, int y) {
-            const Pixel p{x, y};
-            if (m_visited.test(x, y) || isNode(p))
-                return;
-            m_visited.set(x, y);
-            Pixel first = p;
-            forEachNeighbour(p, [&](Pixel n) { first = n; });
-            walk(p, first, -1);
-        });
-        return std::move(m_graph);
-    }
+    const PixelFlags &flags() const { return m_flags; }
+    std::size_t skeletonPixels() const { return m_skeletonPixels; }
+    // Only for skeleton pixels.
+    bool contains(Pixel p) const { return m_flags.test(p.x, p.y); }
+    // The node a node pixel belongs to.
+    int of(Pixel p) const { return m_nodeOf[position(p)]; }
 
-private:
     std::uint32_t indexOf(Pixel p) const
     {
         return std::uint32_t(p.y) * m_width + std::uint32_t(p.x);
@@ -68,118 +54,246 @@ private:
     {
         return {int(index % m_width), int(index / m_width)};
     }
-    bool isNode(Pixel p) const { return neighbourCount(m_skeleton.ring(p.x, p.y)) != 2; }
 
-    // Calls visit(neighbour) for each skeleton neighbour of p, counter-clockwise from the east.
-    template <class Visit> void forEachNeighbour(Pixel p, Visit &&visit) const
+private:
+    // Rows shared among the threads, each flagging its own rows' words.
+    void findPixels(int threads)
     {
-        for (unsigned ring = m_skeleton.ring(p.x, p.y); ring != 0; ring &= ring - 1) {
-            const int i = std::countr_zero(ring);
-            visit(Pixel{p.x + neighbourX[i], p.y + neighbourY[i]});
+        const int height = m_skeleton.height();
+        std::vector<std::vector<std::uint32_t>> found(std::size_t(sliceCount(height, threads)));
+        std::vector<std::size_t> counted(found.size(), 0);
+        forEachNumberedSlice(height, threads, [&](int slice, int begin, int end) {
+            std::vector<std::uint32_t> &pixels = found[std::size_t(slice)];
+            std::size_t count = 0;
+            for (int y = begin; y < end; ++y) {
+                const std::uint64_t *words = m_skeleton.rowWords(y);
+                for (int w = 0; w < m_skeleton.wordsPerRow(); ++w)
+                    for (std::uint64_t bits = words[w]; bits != 0; bits &= bits - 1) {
+                        ++count;
+                        const int x = w * 64 + std::countr_zero(bits);
+                        if (neighbourCount(m_skeleton.ring(x, y)) != 2) {
+                            m_flags.set(x, y);
+                            pixels.push_back(indexOf({x, y}));
+                        }
+                    }
+            }
+            counted[std::size_t(slice)] = count;
+        });
+        m_skeletonPixels = std::accumulate(counted.begin(), counted.end(), std::size_t(0));
+        for (const std::vector<std::uint32_t> &pixels : found)
+            m_pixels.insert(m_pixels.end(), pixels.begin(), pixels.end());
+        const int words = m_flags.wordsPerRow();
+        m_wordStart.resize(std::size_t(height) * std::size_t(words));
+        std::uint32_t before = 0;
+        for (int y = 0; y < height; ++y) {
+            const std::uint64_t *flags = m_flags.rowWords(y);
+            for (int w = 0; w < words; ++w) {
+                m_wordStart[std::size_t(y) * std::size_t(words) + std::size_t(w)] = before;
+                if (flags[w] != 0) // most are 0, and counting bits may take a call
+                    before += std::uint32_t(std::popcount(flags[w]));
+            }
         }
     }
 
-    // Touching node pixels make one node.
-    void groupNodes()
+    // Touching node pixels make one node, numbered in the order of their first pixel.
+    void group(SkeletonGraph &graph)
     {
-        std::vector<int> nodeOfPixel(m_nodePixels.size(), -1);
+        m_nodeOf.assign(m_pixels.size(), -1);
         std::vector<Pixel> stack;
-        for (std::size_t start = 0; start < m_nodePixels.size(); ++start) {
-            if (nodeOfPixel[start] >= 0)
+        for (std::size_t start = 0; start < m_pixels.size(); ++start) {
+            if (m_nodeOf[start] >= 0)
                 continue;
-            const int id = int(m_graph.nodes.size());
+            const int id = int(graph.nodes.size());
             SkeletonNode node;
-            node.first = std::uint32_t(m_graph.nodePixels.size());
-            nodeOfPixel[start] = id;
-            stack.assign(1, pixelOf(m_nodePixels[start]));
+            node.first = std::uint32_t(graph.nodePixels.size());
+            m_nodeOf[start] = id;
+            stack.assign(1, pixelOf(m_pixels[start]));
             while (!stack.empty()) {
                 const Pixel at = stack.back();
                 stack.pop_back();
-                m_graph.nodePixels.push_back(indexOf(at));
-                forEachNeighbour(at, [&](Pixel n) {
-                    if (!isNode(n))
+                graph.nodePixels.push_back(indexOf(at));
+                forEachNeighbour(m_skeleton, at, [&](Pixel n) {
+                    if (!contains(n))
                         return;
-                    int &owner = nodeOfPixel[position(n)];
+                    int &owner = m_nodeOf[position(n)];
                     if (owner < 0) {
                         owner = id;
                         stack.push_back(n);
                     }
                 });
             }
-            node.count = std::uint32_t(m_graph.nodePixels.size()) - node.first;
-            m_graph.nodes.push_back(node);
+            node.count = std::uint32_t(graph.nodePixels.size()) - node.first;
+            graph.nodes.push_back(node);
         }
-        m_nodeOf = std::move(nodeOfPixel);
     }
 
-    // Where a node pixel is in m_nodePixels: among the few of its row.
+    // Where a node pixel is in m_pixels: after those of the words before its word, and those
+    // before it in its word.
     std::size_t position(Pixel p) const
     {
-        const auto first = m_nodePixels.begin() + std::ptrdiff_t(m_rowStart[std::size_t(p.y)]);
-        const auto last = m_nodePixels.begin() + std::ptrdiff_t(m_rowStart[std::size_t(p.y) + 1]);
-        return std::size_t(std::lower_bound(first, last, indexOf(p)) - m_nodePixels.begin());
+        const std::uint64_t word = m_flags.rowWords(p.y)[p.x >> 6];
+        const std::uint64_t before = word & ((std::uint64_t(1) << (p.x & 63)) - 1);
+        return m_wordStart[std::size_t(p.y) * std::size_t(m_flags.wordsPerRow()) +
+                           std::size_t(p.x >> 6)] +
+               std::size_t(std::popcount(before));
     }
 
-    void walk(Pixel start, Pixel first, int fromNode)
+    const PixelFlags &m_skeleton;
+    std::uint32_t m_width;
+    PixelFlags m_flags;
+    std::size_t m_skeletonPixels = 0;
+    std::vector<std::uint32_t> m_pixels;    // in increasing order
+    std::vector<std::uint32_t> m_wordStart; // node pixels before each word of m_flags
+    std::vector<int> m_nodeOf;              // node id of each of m_pixels
+};
+
+// Walks chains from pixel to pixel, marking them in its own `visited` and listing them in its own
+// chains and pixels.
+class ChainWalker
+{
+public:
+    ChainWalker(const PixelFlags &skeleton, const Nodes &nodes)
+        : visited(skeleton.width(), skeleton.height()), m_skeleton(&skeleton), m_nodes(&nodes)
     {
-        std::vector<std::uint32_t> &pixels = m_graph.chainPixels;
+    }
+
+    // From `start` (a node pixel of fromNode, or a loop's pixel) through its neighbour `first`.
+    // A chain of a few pixels from a node back into it is a knot of the skeleton: false, and it
+    // is not listed.
+    bool walk(Pixel start, Pixel first, int fromNode)
+    {
         SkeletonChain chain;
         chain.from = fromNode;
         chain.first = pixels.size();
-        pixels.push_back(indexOf(start));
-        pixels.push_back(indexOf(first));
-        m_visited.set(first.x, first.y);
+        pixels.push_back(m_nodes->indexOf(start));
+        pixels.push_back(m_nodes->indexOf(first));
+        visited.set(first.x, first.y);
         Pixel previous = start;
         Pixel at = first;
-        bool atNode = isNode(at);
+        bool atNode = m_nodes->contains(at);
         while (!atNode) {
             // Not a node: exactly two neighbours, one of them the pixel before.
             Pixel next = at;
-            forEachNeighbour(at, [&](Pixel n) {
-                if (!(n == previous) && next == at)
+            for (unsigned ring = m_skeleton->ring(at.x, at.y); ring != 0; ring &= ring - 1) {
+                const int i = std::countr_zero(ring);
+                const Pixel n{at.x + neighbourX[i], at.y + neighbourY[i]};
+                if (!(n == previous)) {
                     next = n;
-            });
+                    break;
+                }
+            }
             if (next == at)
                 break;
-            const bool nextIsNode = isNode(next);
-            if (!nextIsNode && m_visited.test(next.x, next.y)) {
+            const bool nextIsNode = m_nodes->contains(next);
+            if (!nextIsNode && visited.test(next.x, next.y)) {
                 if (next == start)
-                    pixels.push_back(indexOf(next)); // a loop closes where it began
+                    pixels.push_back(m_nodes->indexOf(next)); // a loop closes where it began
                 break;
             }
-            m_visited.set(next.x, next.y);
-            pixels.push_back(indexOf(next));
+            visited.set(next.x, next.y);
+            pixels.push_back(m_nodes->indexOf(next));
             previous = at;
             at = next;
             atNode = nextIsNode;
         }
         chain.count = std::uint32_t(pixels.size() - chain.first);
         if (atNode)
-            chain.to = m_nodeOf[position(at)];
-        // A few pixels from a node back into it close no real loop: a knot of the skeleton.
+            chain.to = m_nodes->of(at);
         if (chain.from >= 0 && chain.from == chain.to && chain.count <= 8) {
             pixels.resize(chain.first);
-            return;
+            return false;
         }
-        if (chain.from >= 0)
-            ++m_graph.nodes[std::size_t(chain.from)].chainEnds;
-        if (chain.to >= 0)
-            ++m_graph.nodes[std::size_t(chain.to)].chainEnds;
-        m_graph.chains.push_back(chain);
+        chains.push_back(chain);
+        return true;
     }
 
-    const PixelFlags &m_skeleton;
-    std::uint32_t m_width;
-    PixelFlags m_visited;
-    std::vector<std::uint32_t> m_nodePixels; // in increasing order
-    std::vector<std::size_t> m_rowStart;     // where each row's node pixels begin
-    std::vector<int> m_nodeOf;               // node id of each of m_nodePixels
-    SkeletonGraph m_graph;
+    PixelFlags visited;
+    std::vector<SkeletonChain> chains;
+    std::vector<std::uint32_t> pixels;
+
+private:
+    const PixelFlags *m_skeleton;
+    const Nodes *m_nodes;
 };
 
 } // namespace
 
-SkeletonGraph traceSkeleton(const PixelFlags &skeleton)
+SkeletonGraph traceSkeleton(const PixelFlags &skeleton, int threads)
 {
-    return Tracer(skeleton).trace();
+    SkeletonGraph graph;
+    const Nodes nodes(skeleton, threads, graph);
+
+    // The chains from the nodes, one node after the other and each node's pixels and their
+    // neighbours in order: a chain is walked from the first of its two ends. The nodes are shared
+    // among the threads, each walking with its own marks; a chain that one thread walks back into
+    // an earlier thread's node is that thread's, which walks it from that end.
+    const int nodeCount = int(graph.nodes.size());
+    // Room for every chain pixel in each list from the start: growing a list while other threads
+    // grow theirs costs more than copying it, and room never written costs nothing.
+    std::vector<ChainWalker> walkers;
+    for (int k = 0; k < sliceCount(nodeCount, threads); ++k) {
+        walkers.emplace_back(skeleton, nodes);
+        walkers.back().pixels.reserve(nodes.skeletonPixels() + 2 * graph.nodePixels.size());
+        walkers.back().chains.reserve(2 * graph.nodes.size());
+    }
+    forEachNumberedSlice(nodeCount, threads, [&](int slice, int begin, int end) {
+        ChainWalker &walker = walkers[std::size_t(slice)];
+        for (int id = begin; id < end; ++id) {
+            const SkeletonNode node = graph.nodes[std::size_t(id)];
+            for (std::uint32_t i = 0; i < node.count; ++i) {
+                const Pixel p = nodes.pixelOf(graph.nodePixels[node.first + i]);
+                forEachNeighbour(skeleton, p, [&](Pixel n) {
+                    if (nodes.contains(n) || walker.visited.test(n.x, n.y))
+                        return;
+                    if (!walker.walk(p, n, id))
+                        return;
+                    const SkeletonChain &last = walker.chains.back();
+                    if (last.to >= 0 && last.to < begin) {
+                        walker.pixels.resize(last.first);
+                        walker.chains.pop_back();
+                    }
+                });
+            }
+        }
+    });
+    ChainWalker &all = walkers.front();
+    for (std::size_t k = 1; k < walkers.size(); ++k) {
+        const std::size_t offset = all.pixels.size();
+        for (SkeletonChain chain : walkers[k].chains) {
+            chain.first += offset;
+            all.chains.push_back(chain);
+        }
+        all.pixels.insert(all.pixels.end(), walkers[k].pixels.begin(), walkers[k].pixels.end());
+        all.visited.unite(walkers[k].visited);
+    }
+    walkers.erase(walkers.begin() + 1, walkers.end());
+
+    // What is left are closed loops without nodes: their pixels, found a word at a time, looking
+    // again after each walk.
+    for (int y = 0; y < skeleton.height(); ++y) {
+        const std::uint64_t *set = skeleton.rowWords(y);
+        const std::uint64_t *visited = all.visited.rowWords(y);
+        const std::uint64_t *nodePixels = nodes.flags().rowWords(y);
+        for (int w = 0; w < skeleton.wordsPerRow(); ++w) {
+            std::uint64_t left = set[w] & ~visited[w] & ~nodePixels[w];
+            while (left != 0) {
+                const int bit = std::countr_zero(left);
+                const Pixel p{w * 64 + bit, y};
+                all.visited.set(p.x, p.y);
+                Pixel first = p;
+                forEachNeighbour(skeleton, p, [&](Pixel n) { first = n; });
+                all.walk(p, first, -1);
+                left = set[w] & ~visited[w] & ~nodePixels[w] & ~std::uint64_t(0) << bit;
+            }
+        }
+    }
+    for (const SkeletonChain &chain : all.chains) {
+        if (chain.from >= 0)
+            ++graph.nodes[std::size_t(chain.from)].chainEnds;
+        if (chain.to >= 0)
+            ++graph.nodes[std::size_t(chain.to)].chainEnds;
+    }
+    graph.chains = std::move(all.chains);
+    graph.chainPixels = std::move(all.pixels);
+    return graph;
 }

@@ -42,7 +42,8 @@ struct SkeletonGraph
     }
 };
 
-SkeletonGraph traceSkeleton(const PixelFlags &skeleton);
+// The work is shared among `threads`; the graph is the same for any number.
+SkeletonGraph traceSkeleton(const PixelFlags &skeleton, int threads);
 
 inline QPoint pixelAt(std::uint32_t index, int width)
 {

@@ -1,11 +1,13 @@
 #include "objects/TrackFitter.h"
 
 #include "objects/CopperRays.h"
+#include "objects/ParallelSlices.h"
+#include "objects/StraightRuns.h"
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <numeric>
+#include <span>
 
 namespace {
 
@@ -14,7 +16,8 @@ double length(QPointF v)
     return std::hypot(v.x(), v.y());
 }
 
-double median(std::vector<double> values)
+// Reorders the values.
+double median(std::vector<double> &values)
 {
     if (values.empty())
         return 0;
@@ -58,7 +61,24 @@ struct Piece
 
 // Measures the copper across the piece a-b every pixel along it (away from its ends, where other
 // tracks join): the centre line follows the middles of those cuts, the width their length.
-Piece measurePiece(const DepthMap &depth, QPointF a, QPointF b, double depthGuess)
+struct Cut
+{
+    double at;
+    double offset;
+    double chord;
+};
+
+// Buffers that one thread reuses from chain to chain.
+struct Scratch
+{
+    std::vector<QPointF> points;
+    std::vector<double> depths;
+    std::vector<std::size_t> kept;
+    std::vector<Cut> cuts;
+    std::vector<double> values;
+};
+
+Piece measurePiece(const DepthMap &depth, QPointF a, QPointF b, double depthGuess, Scratch &scratch)
 {
     const double widthGuess = std::max(1.0, 2 * depthGuess - 0.5);
     Piece piece{a, b, widthGuess};
@@ -69,13 +89,8 @@ Piece measurePiece(const DepthMap &depth, QPointF a, QPointF b, double depthGues
     const QPointF u = d / span;
     const QPointF n(-u.y(), u.x());
     const double margin = std::min(depthGuess + 1, span / 2 - 0.5);
-    struct Cut
-    {
-        double at;
-        double offset;
-        double chord;
-    };
-    std::vector<Cut> cuts;
+    std::vector<Cut> &cuts = scratch.cuts;
+    cuts.clear();
     // Every pixel on short pieces, every other on long ones: plenty either way.
     const double step = span > 40 ? 2 : 1;
     for (double t = std::max(0.0, margin); t <= span - margin; t += step) {
@@ -91,7 +106,8 @@ Piece measurePiece(const DepthMap &depth, QPointF a, QPointF b, double depthGues
     }
     if (cuts.size() < 2)
         return piece;
-    std::vector<double> chords;
+    std::vector<double> &chords = scratch.values;
+    chords.clear();
     for (const Cut &c : cuts)
         chords.push_back(c.chord);
     const double typical = median(chords);
@@ -121,7 +137,7 @@ Piece measurePiece(const DepthMap &depth, QPointF a, QPointF b, double depthGues
 }
 
 // The point nearest to all the lines (each through p along the unit u), least squares.
-std::optional<QPointF> meetingPoint(const std::vector<std::pair<QPointF, QPointF>> &lines)
+std::optional<QPointF> meetingPoint(std::span<const std::pair<QPointF, QPointF>> lines)
 {
     double a = 0, b = 0, c = 0, rx = 0, ry = 0;
     for (const auto &[p, u] : lines) {
@@ -153,203 +169,116 @@ QPointF unit(QPointF v)
     return l > 0 ? v / l : QPointF(1, 0);
 }
 
-double segmentLength(const TrackSegment &s)
+// Splits the chain where it bends, measures each piece and appends the pieces in chain order.
+void fitChain(const SkeletonGraph &graph, const SkeletonChain &chain, const DepthMap &depth,
+              Scratch &scratch, std::vector<Piece> &out)
 {
-    return length(s.to - s.from);
-}
-
-// Where exactly two segments meet in a straight line of one width (a junction whose other
-// branches were no tracks, a bend too slight to keep), they become one; dots vanish.
-std::vector<TrackSegment> joinStraightRuns(std::vector<TrackSegment> tracks)
-{
-    auto key = [](QPointF p) {
-        return std::pair(std::llround(p.x() * 256), std::llround(p.y() * 256));
-    };
-    // Pieces shorter than half their width (knots of lines round specks) shrink to a point that
-    // the tracks ending at them share.
-    {
-        std::map<std::pair<long long, long long>, std::size_t> pointId;
-        std::vector<QPointF> points;
-        auto idOf = [&](QPointF p) {
-            const auto [at, fresh] = pointId.emplace(key(p), points.size());
-            if (fresh)
-                points.push_back(p);
-            return at->second;
-        };
-        std::vector<std::size_t> fromId, toId;
-        for (const TrackSegment &t : tracks) {
-            fromId.push_back(idOf(t.from));
-            toId.push_back(idOf(t.to));
-        }
-        std::vector<std::size_t> parent(points.size());
-        std::iota(parent.begin(), parent.end(), std::size_t(0));
-        auto root = [&](std::size_t i) {
-            while (parent[i] != i)
-                i = parent[i] = parent[parent[i]];
-            return i;
-        };
-        for (std::size_t i = 0; i < tracks.size(); ++i)
-            if (segmentLength(tracks[i]) < std::max(0.5, tracks[i].width / 2))
-                parent[root(fromId[i])] = root(toId[i]);
-        std::vector<QPointF> sum(points.size());
-        std::vector<int> count(points.size(), 0);
-        for (std::size_t p = 0; p < points.size(); ++p) {
-            sum[root(p)] += points[p];
-            ++count[root(p)];
-        }
-        std::vector<TrackSegment> kept;
-        for (std::size_t i = 0; i < tracks.size(); ++i) {
-            const std::size_t a = root(fromId[i]);
-            const std::size_t b = root(toId[i]);
-            if (a == b)
-                continue;
-            kept.push_back({sum[a] / count[a], sum[b] / count[b], tracks[i].width});
-        }
-        tracks = std::move(kept);
+    const int width = depth.width();
+    std::vector<QPointF> &points = scratch.points;
+    std::vector<double> &depths = scratch.depths;
+    points.clear();
+    depths.clear();
+    for (std::uint32_t p : graph.pixels(chain)) {
+        points.push_back(centreOf(p, width));
+        depths.push_back(depth.depthAt(p));
     }
-    // Two lines round a speck between the same two points are one track.
-    {
-        std::map<std::pair<std::pair<long long, long long>, std::pair<long long, long long>>,
-                 std::size_t>
-            between;
-        std::vector<bool> twin(tracks.size(), false);
-        for (std::size_t i = 0; i < tracks.size(); ++i) {
-            auto a = key(tracks[i].from);
-            auto b = key(tracks[i].to);
-            if (b < a)
-                std::swap(a, b);
-            const auto [at, fresh] = between.emplace(std::pair(a, b), i);
-            if (!fresh) {
-                TrackSegment &kept = tracks[at->second];
-                kept.width = std::max(kept.width, tracks[i].width);
-                twin[i] = true;
-            }
-        }
-        std::size_t i = 0;
-        std::erase_if(tracks, [&](const TrackSegment &) { return twin[i++]; });
+    scratch.values.assign(depths.begin(), depths.end());
+    const double chainDepth = median(scratch.values);
+    std::vector<std::size_t> &kept = scratch.kept;
+    kept.assign(1, 0);
+    if (points.size() > 1)
+        simplify(points, 0, points.size() - 1, std::max(1.5, 0.3 * chainDepth), kept);
+    if (kept.size() == 1)
+        kept.push_back(0);
+    const std::size_t firstPiece = out.size();
+    for (std::size_t k = 0; k + 1 < kept.size(); ++k) {
+        scratch.values.assign(depths.begin() + std::ptrdiff_t(kept[k]),
+                              depths.begin() + std::ptrdiff_t(kept[k + 1]) + 1);
+        const double own = median(scratch.values);
+        out.push_back(measurePiece(depth, points[kept[k]], points[kept[k + 1]], own, scratch));
     }
-    std::map<std::pair<long long, long long>, std::vector<std::size_t>> ends;
-    for (std::size_t i = 0; i < tracks.size(); ++i) {
-        ends[key(tracks[i].from)].push_back(i);
-        ends[key(tracks[i].to)].push_back(i);
+    // Bends: consecutive pieces meet where their lines cross, if that is near the bend.
+    for (std::size_t k = firstPiece; k + 1 < out.size(); ++k) {
+        Piece &p = out[k];
+        Piece &q = out[k + 1];
+        const QPointF bend = (p.to + q.from) / 2;
+        const std::pair<QPointF, QPointF> lines[] = {{p.from, unit(p.to - p.from)},
+                                                     {q.to, unit(q.to - q.from)}};
+        const auto crossing = meetingPoint(lines);
+        const bool near =
+            crossing && length(*crossing - bend) <= std::max(p.width, q.width) / 2 + 2;
+        p.to = q.from = near ? *crossing : bend;
     }
-    std::vector<bool> gone(tracks.size(), false);
-    for (bool joinedAny = true; joinedAny;) {
-        joinedAny = false;
-        for (auto &[at, meeting] : ends) {
-            if (meeting.size() != 2 || meeting[0] == meeting[1])
-                continue;
-            TrackSegment &a = tracks[meeting[0]];
-            TrackSegment &b = tracks[meeting[1]];
-            const QPointF joint = key(a.from) == at ? a.from : a.to;
-            const QPointF farA = key(a.from) == at ? a.to : a.from;
-            const QPointF farB = key(b.from) == at ? b.to : b.from;
-            const double la = segmentLength(a);
-            const double lb = segmentLength(b);
-            // A piece shorter than its width has no width of its own worth the name.
-            const bool aShort = la < a.width;
-            const bool bShort = lb < b.width;
-            const double width = aShort && !bShort   ? b.width
-                                 : bShort && !aShort ? a.width
-                                                     : (a.width * la + b.width * lb) / (la + lb);
-            const QPointF d = farB - farA;
-            const double span = length(d);
-            const QPointF v = joint - farA;
-            const double off =
-                span > 0 ? std::abs(v.x() * d.y() - v.y() * d.x()) / span : length(v);
-            if ((!aShort && !bShort && std::abs(a.width - b.width) > std::max(1.0, 0.15 * width)) ||
-                off >
-                    (aShort || bShort ? std::max(1.5, 0.3 * width) : std::max(1.0, 0.15 * width)) ||
-                span < std::max(la, lb))
-                continue;
-            // b takes a's place; the ends list of a's far end now names b.
-            const std::size_t from = meeting[0];
-            const std::size_t to = meeting[1];
-            b = {farA, farB, width};
-            gone[from] = true;
-            for (std::size_t &i : ends[key(farA)])
-                if (i == from)
-                    i = to;
-            meeting.clear();
-            joinedAny = true;
-        }
-    }
-    std::vector<TrackSegment> joined;
-    for (std::size_t i = 0; i < tracks.size(); ++i)
-        if (!gone[i])
-            joined.push_back(tracks[i]);
-    return joined;
 }
 
 } // namespace
 
 std::vector<TrackSegment> fitTracks(const SkeletonGraph &graph, const std::vector<bool> &use,
                                     const std::vector<NodeEnd> &nodeEnds, const DepthMap &depth,
-                                    double minWidth, double maxWidth)
+                                    double minWidth, double maxWidth, int threads)
 {
     const int width = depth.width();
-    // Pieces of each chain, in chain order.
-    std::vector<std::vector<Piece>> pieces(graph.chains.size());
-    for (std::size_t c = 0; c < graph.chains.size(); ++c) {
-        if (!use[c])
-            continue;
-        const SkeletonChain &chain = graph.chains[c];
-        std::vector<QPointF> points;
-        std::vector<double> depths;
-        for (std::uint32_t p : graph.pixels(chain)) {
-            points.push_back(centreOf(p, width));
-            const QPoint at = pixelAt(p, width);
-            depths.push_back(depth.depth(at.x(), at.y()));
+    const int chainCount = int(graph.chains.size());
+    // The pieces of all chains in chain order: chain c's are [pieceStart[c], pieceStart[c + 1]).
+    std::vector<std::uint32_t> pieceStart(graph.chains.size() + 1, 0);
+    std::vector<std::vector<Piece>> found(std::size_t(sliceCount(chainCount, threads)));
+    forEachNumberedSlice(chainCount, threads, [&](int slice, int begin, int end) {
+        Scratch scratch;
+        std::vector<Piece> &out = found[std::size_t(slice)];
+        for (int c = begin; c < end; ++c) {
+            const std::size_t before = out.size();
+            if (use[std::size_t(c)])
+                fitChain(graph, graph.chains[std::size_t(c)], depth, scratch, out);
+            pieceStart[std::size_t(c) + 1] = std::uint32_t(out.size() - before);
         }
-        const double chainDepth = median(depths);
-        std::vector<std::size_t> kept{0};
-        if (points.size() > 1)
-            simplify(points, 0, points.size() - 1, std::max(1.5, 0.3 * chainDepth), kept);
-        if (kept.size() == 1)
-            kept.push_back(0);
-        for (std::size_t k = 0; k + 1 < kept.size(); ++k) {
-            std::vector<double> own(depths.begin() + std::ptrdiff_t(kept[k]),
-                                    depths.begin() + std::ptrdiff_t(kept[k + 1]) + 1);
-            pieces[c].push_back(
-                measurePiece(depth, points[kept[k]], points[kept[k + 1]], median(own)));
-        }
-        // Bends: consecutive pieces meet where their lines cross, if that is near the bend.
-        for (std::size_t k = 0; k + 1 < pieces[c].size(); ++k) {
-            Piece &p = pieces[c][k];
-            Piece &q = pieces[c][k + 1];
-            const QPointF bend = (p.to + q.from) / 2;
-            const auto crossing =
-                meetingPoint({{p.from, unit(p.to - p.from)}, {q.to, unit(q.to - q.from)}});
-            const bool near =
-                crossing && length(*crossing - bend) <= std::max(p.width, q.width) / 2 + 2;
-            p.to = q.from = near ? *crossing : bend;
-        }
+    });
+    std::partial_sum(pieceStart.begin(), pieceStart.end(), pieceStart.begin());
+    std::vector<Piece> pieces;
+    pieces.reserve(pieceStart.back());
+    for (std::vector<Piece> &slice : found) {
+        pieces.insert(pieces.end(), slice.begin(), slice.end());
+        slice = std::vector<Piece>();
     }
 
     // Junctions: every track that ends at a node ends at the point nearest to all their lines.
+    // The ends at node n are [endStart[n], endStart[n + 1]) of endRefs, in chain order.
     struct EndRef
     {
-        std::size_t chain;
+        std::uint32_t chain;
         bool atStart;
     };
-    std::vector<std::vector<EndRef>> endsAt(graph.nodes.size());
-    for (std::size_t c = 0; c < graph.chains.size(); ++c) {
-        if (!use[c] || pieces[c].empty())
-            continue;
-        if (graph.chains[c].from >= 0)
-            endsAt[std::size_t(graph.chains[c].from)].push_back({c, true});
-        if (graph.chains[c].to >= 0)
-            endsAt[std::size_t(graph.chains[c].to)].push_back({c, false});
+    std::vector<std::uint32_t> endStart(graph.nodes.size() + 1, 0);
+    auto forEachEnd = [&](auto &&visit) {
+        for (std::size_t c = 0; c < graph.chains.size(); ++c) {
+            if (pieceStart[c] == pieceStart[c + 1])
+                continue;
+            if (graph.chains[c].from >= 0)
+                visit(std::size_t(graph.chains[c].from), EndRef{std::uint32_t(c), true});
+            if (graph.chains[c].to >= 0)
+                visit(std::size_t(graph.chains[c].to), EndRef{std::uint32_t(c), false});
+        }
+    };
+    forEachEnd([&](std::size_t node, EndRef) { ++endStart[node + 1]; });
+    std::partial_sum(endStart.begin(), endStart.end(), endStart.begin());
+    std::vector<EndRef> endRefs(endStart.back());
+    {
+        std::vector<std::uint32_t> next(endStart.begin(), endStart.end() - 1);
+        forEachEnd([&](std::size_t node, EndRef e) { endRefs[next[node]++] = e; });
     }
+    auto endPiece = [&](const EndRef &e) -> Piece & {
+        return e.atStart ? pieces[pieceStart[e.chain]] : pieces[pieceStart[e.chain + 1] - 1];
+    };
     auto endPoint = [&](const EndRef &e) -> QPointF & {
-        return e.atStart ? pieces[e.chain].front().from : pieces[e.chain].back().to;
+        return e.atStart ? endPiece(e).from : endPiece(e).to;
     };
     auto inward = [&](const EndRef &e) {
-        const Piece &p = e.atStart ? pieces[e.chain].front() : pieces[e.chain].back();
+        const Piece &p = endPiece(e);
         return e.atStart ? unit(p.to - p.from) : unit(p.from - p.to);
     };
+    std::vector<std::pair<QPointF, QPointF>> lines;
     for (std::size_t node = 0; node < graph.nodes.size(); ++node) {
-        const auto &ends = endsAt[node];
+        const std::span<const EndRef> ends(endRefs.data() + endStart[node],
+                                           endStart[node + 1] - endStart[node]);
         if (ends.empty())
             continue;
         const NodeEnd &kind = nodeEnds[node];
@@ -363,7 +292,7 @@ std::vector<TrackSegment> fitTracks(const SkeletonGraph &graph, const std::vecto
         if (ends.size() == 1 && kind.kind == NodeEnd::Open) {
             // The copper reaches half a width beyond the centre line's end.
             const EndRef &e = ends.front();
-            const Piece &p = e.atStart ? pieces[e.chain].front() : pieces[e.chain].back();
+            const Piece &p = endPiece(e);
             const QPointF out = -inward(e);
             QPointF &at = endPoint(e);
             const double edge = distanceToEdge(depth, at, out, p.width + 4);
@@ -376,11 +305,10 @@ std::vector<TrackSegment> fitTracks(const SkeletonGraph &graph, const std::vecto
         for (std::uint32_t p : graph.pixels(graph.nodes[node]))
             centre += centreOf(p, width);
         centre /= double(graph.nodes[node].count);
-        std::vector<std::pair<QPointF, QPointF>> lines;
+        lines.clear();
         for (const EndRef &e : ends) {
             lines.emplace_back(endPoint(e), inward(e));
-            const Piece &p = e.atStart ? pieces[e.chain].front() : pieces[e.chain].back();
-            widest = std::max(widest, p.width);
+            widest = std::max(widest, endPiece(e).width);
         }
         const auto meeting = meetingPoint(lines);
         const QPointF point =
@@ -390,9 +318,8 @@ std::vector<TrackSegment> fitTracks(const SkeletonGraph &graph, const std::vecto
     }
 
     std::vector<TrackSegment> tracks;
-    for (const auto &chainPieces : pieces)
-        for (const Piece &p : chainPieces)
-            if (p.width >= minWidth && p.width <= maxWidth)
-                tracks.push_back({p.from, p.to, p.width});
+    for (const Piece &p : pieces)
+        if (p.width >= minWidth && p.width <= maxWidth)
+            tracks.push_back({p.from, p.to, p.width});
     return joinStraightRuns(std::move(tracks));
 }
