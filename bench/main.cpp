@@ -687,10 +687,10 @@ QString Benchmark::header(const QString &loadBefore) const
                           "medians; files in %2\n"
                           "%3 cores; load average before %4, after %5 (other work on the machine "
                           "shows in the wall times; cpu s = user + system of all threads)\n")
-               .arg(BoardPicture::version)
-               .arg(m_options.folder)
-               .arg(QThread::idealThreadCount())
-               .arg(loadBefore, loadAverage());
+        .arg(BoardPicture::version)
+        .arg(m_options.folder)
+        .arg(QThread::idealThreadCount())
+        .arg(loadBefore, loadAverage());
 }
 
 Options parseOptions(const QCoreApplication &app)

@@ -27,10 +27,7 @@ public:
     bool isCopper(int x, int y) const { return quarters(x, y) != 0; }
     double depth(int x, int y) const { return quarters(x, y) / double(quartersPerPixel); }
     // The depth of the pixel y * width + x, which lies in the picture.
-    double depthAt(std::size_t index) const
-    {
-        return plane()[index] / double(quartersPerPixel);
-    }
+    double depthAt(std::size_t index) const { return plane()[index] / double(quartersPerPixel); }
     const std::uint8_t *data() const { return plane(); }
 
 private:

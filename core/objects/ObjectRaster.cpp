@@ -30,7 +30,8 @@ struct Axis
     double ux = 0;
     double uy = 0;
 
-    Axis(QPointF from, QPointF to) : a(from), b(to), length(std::hypot(to.x() - from.x(), to.y() - from.y()))
+    Axis(QPointF from, QPointF to)
+        : a(from), b(to), length(std::hypot(to.x() - from.x(), to.y() - from.y()))
     {
         if (length > 0) {
             ux = (to.x() - from.x()) / length;

@@ -57,8 +57,8 @@ public:
 
         const PixelFlags covered = coveredBy(result);
         const double speck = m_settings.pixels(m_settings.speckMils);
-        result.rest = restCopper(m_copper, m_depth, covered, std::numbers::pi / 4 * speck * speck,
-                                 m_threads);
+        result.rest =
+            restCopper(m_copper, m_depth, covered, std::numbers::pi / 4 * speck * speck, m_threads);
         return result;
     }
 

@@ -154,7 +154,7 @@ private:
 
     int m_width;
     int m_height;
-    int m_stride; // words a row, the two clear ones included
+    int m_stride;       // words a row, the two clear ones included
     std::size_t m_size; // words, the clear ones round the picture included
     ZeroedPages m_memory;
 };

@@ -101,7 +101,7 @@ enum class Removal : std::uint8_t
 const std::array<Removal, 256> removalTable = [] {
     std::array<Removal, 256> table{};
     for (std::size_t around = 0; around < table.size(); ++around)
-        table[around] = !simpleTable[around]             ? Removal::Never
+        table[around] = !simpleTable[around]              ? Removal::Never
                         : isLineEnd(std::uint8_t(around)) ? Removal::OffTheRidge
                                                           : Removal::Always;
     return table;

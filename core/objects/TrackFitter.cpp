@@ -78,8 +78,7 @@ struct Scratch
     std::vector<double> values;
 };
 
-Piece measurePiece(const DepthMap &depth, QPointF a, QPointF b, double depthGuess,
-                   Scratch &scratch)
+Piece measurePiece(const DepthMap &depth, QPointF a, QPointF b, double depthGuess, Scratch &scratch)
 {
     const double widthGuess = std::max(1.0, 2 * depthGuess - 0.5);
     Piece piece{a, b, widthGuess};
@@ -213,7 +212,6 @@ void fitChain(const SkeletonGraph &graph, const SkeletonChain &chain, const Dept
 }
 
 } // namespace
-
 
 std::vector<TrackSegment> fitTracks(const SkeletonGraph &graph, const std::vector<bool> &use,
                                     const std::vector<NodeEnd> &nodeEnds, const DepthMap &depth,

@@ -25,8 +25,8 @@ ZeroedPages::ZeroedPages(std::size_t bytes)
     // A huge page more than asked for, so that the memory can start on a huge page's boundary.
     const std::size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
     m_mappingBytes = rounded + hugePage;
-    m_mapping = mmap(nullptr, m_mappingBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                     -1, 0);
+    m_mapping =
+        mmap(nullptr, m_mappingBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m_mapping == MAP_FAILED) {
         m_mapping = nullptr;
         throw std::bad_alloc();
