@@ -18,7 +18,8 @@ CopperRows uncoveredCopper(const CopperRows &copper, const PixelFlags &covered, 
     };
     std::vector<Rows> slices(std::size_t(sliceCount(height, threads)));
     forEachNumberedSlice(height, threads, [&](int slice, int begin, int end) {
-        Rows &rows = slices[std::size_t(slice)];
+        // Grown here and handed over at the end: lists side by side share a cache line.
+        Rows rows;
         for (std::int32_t r = begin; r < end; ++r) {
             const std::size_t before = rows.runs.size();
             for (const PixelRun &run : copper.row(r))
@@ -27,6 +28,7 @@ CopperRows uncoveredCopper(const CopperRows &copper, const PixelFlags &covered, 
                 });
             rows.counts.push_back(std::uint32_t(rows.runs.size() - before));
         }
+        slices[std::size_t(slice)] = std::move(rows);
     });
     CopperRows uncovered(copper.width());
     for (const Rows &rows : slices) {

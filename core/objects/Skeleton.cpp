@@ -89,6 +89,24 @@ bool isLineEnd(std::uint8_t around)
     return count == 2 && neighbourCount(std::uint8_t(around & turned)) == 1;
 }
 
+// Whether a pixel with these neighbours may go: never (it is not simple), or always, or only
+// off the ridge (it is a line's last pixel).
+enum class Removal : std::uint8_t
+{
+    Never,
+    Always,
+    OffTheRidge,
+};
+
+const std::array<Removal, 256> removalTable = [] {
+    std::array<Removal, 256> table{};
+    for (std::size_t around = 0; around < table.size(); ++around)
+        table[around] = !simpleTable[around]              ? Removal::Never
+                        : isLineEnd(std::uint8_t(around)) ? Removal::OffTheRidge
+                                                          : Removal::Always;
+    return table;
+}();
+
 constexpr std::uint8_t inSetBit = 1;
 constexpr std::uint8_t queuedBit = 2;
 
@@ -237,12 +255,13 @@ private:
                 const std::uint8_t around = ring(here, 0);
                 const std::uint8_t queued = ring(here, 1);
                 here->state = inSetBit;
-                if (!simpleTable[around])
+                const Removal removal = removalTable[around];
+                if (removal == Removal::Never)
                     continue;
                 // A line ends here only on the ridge: a pixel on the flank that happens to have
                 // few neighbours left goes, and so a line's end draws back to where the copper is
                 // deepest.
-                if (isLineEnd(around)) {
+                if (removal == Removal::OffTheRidge) {
                     std::uint8_t deepest = 0;
                     for (int i = 0; i < 8; ++i)
                         if (around >> i & 1)

@@ -63,7 +63,8 @@ private:
         std::vector<std::vector<std::uint32_t>> found(std::size_t(sliceCount(height, threads)));
         std::vector<std::size_t> counted(found.size(), 0);
         forEachNumberedSlice(height, threads, [&](int slice, int begin, int end) {
-            std::vector<std::uint32_t> &pixels = found[std::size_t(slice)];
+            // Grown here and handed over at the end: lists side by side share a cache line.
+            std::vector<std::uint32_t> pixels;
             std::size_t count = 0;
             for (int y = begin; y < end; ++y) {
                 const std::uint64_t *words = m_skeleton.rowWords(y);
@@ -78,6 +79,7 @@ private:
                     }
             }
             counted[std::size_t(slice)] = count;
+            found[std::size_t(slice)] = std::move(pixels);
         });
         m_skeletonPixels = std::accumulate(counted.begin(), counted.end(), std::size_t(0));
         for (const std::vector<std::uint32_t> &pixels : found)
@@ -228,16 +230,15 @@ SkeletonGraph traceSkeleton(const PixelFlags &skeleton, int threads)
     // among the threads, each walking with its own marks; a chain that one thread walks back into
     // an earlier thread's node is that thread's, which walks it from that end.
     const int nodeCount = int(graph.nodes.size());
-    // Room for every chain pixel in each list from the start: growing a list while other threads
-    // grow theirs costs more than copying it, and room never written costs nothing.
     std::vector<ChainWalker> walkers;
-    for (int k = 0; k < sliceCount(nodeCount, threads); ++k) {
+    for (int k = 0; k < sliceCount(nodeCount, threads); ++k)
         walkers.emplace_back(skeleton, nodes);
-        walkers.back().pixels.reserve(nodes.skeletonPixels() + 2 * graph.nodePixels.size());
-        walkers.back().chains.reserve(2 * graph.nodes.size());
-    }
     forEachNumberedSlice(nodeCount, threads, [&](int slice, int begin, int end) {
-        ChainWalker &walker = walkers[std::size_t(slice)];
+        // Walked here and handed over at the end: walkers side by side share cache lines.
+        ChainWalker walker = std::move(walkers[std::size_t(slice)]);
+        // Room for every chain pixel from the start; room never written costs nothing.
+        walker.pixels.reserve(nodes.skeletonPixels() + 2 * graph.nodePixels.size());
+        walker.chains.reserve(2 * graph.nodes.size());
         for (int id = begin; id < end; ++id) {
             const SkeletonNode node = graph.nodes[std::size_t(id)];
             for (std::uint32_t i = 0; i < node.count; ++i) {
@@ -255,6 +256,7 @@ SkeletonGraph traceSkeleton(const PixelFlags &skeleton, int threads)
                 });
             }
         }
+        walkers[std::size_t(slice)] = std::move(walker);
     });
     ChainWalker &all = walkers.front();
     for (std::size_t k = 1; k < walkers.size(); ++k) {

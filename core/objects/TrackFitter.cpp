@@ -223,14 +223,16 @@ std::vector<TrackSegment> fitTracks(const SkeletonGraph &graph, const std::vecto
     std::vector<std::uint32_t> pieceStart(graph.chains.size() + 1, 0);
     std::vector<std::vector<Piece>> found(std::size_t(sliceCount(chainCount, threads)));
     forEachNumberedSlice(chainCount, threads, [&](int slice, int begin, int end) {
+        // Grown here and handed over at the end: lists side by side in `found` share a cache line.
         Scratch scratch;
-        std::vector<Piece> &out = found[std::size_t(slice)];
+        std::vector<Piece> out;
         for (int c = begin; c < end; ++c) {
             const std::size_t before = out.size();
             if (use[std::size_t(c)])
                 fitChain(graph, graph.chains[std::size_t(c)], depth, scratch, out);
             pieceStart[std::size_t(c) + 1] = std::uint32_t(out.size() - before);
         }
+        found[std::size_t(slice)] = std::move(out);
     });
     std::partial_sum(pieceStart.begin(), pieceStart.end(), pieceStart.begin());
     std::vector<Piece> pieces;
