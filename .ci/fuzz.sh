@@ -15,7 +15,7 @@ if [ -z "$compiler" ]; then
 fi
 
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DOSTREL_FUZZ=ON -DOSTREL_BUILD_SHELL=OFF >/dev/null
+    -DOSTREL_FUZZ=ON -DOSTREL_BUILD_SHELL=OFF -DCMAKE_UNITY_BUILD=ON >/dev/null
 cmake --build "$build" -j2 --target fuzz_picture_loader make_bitmap_seeds make_picture_seeds
 
 seeds=$build/fuzz-seeds

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr double pixelsPerMil = 0.6; // 600 dpi
-
 double mil(double mils)
 {
     return mils * pixelsPerMil;

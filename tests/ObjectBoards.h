@@ -12,6 +12,8 @@
 // there. Pixel (c, r) is copper when its centre lies in a drawn shape, as a photo plotter would
 // expose it at the scan's resolution.
 
+constexpr double pixelsPerMil = 0.6; // the boards are drawn at 600 dpi
+
 // A copper pour over `area`: pads inside it get a clearance gap all round and four spokes of
 // `spokeWidth` (a thermal relief), tracks that end inside it join it.
 struct TruePour

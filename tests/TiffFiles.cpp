@@ -166,7 +166,7 @@ QByteArray TiffFile::bytes() const
     }
     if (!colourMap.isEmpty()) {
         QList<quint32> map;
-        for (const auto channel : {qRed, qGreen, qBlue})
+        for (const auto channel : std::initializer_list<int (*)(QRgb)>{qRed, qGreen, qBlue})
             for (QRgb colour : colourMap)
                 map.append(quint32(channel(colour)) * 257);
         fields.append({320, Short, map});

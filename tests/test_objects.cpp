@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr double pixelsPerMil = 0.6; // the boards are drawn at 600 dpi
-
 Pad makePad(QPointF centre, PadShape shape, double widthMils, double heightMils,
             double drillMils = 0)
 {

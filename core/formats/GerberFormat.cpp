@@ -11,7 +11,7 @@
 namespace {
 
 // %FSLAX46Y46*%: four integer digits.
-constexpr std::int64_t largestCoordinate = 9'999'999'999;
+constexpr std::int64_t largestGerberCoordinate = 9'999'999'999;
 
 // The file function of each layer number; layer 0 has none.
 const char *fileFunction(std::int32_t layer)
@@ -44,8 +44,8 @@ class GerberWriter final : public ShapeWriter
 {
 public:
     explicit GerberWriter(const OutputSettings &settings)
-        : ShapeWriter(settings),
-          m_grid(settings, MetricGrid::YAxis::Up, largestCoordinate, QStringLiteral("Gerber")),
+        : ShapeWriter(settings), m_grid(settings, MetricGrid::YAxis::Up, largestGerberCoordinate,
+                                        QStringLiteral("Gerber")),
           m_apertures(isCopper(settings.layer))
     {
     }

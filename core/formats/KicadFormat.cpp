@@ -11,7 +11,7 @@
 namespace {
 
 // KiCad holds coordinates as 32-bit nanometres.
-constexpr std::int64_t largestCoordinate = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t largestKicadCoordinate = std::numeric_limits<std::int32_t>::max();
 
 // The most writeMillimetres writes: a number, its point and six decimals.
 constexpr std::size_t longestMillimetres = RecordWriter::longestNumber + 7;
@@ -69,8 +69,8 @@ class KicadWriter final : public ShapeWriter
 {
 public:
     explicit KicadWriter(const OutputSettings &settings)
-        : ShapeWriter(settings),
-          m_grid(settings, MetricGrid::YAxis::Down, largestCoordinate, QStringLiteral("KiCad")),
+        : ShapeWriter(settings), m_grid(settings, MetricGrid::YAxis::Down, largestKicadCoordinate,
+                                        QStringLiteral("KiCad")),
           m_shapeEnd(std::string(") (layer \"") + layerName(settings.layer) +
                      "\") (width 0) (fill solid))\n"),
           m_trackEnd(std::string(") (layer \"") + layerName(settings.layer) + "\") (net 0))\n"),

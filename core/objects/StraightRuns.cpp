@@ -19,14 +19,14 @@ PointKey keyOf(QPointF p)
            PointKey(std::llround(p.y() * 256) + bias);
 }
 
-double length(QPointF v)
+double vectorLength(QPointF v)
 {
     return std::hypot(v.x(), v.y());
 }
 
 double segmentLength(const TrackSegment &s)
 {
-    return length(s.to - s.from);
+    return vectorLength(s.to - s.from);
 }
 
 // The keys of the segments' ends: 2 i is segment i's from, 2 i + 1 its to.
@@ -207,10 +207,10 @@ std::vector<TrackSegment> joinPairs(std::vector<TrackSegment> tracks)
                                  : bShort && !aShort ? a.width
                                                      : (a.width * la + b.width * lb) / (la + lb);
             const QPointF d = farB - farA;
-            const double span = length(d);
+            const double span = vectorLength(d);
             const QPointF v = joint - farA;
             const double off =
-                span > 0 ? std::abs(v.x() * d.y() - v.y() * d.x()) / span : length(v);
+                span > 0 ? std::abs(v.x() * d.y() - v.y() * d.x()) / span : vectorLength(v);
             if ((!aShort && !bShort && std::abs(a.width - b.width) > std::max(1.0, 0.15 * width)) ||
                 off >
                     (aShort || bShort ? std::max(1.5, 0.3 * width) : std::max(1.0, 0.15 * width)) ||
