@@ -4,8 +4,10 @@
 #   ./build.sh test            build and run every test
 #   ./build.sh bench [ARGS]    build and run the benchmark
 #   ./build.sh bench-view [ARGS]  build and run the picture view's benchmark
+#   ./build.sh package         build and write the Debian package ostrel_VERSION_amd64.deb here
 set -euo pipefail
 cd "$(dirname "$0")"
+source tools/apt-lock-wait.sh
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins qt6-image-formats-plugins
           libminini-dev fonts-arphic-uming)
@@ -15,8 +17,12 @@ case "${1:-}" in
     # The board programs that read our files in the tests; KiCad for its pcbnew Python module.
     test) packages+=(pcb-rnd gerbv python3) lean_packages+=(kicad) ;;
     bench) packages+=(potrace) ;;
+    # dpkg-shlibdeps finds the package's dependencies in the libraries the programs link.
+    package) packages+=(dpkg-dev file) ;;
 esac
-[ "${OSTREL_CI_EXTRA:-}" = 1 ] && packages+=(clang-14 libclang-rt-14-dev clang-format-14 ccache)
+# CI also checks the package, the desktop entry and the metainfo.
+[ "${OSTREL_CI_EXTRA:-}" = 1 ] && packages+=(clang-14 libclang-rt-14-dev clang-format-14 ccache
+                                            dpkg-dev file lintian desktop-file-utils appstream)
 
 missing() {
     for p in "$@"; do
@@ -29,10 +35,11 @@ if [ ${#missing[@]} -gt 0 ] || [ ${#missing_lean[@]} -gt 0 ]; then
     sudo=""
     [ "$(id -u)" -ne 0 ] && sudo=sudo
     export DEBIAN_FRONTEND=noninteractive
-    $sudo apt-get update -qq
-    [ ${#missing[@]} -eq 0 ] || $sudo apt-get install -y -qq "${missing[@]}"
+    run_waiting_for_apt_lock $sudo apt-get update -qq
+    [ ${#missing[@]} -eq 0 ] || run_waiting_for_apt_lock $sudo apt-get install -y -qq "${missing[@]}"
     [ ${#missing_lean[@]} -eq 0 ] || \
-        $sudo apt-get install -y -qq --no-install-recommends "${missing_lean[@]}"
+        run_waiting_for_apt_lock $sudo apt-get install -y -qq --no-install-recommends \
+            "${missing_lean[@]}"
 fi
 
 build=${OSTREL_BUILD_DIR:-build}
@@ -55,8 +62,15 @@ case "${1:-run}" in
         shift
         exec "$build/bench/ostrel-bench-view" "$@"
         ;;
+    package)
+        rm -f "$build"/ostrel_*.deb
+        (cd "$build" && cpack -G DEB >/dev/null)
+        rm -f ostrel_*.deb
+        mv "$build"/ostrel_*.deb .
+        echo "build.sh: wrote $(ls ostrel_*.deb)"
+        ;;
     *)
-        echo "usage: $0 run|test|bench|bench-view" >&2
+        echo "usage: $0 run|test|bench|bench-view|package" >&2
         exit 2
         ;;
 esac

@@ -103,7 +103,9 @@ ConvertOptions ConvertOptions::parse(const QStringList &arguments, QString *help
         QStringLiteral("Converts the copper of a scanned board - the pixels of the given colours "
                        "- into a board file.\n\nFormats:\n%1\n\nOUTPUT \"-\" writes to standard "
                        "output (so do /dev/stdout and /dev/fd/N, in place). A file name that "
-                       "starts with \"-\" goes after \"--\".")
+                       "starts with \"-\" goes after \"--\".\n\nExit status: 0 done, 1 the "
+                       "picture could not be read or the conversion failed, 2 a wrong call "
+                       "(also a --pick outside the picture, or line numbers past the largest).")
             .arg(formatsHelp()));
     const QCommandLineOption colourOption(
         {QStringLiteral("c"), QStringLiteral("colour")},
@@ -175,10 +177,12 @@ ConvertOptions ConvertOptions::parse(const QStringList &arguments, QString *help
                                          QStringLiteral("No progress display and no notes."));
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
                                         QStringLiteral("Show this help."));
+    const QCommandLineOption versionOption({QStringLiteral("V"), QStringLiteral("version")},
+                                           QStringLiteral("Show the version."));
     parser.addOptions({colourOption, pickOption, toleranceOption, xresOption, yresOption,
                        widthOption, layerOption, formatOption, shapesOption, despeckleOption,
-                       firstIdOption, mirrorOption, listOption, nearOption, quietOption,
-                       helpOption});
+                       firstIdOption, mirrorOption, listOption, nearOption, quietOption, helpOption,
+                       versionOption});
     parser.addPositionalArgument(QStringLiteral("PICTURE"),
                                  QStringLiteral("The scan: BMP, TIFF, PNG or JPEG."));
     parser.addPositionalArgument(QStringLiteral("OUTPUT"),
@@ -196,6 +200,10 @@ ConvertOptions ConvertOptions::parse(const QStringList &arguments, QString *help
     ConvertOptions options;
     if (parser.isSet(helpOption)) {
         options.help = true;
+        return options;
+    }
+    if (parser.isSet(versionOption)) {
+        options.version = true;
         return options;
     }
     options.listColours = parser.isSet(listOption);

@@ -43,6 +43,7 @@ struct ConvertOptions
     bool listColours = false;
     bool quiet = false;
     bool help = false;
+    bool version = false;
 
     static ConvertOptions parse(const QStringList &arguments, QString *helpText = nullptr);
 };

@@ -2,6 +2,7 @@
 #include "ConversionRun.h"
 #include "ConvertOptions.h"
 #include "OstrelError.h"
+#include "OstrelVersion.h"
 #include "PictureLoader.h"
 #include "PictureMirror.h"
 
@@ -127,6 +128,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ostrel-convert"));
+    QCoreApplication::setApplicationVersion(QLatin1String(ostrelVersion));
 
     QString help;
     ConvertOptions options;
@@ -137,8 +139,11 @@ int main(int argc, char *argv[])
                           QStringLiteral("\nostrel-convert --help tells how to call it.\n"));
         return BadArguments;
     }
-    if (options.help) {
-        print(stdout, help);
+    if (options.help || options.version) {
+        print(stdout,
+              options.help
+                  ? help
+                  : QStringLiteral("ostrel-convert %1\n").arg(QLatin1String(ostrelVersion)));
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? Done : Failed;
     }
 

@@ -1,5 +1,6 @@
 #include "TAboutBox.h"
 
+#include "OstrelVersion.h"
 #include "ShellFont.h"
 
 #include <QFrame>
@@ -16,8 +17,9 @@ QString aboutText()
 {
     static const QStringList lines = {
         QStringLiteral("【ostrel for win】"),
-        QStringLiteral("版本：2.06"),
-        QStringLiteral("更新日期：2011/08/04"),
+        QStringLiteral("版本：") + QLatin1String(ostrelShortVersion),
+        QStringLiteral("更新日期：") +
+            QString::fromLatin1(ostrelReleaseDate).replace(QLatin1Char('-'), QLatin1Char('/')),
         QString(),
         QString(),
         QStringLiteral("使用说明："),

@@ -1,7 +1,9 @@
+#include "OstrelVersion.h"
 #include "PictureMaker.h"
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
@@ -13,6 +15,49 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Every option's names ("-c", "--colour") in the option column of --help, sorted.
+QStringList optionsOfHelp(const QString &help)
+{
+    static const QRegularExpression optionLine(QStringLiteral("^  (-.*?)(?:  |$)"));
+    static const QRegularExpression name(QStringLiteral("(?:^|, )(--?[A-Za-z0-9][A-Za-z0-9-]*)"));
+    QStringList names;
+    bool inOptions = false;
+    for (const QString &line : help.split(QLatin1Char('\n'))) {
+        if (!line.startsWith(QLatin1Char(' ')))
+            inOptions = line == QLatin1String("Options:");
+        const auto match = optionLine.match(line);
+        if (!inOptions || !match.hasMatch())
+            continue;
+        for (auto it = name.globalMatch(match.captured(1)); it.hasNext();)
+            names.append(it.next().captured(1));
+    }
+    names.sort();
+    return names;
+}
+
+// The option names in the headings (the line after .TP or .TQ) of a manual page's OPTIONS
+// section, sorted.
+QStringList optionsOfManualPage(const QString &page)
+{
+    static const QRegularExpression name(
+        QStringLiteral("(?:^|[\\s\"])((?:\\\\-){1,2}[A-Za-z0-9](?:[A-Za-z0-9]|\\\\-)*)"));
+    QStringList names;
+    bool inOptions = false, heading = false;
+    for (const QString &line : page.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String(".SH ")))
+            inOptions = line == QLatin1String(".SH OPTIONS");
+        if (!inOptions)
+            continue;
+        if (heading)
+            for (auto it = name.globalMatch(line); it.hasNext();)
+                names.append(
+                    it.next().captured(1).replace(QLatin1String("\\-"), QLatin1String("-")));
+        heading = line == QLatin1String(".TP") || line == QLatin1String(".TQ");
+    }
+    names.sort();
+    return names;
 }
 
 } // namespace
@@ -43,6 +88,8 @@ private slots:
     void thousandsOfColours();
     void shortOfMemoryNeverLies();
     void threadThatCannotStartFails();
+    void tellsItsVersion();
+    void manualPageNamesEveryOption();
 
 private:
     struct Result
@@ -560,6 +607,30 @@ void TestConvertCli::threadThatCannotStartFails()
     QCOMPARE(result.exitCode, 1);
     QVERIFY2(result.err.contains("could not create a thread"), result.err.constData());
     QVERIFY(!QFile::exists(out));
+}
+
+void TestConvertCli::tellsItsVersion()
+{
+    for (const char *option : {"--version", "-V"}) {
+        const Result result = convert({QString::fromLatin1(option)});
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out, QByteArray("ostrel-convert ") + ostrelVersion + '\n');
+        QCOMPARE(result.err, QByteArray());
+    }
+}
+
+// A new option must be documented in the manual page, and a page must not document options
+// the converter no longer has.
+void TestConvertCli::manualPageNamesEveryOption()
+{
+    const Result help = convert({QStringLiteral("--help")});
+    QCOMPARE(help.exitCode, 0);
+    const QStringList ofHelp = optionsOfHelp(QString::fromUtf8(help.out));
+    QVERIFY2(ofHelp.contains(QStringLiteral("--colour")) && ofHelp.contains(QStringLiteral("-c")),
+             "the options of --help were not found");
+    const QStringList ofPage =
+        optionsOfManualPage(QString::fromUtf8(readAll(QStringLiteral(OSTREL_CONVERT_MANUAL))));
+    QCOMPARE(ofPage, ofHelp);
 }
 
 QTEST_GUILESS_MAIN(TestConvertCli)
