@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 source tools/apt-lock-wait.sh
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins qt6-image-formats-plugins
-          libminini-dev fonts-arphic-uming)
+          libminini-dev fonts-arphic-uming qt6-translations-l10n)
 # Installed without the packages they recommend (KiCad's: gigabytes of footprints and models).
 lean_packages=()
 case "${1:-}" in
