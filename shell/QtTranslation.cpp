@@ -10,8 +10,7 @@ namespace {
 
 bool loadFor(QTranslator &translator, const QString &language, const QString &directory)
 {
-    return translator.load(QLocale(language), QStringLiteral("qt"), QStringLiteral("_"),
-                           directory);
+    return translator.load(QLocale(language), QStringLiteral("qt"), QStringLiteral("_"), directory);
 }
 
 } // namespace

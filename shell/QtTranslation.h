@@ -8,6 +8,6 @@
 // languages (BCP 47, best first, as QLocale::uiLanguages gives them) other than English that Qt
 // has a translation for, else in Chinese like the window's captions. Replaces the translation an
 // earlier call installed. Returns the file loaded, or nothing when not even Chinese is there.
-QString installQtTranslation(
-    const QStringList &languages,
-    const QString &directory = QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+QString
+installQtTranslation(const QStringList &languages,
+                     const QString &directory = QLibraryInfo::path(QLibraryInfo::TranslationsPath));

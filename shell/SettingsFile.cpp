@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <minIni.h>
@@ -118,7 +119,25 @@ SettingsFile::SettingsFile(QString path) : m_path(std::move(path)) {}
 
 QString SettingsFile::defaultPath()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/set.ini");
+    // The application's name is the window's error caption, so the folder is named here.
+    return pathIn(QCoreApplication::applicationDirPath(),
+                  QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                      QStringLiteral("/ostrel"));
+}
+
+QString SettingsFile::pathIn(const QString &programFolder, const QString &configFolder)
+{
+    const QString beside = programFolder + QStringLiteral("/set.ini");
+    const QFileInfo besideFile(beside);
+    // Programs under /usr (the package's and `cmake --install`'s) are shared and belong to the
+    // package manager: even root, who may write there, keeps its settings in its own folder.
+    const bool shared = QDir::cleanPath(programFolder).startsWith(QLatin1String("/usr/"));
+    if (!shared &&
+        (QFileInfo(programFolder).isWritable() || (besideFile.isFile() && besideFile.isWritable())))
+        return beside;
+    // A folder that cannot be made shows up as the usual error when the settings are saved.
+    QDir().mkpath(configFolder);
+    return configFolder + QStringLiteral("/set.ini");
 }
 
 Settings SettingsFile::load() const

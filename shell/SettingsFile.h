@@ -12,13 +12,18 @@ struct Settings
     double tolerance = 0; // the last colour tolerance, 0 to 100
 };
 
-// "set.ini" beside the executable, section "CONFIG": other sections, keys and comments stay.
-// A file that is not text minIni can read (UTF-16, NUL bytes) is never written over.
+// "set.ini", section "CONFIG": other sections, keys and comments stay. A file that is not text
+// minIni can read (UTF-16, NUL bytes) is never written over.
 class SettingsFile
 {
 public:
     explicit SettingsFile(QString path);
-    static QString defaultPath(); // <directory of the executable>/set.ini
+    // pathIn() the executable's folder and the user's configuration folder (~/.config/ostrel).
+    static QString defaultPath();
+    // <programFolder>/set.ini when that folder, or a set.ini in it, can be written and it is not
+    // under /usr: portable use, and where the settings always were. Otherwise
+    // <configFolder>/set.ini, as for an installed program; the folder is made when it is missing.
+    static QString pathIn(const QString &programFolder, const QString &configFolder);
 
     const QString &path() const { return m_path; }
     // Never fails: missing or bad items take their defaults, an unreadable file gives all.

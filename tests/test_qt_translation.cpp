@@ -37,17 +37,19 @@ void TestQtTranslation::picksTheLanguage_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("lookIn");
     const QString chinese = QStringLiteral("查找范围：");
-    QTest::addRow("German") << QStringList{"de-DE", "de"} << "qt_de.qm" << "Suchen in:";
+    QTest::addRow("German") << QStringList{"de-DE", "de"} << "qt_de.qm"
+                            << "Suchen in:";
     QTest::addRow("Chinese") << QStringList{"zh-CN"} << "qt_zh_CN.qm" << chinese;
-    QTest::addRow("traditional Chinese") << QStringList{"zh-TW"} << "qt_zh_TW.qm" << "尋找於：";
+    QTest::addRow("traditional Chinese") << QStringList{"zh-TW"} << "qt_zh_TW.qm"
+                                         << "尋找於：";
     QTest::addRow("English: Chinese") << QStringList{"en-US", "en"} << "qt_zh_CN.qm" << chinese;
     QTest::addRow("the C locale: Chinese") << QStringList{"C"} << "qt_zh_CN.qm" << chinese;
     QTest::addRow("none: Chinese") << QStringList{} << "qt_zh_CN.qm" << chinese;
     QTest::addRow("untranslated: Chinese") << QStringList{"yo-NG"} << "qt_zh_CN.qm" << chinese;
-    QTest::addRow("English first, then Japanese")
-        << QStringList{"en-GB", "ja-JP"} << "qt_ja.qm" << "アドレス:";
-    QTest::addRow("untranslated first, then French")
-        << QStringList{"yo-NG", "fr-FR"} << "qt_fr.qm" << "Voir dans :";
+    QTest::addRow("English first, then Japanese") << QStringList{"en-GB", "ja-JP"} << "qt_ja.qm"
+                                                  << "アドレス:";
+    QTest::addRow("untranslated first, then French") << QStringList{"yo-NG", "fr-FR"} << "qt_fr.qm"
+                                                     << "Voir dans :";
 }
 
 void TestQtTranslation::picksTheLanguage()

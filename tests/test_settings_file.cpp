@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,6 +89,8 @@ private slots:
     void valueThatCannotBeStored();
     void ordinaryUserAndReadOnlyFiles_data();
     void ordinaryUserAndReadOnlyFiles();
+    void whereTheSettingsLive_data();
+    void whereTheSettingsLive();
 
 private:
     QString iniPath() const { return m_dir->filePath(QStringLiteral("set.ini")); }
@@ -464,6 +467,95 @@ void TestSettingsFile::ordinaryUserAndReadOnlyFiles()
         QCOMPARE(readAll(path), before);
     else
         QVERIFY(!QFileInfo::exists(path));
+}
+
+void TestSettingsFile::whereTheSettingsLive_data()
+{
+    QTest::addColumn<QString>("programFolder"); // "" for one of the test's own
+    QTest::addColumn<bool>("folderWritable");
+    QTest::addColumn<QString>("besideFile"); // "", "writable" or "read-only"
+    QTest::addColumn<bool>("beside");
+    QTest::addColumn<bool>("saves");
+    QTest::newRow("writable program folder") << "" << true << "" << true << true;
+    QTest::newRow("installed: read-only program folder") << "" << false << "" << false << true;
+    QTest::newRow("read-only folder, writable set.ini")
+        << "" << false << "writable" << true << true;
+    QTest::newRow("read-only folder, read-only set.ini")
+        << "" << false << "read-only" << false << true;
+    // Made read-only on purpose: the settings stay where they are, and saving says it failed.
+    QTest::newRow("writable folder, read-only set.ini")
+        << "" << true << "read-only" << true << false;
+    // Run by root, who could write there: the package's folder is still not the place.
+    QTest::newRow("installed in /usr/bin") << "/usr/bin" << true << "" << false << true;
+}
+
+// As an ordinary user (root writes anywhere), the settings go where they can be kept, and a
+// second start finds them there.
+void TestSettingsFile::whereTheSettingsLive()
+{
+    QFETCH(QString, programFolder);
+    QFETCH(bool, folderWritable);
+    QFETCH(QString, besideFile);
+    QFETCH(bool, beside);
+    QFETCH(bool, saves);
+
+    const uid_t nobody = 65534;
+    const bool ownFolder = programFolder.isEmpty();
+    // In a folder of the system the test runs as it is, changing nothing there.
+    const bool asRoot = geteuid() == 0 && ownFolder;
+    const QString program = ownFolder ? m_dir->filePath(QStringLiteral("bin")) : programFolder;
+    const QString home = m_dir->filePath(QStringLiteral("home"));
+    const QString config = home + QStringLiteral("/.config/ostrel");
+    QVERIFY(QDir().mkpath(program) && QDir().mkpath(home));
+    const QString besidePath = program + QStringLiteral("/set.ini");
+    QVERIFY(ownFolder || !QFileInfo::exists(besidePath));
+    if (!besideFile.isEmpty()) {
+        writeAll(besidePath, "[CONFIG]\nXRES=1\n");
+        QVERIFY(::chmod(QFile::encodeName(besidePath), besideFile == "writable" ? 0666 : 0444) ==
+                0);
+        if (asRoot)
+            QVERIFY(::chown(QFile::encodeName(besidePath), nobody, nobody) == 0);
+    }
+    if (ownFolder)
+        QVERIFY(::chmod(QFile::encodeName(program), folderWritable ? 0777 : 0555) == 0);
+    QVERIFY(::chmod(QFile::encodeName(home), 0777) == 0);
+    QVERIFY(::chmod(QFile::encodeName(m_dir->path()), 0755) == 0);
+
+    const QString expected = beside ? besidePath : config + QStringLiteral("/set.ini");
+    // What went wrong, or nothing.
+    const auto check = [&]() -> QString {
+        const QString path = SettingsFile::pathIn(program, config);
+        if (path != expected)
+            return QStringLiteral("settings at %1, not %2").arg(path, expected);
+        if (QFileInfo::exists(config) == beside)
+            return QStringLiteral("the configuration folder made or not made wrongly");
+        const QString error = saveError(SettingsFile(path), sample());
+        if (error.isEmpty() != saves)
+            return QStringLiteral("save: \"%1\"").arg(error);
+        const QString again = SettingsFile::pathIn(program, config);
+        if (saves && (again != path || SettingsFile(again).load().xres != sample().xres))
+            return QStringLiteral("the next start reads %1").arg(again);
+        return QString();
+    };
+    if (asRoot) {
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            const bool dropped = setgid(nobody) == 0 && setuid(nobody) == 0;
+            const QString problem = dropped ? check() : QStringLiteral("cannot become nobody");
+            if (!problem.isEmpty())
+                std::fprintf(stderr, "%s\n", qPrintable(problem));
+            _exit(problem.isEmpty() ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, "as an ordinary user");
+    } else {
+        const QString problem = check();
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+    if (ownFolder)
+        QVERIFY(::chmod(QFile::encodeName(program), 0755) == 0);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)
