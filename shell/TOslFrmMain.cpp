@@ -5,6 +5,7 @@
 #include "ObjectIndex.h"
 #include "OstrelError.h"
 #include "PickedColour.h"
+#include "PictureDrop.h"
 #include "PictureLoader.h"
 #include "PictureMirror.h"
 #include "PictureScrollArea.h"
@@ -178,6 +179,7 @@ TOslFrmMain::TOslFrmMain(const QString &settingsPath, QWidget *parent)
 
     setWindowTitle(QStringLiteral("Ostrel For Win"));
     setWindowIcon(QIcon(QStringLiteral(":/ostrel.png")));
+    new PictureDrop(this, [this](const QString &fileName) { openPicture(fileName); });
     setFont(shellFont());
     createControls();
     resize(809, 608);
@@ -493,8 +495,12 @@ void TOslFrmMain::FormDestroy()
 void TOslFrmMain::ToolButton1Click()
 {
     const QString fileName = openFileName(openFilter);
-    if (fileName.isEmpty())
-        return;
+    if (!fileName.isEmpty())
+        openPicture(fileName);
+}
+
+void TOslFrmMain::openPicture(const QString &fileName)
+{
     try {
         LoadedPicture loaded = loadPictureFile(fileName);
         Image1->pictureAboutToChange();
