@@ -13,6 +13,17 @@ appstreamcli validate --no-net "$build"/packaging/*.metainfo.xml
 deb=$(ls "$PWD"/ostrel_*.deb)
 dpkg-deb --field "$deb" Depends Recommends
 lintian --fail-on error "$deb"
+contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')
+for file in usr/bin/ostrel usr/bin/ostrel-convert usr/share/applications/ostrel.desktop \
+    usr/share/icons/hicolor/48x48/apps/ostrel.png usr/share/icons/hicolor/256x256/apps/ostrel.png \
+    usr/share/icons/hicolor/scalable/apps/ostrel.svg usr/share/metainfo/org.ostrel.Ostrel.metainfo.xml \
+    usr/share/man/man1/ostrel.1.gz usr/share/man/man1/ostrel-convert.1.gz \
+    usr/share/doc/ostrel/copyright usr/share/doc/ostrel/changelog.gz; do
+    if ! grep -qx "./$file" <<<"$contents"; then
+        echo "package.sh: the package lacks /$file" >&2
+        exit 1
+    fi
+done
 
 export DEBIAN_FRONTEND=noninteractive
 scratch=$(mktemp -d)
