@@ -17,8 +17,7 @@ QString PictureDrop::droppedFile(const QMimeData *data)
     if (!data || !data->hasUrls())
         return QString();
     const QList<QUrl> urls = data->urls();
-    return urls.size() == 1 && urls.first().isLocalFile() ? urls.first().toLocalFile()
-                                                          : QString();
+    return urls.size() == 1 && urls.first().isLocalFile() ? urls.first().toLocalFile() : QString();
 }
 
 bool PictureDrop::eventFilter(QObject *watched, QEvent *event)

@@ -179,7 +179,7 @@ TOslFrmMain::TOslFrmMain(const QString &settingsPath, QWidget *parent)
 
     setWindowTitle(QStringLiteral("Ostrel For Win"));
     setWindowIcon(QIcon(QStringLiteral(":/ostrel.png")));
-    new PictureDrop(this, [this](const QString &fileName) { openPicture(fileName); });
+    new PictureDrop(this, [this](const QString &fileName) { openPictureFile(fileName); });
     setFont(shellFont());
     createControls();
     resize(809, 608);
@@ -496,10 +496,10 @@ void TOslFrmMain::ToolButton1Click()
 {
     const QString fileName = openFileName(openFilter);
     if (!fileName.isEmpty())
-        openPicture(fileName);
+        openPictureFile(fileName);
 }
 
-void TOslFrmMain::openPicture(const QString &fileName)
+void TOslFrmMain::openPictureFile(const QString &fileName)
 {
     try {
         LoadedPicture loaded = loadPictureFile(fileName);

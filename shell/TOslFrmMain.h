@@ -50,7 +50,7 @@ public:
 
     // Loads a picture as the open button does after its dialog, for a file dropped on the window
     // or named on the command line; an error shows in the usual box and changes nothing.
-    void openPicture(const QString &fileName);
+    void openPictureFile(const QString &fileName);
 
     const QImage &picture() const { return m_picture; }
     TraceColour swatchColour() const { return m_swatchColour; }

@@ -40,7 +40,7 @@ int main(int argc, char *argv[])
     if (const QStringList pictures = parser.positionalArguments(); !pictures.isEmpty()) {
         const QString picture = QFileInfo(pictures.first()).absoluteFilePath();
         QMetaObject::invokeMethod(
-            &window, [&window, picture] { window.openPicture(picture); }, Qt::QueuedConnection);
+            &window, [&window, picture] { window.openPictureFile(picture); }, Qt::QueuedConnection);
     }
     return app.exec();
 }

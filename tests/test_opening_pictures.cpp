@@ -128,7 +128,7 @@ Outcome TestOpeningPictures::open(Route route, const QString &fileName)
         break;
     }
     case Route::CommandLine:
-        window->openPicture(fileName);
+        window->openPictureFile(fileName);
         break;
     }
     return outcomeOf(*window);
