@@ -3,13 +3,13 @@
 #include "BoardPicture.h"
 #include "IoFloor.h"
 #include "ObjectIndex.h"
-#include "PickedColour.h"
-#include "PictureLoader.h"
 #include "PictureScrollArea.h"
 #include "PictureView.h"
 #include "ScanPicture.h"
 #include "TOslFrmMain.h"
 #include "ZoomSteps.h"
+#include "colour/PickedColour.h"
+#include "picture/PictureLoader.h"
 
 #include <QApplication>
 #include <QDir>

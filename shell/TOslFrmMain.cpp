@@ -1,20 +1,22 @@
 #include "TOslFrmMain.h"
 
-#include "ConversionRun.h"
 #include "DigitEdit.h"
+#include "ErrorMessage.h"
 #include "ObjectIndex.h"
 #include "OstrelError.h"
-#include "PickedColour.h"
-#include "PictureLoader.h"
-#include "PictureMirror.h"
 #include "PictureScrollArea.h"
 #include "PictureView.h"
 #include "SaveChoices.h"
 #include "SettingsFile.h"
 #include "ShellFont.h"
 #include "TAboutBox.h"
+#include "colour/PickedColour.h"
 #include "formats/AscFormat.h"
 #include "formats/PcbFormat.h"
+#include "picture/PictureLoader.h"
+#include "picture/PictureMirror.h"
+#include "run/ConversionRun.h"
+#include "run/RunInputs.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -80,20 +82,6 @@ const QStringList layerNames = {
     QStringLiteral("4  Mid  layer"), QStringLiteral("Bottom  layer"),
     QStringLiteral("Top  Overlay"),  QStringLiteral("Bottom  Overlay"),
 };
-
-// The message of the exception being handled, as the error box shows it.
-QString currentErrorMessage()
-{
-    try {
-        throw;
-    } catch (const OstrelError &error) {
-        return error.message();
-    } catch (const std::bad_alloc &) {
-        return QStringLiteral("Out of memory");
-    } catch (const std::exception &error) {
-        return QString::fromLocal8Bit(error.what());
-    }
-}
 
 template <class Widget>
 Widget *placed(Widget *widget, const char *name, int left, int top, int width, int height)
@@ -486,7 +474,7 @@ void TOslFrmMain::FormDestroy()
     try {
         SettingsFile(m_settingsPath).save(settings);
     } catch (...) {
-        showError(currentErrorMessage());
+        showError(errorMessage(std::current_exception()));
     }
 }
 
@@ -502,7 +490,7 @@ void TOslFrmMain::ToolButton1Click()
         m_picturePath = fileName;
         m_fileResolution = loaded.resolution;
     } catch (...) {
-        showError(currentErrorMessage());
+        showError(errorMessage(std::current_exception()));
         return;
     }
     showFileResolution();
@@ -520,7 +508,8 @@ void TOslFrmMain::ToolButton2Click()
         return;
     try {
         // Refuse bad resolutions before the user picks a file, not after it was created.
-        ConversionRun::checkResolutions(edtx->text(), edty->text());
+        const std::int32_t xres = parseResolution(edtx->text(), u"X");
+        const std::int32_t yres = parseResolution(edty->text(), u"Y");
         // Every format and kind of shape, the one of the selected format button first.
         const QList<SaveChoice> choices =
             saveChoices(RadioButton1->isChecked() ? pcbFormat() : ascFormat());
@@ -538,8 +527,8 @@ void TOslFrmMain::ToolButton2Click()
         RunRequest request;
         request.picture = m_picture; // shared until the window changes its own
         request.colours = pickedColours();
-        request.xres = edtx->text();
-        request.yres = edty->text();
+        request.xres = xres;
+        request.yres = yres;
         request.width = edtmil->text();
         request.layerIndex = cmbbox->currentIndex();
         request.format = choice.format;
@@ -549,7 +538,7 @@ void TOslFrmMain::ToolButton2Click()
         if (m_run->start(request))
             bclose = false;
     } catch (...) {
-        showError(currentErrorMessage());
+        showError(errorMessage(std::current_exception()));
     }
 }
 
@@ -564,7 +553,7 @@ void TOslFrmMain::SpeedButton1Click()
     if (m_picture.isNull())
         return;
     Image1->pictureAboutToChange();
-    MirrorHorizontal(m_picture);
+    mirrorHorizontally(m_picture);
     Image1->pictureChanged();
 }
 
@@ -573,7 +562,7 @@ void TOslFrmMain::SpeedButton2Click()
     if (m_picture.isNull())
         return;
     Image1->pictureAboutToChange();
-    MirrorVertical(m_picture);
+    mirrorVertically(m_picture);
     Image1->pictureChanged();
 }
 
@@ -799,13 +788,9 @@ void TOslFrmMain::showError(const QString &message)
 
 void TOslFrmMain::showFileResolution()
 {
-    const auto typed = [](const QLineEdit *edit) {
-        bool ok = false;
-        const int value = edit->text().trimmed().toInt(&ok, 10);
-        return ok ? std::optional<int>(value) : std::nullopt;
-    };
-    const bool differs = m_fileResolution &&
-                         (typed(edtx) != m_fileResolution->x || typed(edty) != m_fileResolution->y);
+    const bool differs =
+        m_fileResolution && (typedResolution(edtx->text()) != m_fileResolution->x ||
+                             typedResolution(edty->text()) != m_fileResolution->y);
     if (differs)
         lblres->setText(
             QStringLiteral("文件：%1 x %2 dpi").arg(m_fileResolution->x).arg(m_fileResolution->y));
@@ -814,13 +799,10 @@ void TOslFrmMain::showFileResolution()
 
 void TOslFrmMain::objectResolutionChanged()
 {
-    int dotsPerInch = 0;
-    try {
-        dotsPerInch = ConversionRun::objectResolution(edtx->text(), edty->text());
-    } catch (const OstrelError &) {
-        // Nothing to recognise at: the view says so, as the conversion would.
-    }
-    Image1->setObjectDotsPerInch(dotsPerInch);
+    // Nothing to recognise at without one resolution: the view says so, as the conversion would.
+    const auto x = typedResolution(edtx->text());
+    const auto y = typedResolution(edty->text());
+    Image1->setObjectDotsPerInch(x && x == y ? *x : 0);
 }
 
 void TOslFrmMain::showProgressRange(qint64 maximum)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PickedColour.h"
-#include "PictureResolution.h"
-#include "TraceColour.h"
+#include "colour/PickedColour.h"
+#include "colour/TraceColour.h"
+#include "picture/PictureResolution.h"
 
 #include <QImage>
 #include <QMainWindow>

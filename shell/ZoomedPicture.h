@@ -2,8 +2,8 @@
 
 #include "CopperOverlay.h"
 #include "CopperPass.h"
-#include "PickedColour.h"
 #include "PicturePyramid.h"
+#include "colour/PickedColour.h"
 
 #include <QImage>
 #include <QList>

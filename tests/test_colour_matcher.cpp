@@ -1,5 +1,5 @@
-#include "CieLab.h"
-#include "ColourMatcher.h"
+#include "colour/CieLab.h"
+#include "colour/ColourMatcher.h"
 
 #include <QRandomGenerator>
 #include <QTest>

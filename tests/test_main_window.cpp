@@ -1,12 +1,12 @@
 #include "BitmapFiles.h"
-#include "CieLab.h"
-#include "ColourMatcher.h"
 #include "ObjectBoards.h"
 #include "ObjectIndex.h"
 #include "ObjectPainter.h"
 #include "PictureScrollArea.h"
 #include "PictureView.h"
 #include "TOslFrmMain.h"
+#include "colour/CieLab.h"
+#include "colour/ColourMatcher.h"
 
 #include <QApplication>
 #include <QClipboard>
