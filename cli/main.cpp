@@ -124,6 +124,8 @@ void checkLineNumbersFit(const ConvertOptions &options, const QImage &picture,
 // unfinished file.
 int convert(int argc, char *argv[])
 {
+    // GLib aborts the process when memory runs out; Qt's own event loop lets it fail cleanly.
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ostrel-convert"));
 
