@@ -1,6 +1,6 @@
+#include "MainWindow.h"
 #include "SettingsFile.h"
 #include "ShellFont.h"
-#include "TOslFrmMain.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -12,7 +12,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("OSTREL FOR WIN"));
     QApplication::setFont(shellFont());
 
-    TOslFrmMain window(SettingsFile::defaultPath());
+    MainWindow window(SettingsFile::defaultPath());
     if (const QScreen *screen = window.screen())
         window.move(screen->availableGeometry().center() - window.rect().center());
     window.show();

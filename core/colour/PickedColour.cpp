@@ -15,20 +15,6 @@ QString PickedColour::text() const
     return tolerance == 0 ? value : value + plusMinus + toleranceText(tolerance);
 }
 
-std::optional<PickedColour> PickedColour::fromText(const QString &text)
-{
-    const qsizetype split = text.indexOf(plusMinus);
-    const auto colour = parseTraceColour(split < 0 ? text : text.left(split));
-    if (!colour)
-        return std::nullopt;
-    if (split < 0)
-        return PickedColour{*colour, 0};
-    const auto tolerance = parseTolerance(text.mid(split + plusMinus.size()));
-    if (!tolerance)
-        return std::nullopt;
-    return PickedColour{*colour, *tolerance};
-}
-
 std::optional<double> parseTolerance(const QString &text)
 {
     bool ok = false;

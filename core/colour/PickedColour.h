@@ -17,8 +17,6 @@ struct PickedColour
     // The colour list's text: the decimal colour value, then " ±" and the tolerance when it is
     // not 0 ("3372488", "3372488 ±17", "3372488 ±12.5").
     QString text() const;
-    // Reads that text back; nullopt when it is not one.
-    static std::optional<PickedColour> fromText(const QString &text);
 
     friend bool operator==(const PickedColour &, const PickedColour &) = default;
 };

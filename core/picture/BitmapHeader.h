@@ -32,7 +32,6 @@ struct BitmapHeader
     quint32 redMask = 0;
     quint32 greenMask = 0;
     quint32 blueMask = 0;
-    quint32 alphaMask = 0;
     QList<QRgb> palette; // 1, 4 and 8 bits per pixel only
     // As the header states them: 0 (or less) when it states none, and always in OS/2 1.x.
     qint32 xPixelsPerMetre = 0;

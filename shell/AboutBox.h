@@ -3,10 +3,10 @@
 #include <QDialog>
 
 // The about dialog with the program's name, version, instructions and history.
-class TAboutBox : public QDialog
+class AboutBox : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TAboutBox(QWidget *parent = nullptr);
+    explicit AboutBox(QWidget *parent = nullptr);
 };
