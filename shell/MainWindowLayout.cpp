@@ -134,8 +134,7 @@ void MainWindow::connectControls()
     connect(m_aboutButton, &QToolButton::clicked, this, &MainWindow::showAbout);
     connect(m_mirrorHorizontallyButton, &QToolButton::clicked, this,
             &MainWindow::mirrorHorizontally);
-    connect(m_mirrorVerticallyButton, &QToolButton::clicked, this,
-            &MainWindow::mirrorVertically);
+    connect(m_mirrorVerticallyButton, &QToolButton::clicked, this, &MainWindow::mirrorVertically);
     connect(m_pictureView, &PictureView::pointerMoved, this, &MainWindow::pointerMovedTo);
     connect(m_pictureView, &PictureView::pressed, this,
             [this](QPoint pixel, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
@@ -152,8 +151,7 @@ void MainWindow::connectControls()
     connect(m_zoomOutButton, &QToolButton::clicked, m_scrollArea, &PictureScrollArea::zoomOut);
     connect(m_copperButton, &QToolButton::toggled, m_pictureView, &PictureView::setOverlayShown);
     connect(m_dimButton, &QToolButton::toggled, m_pictureView, &PictureView::setRestDimmed);
-    connect(m_objectsButton, &QToolButton::toggled, m_pictureView,
-            &PictureView::setObjectsShown);
+    connect(m_objectsButton, &QToolButton::toggled, m_pictureView, &PictureView::setObjectsShown);
     connect(m_pictureView, &PictureView::objectsChanged, this, &MainWindow::showObjectCount);
     connect(m_colourList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &MainWindow::colourSelectionChanged);
@@ -222,8 +220,8 @@ void MainWindow::createToolBar(QWidget *parent)
                                 QStringLiteral("显示铜箔：标出将转换为铜箔的像素"));
     m_dimButton = toolButton(m_toolBar, "btnDim", QStringLiteral(":/dim.png"),
                              QStringLiteral("暗化其余：显示铜箔时，其余像素变暗"));
-    m_aboutButton = toolButton(m_toolBar, "ToolButton4", QStringLiteral(":/about.png"),
-                               QStringLiteral("关于"));
+    m_aboutButton =
+        toolButton(m_toolBar, "ToolButton4", QStringLiteral(":/about.png"), QStringLiteral("关于"));
     m_objectsButton = toolButton(m_toolBar, "btnObjects", QStringLiteral(":/objects.png"),
                                  QStringLiteral("显示对象：画出在铜箔中识别的走线、焊盘和过孔，"
                                                 "即按对象转换时所得"));
@@ -260,8 +258,8 @@ void MainWindow::createSettingsPanel(QWidget *parent)
         "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 6px; }"
         "QGroupBox::title { subcontrol-origin: margin; left: 7px; padding: 0 2px; }"));
 
-    m_conversionGroup = placed(new QGroupBox(QStringLiteral("转换操作"), m_settingsPanel), "grp1",
-                               13, 4, 169, 85);
+    m_conversionGroup =
+        placed(new QGroupBox(QStringLiteral("转换操作"), m_settingsPanel), "grp1", 13, 4, 169, 85);
     m_pcbButton = placed(new QRadioButton(QStringLiteral("PCB格式"), m_conversionGroup),
                          "RadioButton1", 13, 24, 66, 17);
     m_ascButton = placed(new QRadioButton(QStringLiteral("ASC格式"), m_conversionGroup),
@@ -300,8 +298,8 @@ void MainWindow::createSettingsPanel(QWidget *parent)
     m_colourList->viewport()->installEventFilter(this);
     createToleranceControl();
 
-    m_outputGroup = placed(new QGroupBox(QStringLiteral("转出设置"), m_settingsPanel),
-                           "GroupBox3", 13, 413, 169, 108);
+    m_outputGroup = placed(new QGroupBox(QStringLiteral("转出设置"), m_settingsPanel), "GroupBox3",
+                           13, 413, 169, 108);
     label(m_outputGroup, "Label1", QStringLiteral("转出层："), 8, 36);
     m_layerBox = placed(new QComboBox(m_outputGroup), "cmbbox", 56, 32, 105, 20);
     m_layerBox->addItems(layerNames);
@@ -328,7 +326,8 @@ void MainWindow::createToleranceControl()
     m_toleranceBox->setDecimals(1);
     m_toleranceBox->setAccelerated(true);
     m_toleranceBox->setToolTip(hint);
-    m_toleranceSlider = placed(new QSlider(Qt::Horizontal, m_colourGroup), "sldTol", 8, 184, 153, 18);
+    m_toleranceSlider =
+        placed(new QSlider(Qt::Horizontal, m_colourGroup), "sldTol", 8, 184, 153, 18);
     m_toleranceSlider->setRange(0, int(PickedColour::maxTolerance) * toleranceSteps);
     m_toleranceSlider->setPageStep(5 * toleranceSteps);
     m_toleranceSlider->setToolTip(hint);
@@ -364,11 +363,10 @@ void MainWindow::showTolerance(double tolerance)
 void MainWindow::arrangeTabOrder()
 {
     const QList<QWidget *> order = {
-        m_openButton,   m_convertButton,    m_fitButton,      m_actualSizeButton,
-        m_zoomInButton, m_zoomOutButton,    m_copperButton,   m_dimButton,
-        m_objectsButton, m_aboutButton,     m_pcbButton,      m_ascButton,
-        m_xResolutionEdit, m_yResolutionEdit, m_colourList,   m_toleranceBox,
-        m_toleranceSlider, m_layerBox,      m_trackWidthEdit, m_scrollArea};
+        m_openButton,    m_convertButton,   m_fitButton,       m_actualSizeButton, m_zoomInButton,
+        m_zoomOutButton, m_copperButton,    m_dimButton,       m_objectsButton,    m_aboutButton,
+        m_pcbButton,     m_ascButton,       m_xResolutionEdit, m_yResolutionEdit,  m_colourList,
+        m_toleranceBox,  m_toleranceSlider, m_layerBox,        m_trackWidthEdit,   m_scrollArea};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }

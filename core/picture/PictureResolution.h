@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <optional>
 
+// The resolution a scan has when neither the user nor its file says otherwise, in dots per inch.
+constexpr std::int32_t defaultDotsPerInch = 600;
+
 // The resolution a picture file states, in dots per inch.
 struct PictureResolution
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "picture/PictureResolution.h"
+
 #include <QString>
 #include <QStringView>
 #include <cstdint>
@@ -7,9 +9,6 @@
 
 // The checks of what a user typed for a run, shared by the window and the converter: each
 // throws OstrelError with the message the user sees.
-
-// The resolution a scan has when neither the user nor its file says otherwise.
-constexpr std::int32_t defaultDotsPerInch = 600;
 
 // A resolution as typed, for the axis named "X" or "Y": a whole number from 1 up, blanks around
 // it allowed.

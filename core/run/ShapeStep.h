@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formats/OutputFormat.h"
+#include "picture/PictureResolution.h"
 #include "run/RunWorker.h"
 #include "shapes/CopperRows.h"
 
@@ -19,7 +20,7 @@ public:
     {
         ShapeKind shapes = ShapeKind::Tracks;
         std::int32_t pictureWidth = 0;
-        double dotsPerInch = 600;         // objects are judged in mils at this resolution
+        double dotsPerInch = defaultDotsPerInch; // objects are judged in mils at this resolution
         bool restAsPolygons = false;      // copper that is no object: polygons, else rectangles
         std::int64_t despecklePixels = 0; // polygons leave out areas and holes this small
     };
