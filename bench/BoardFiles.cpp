@@ -2,7 +2,7 @@
 
 #include "BoardPicture.h"
 #include "ObjectBoards.h"
-#include "PictureLoader.h"
+#include "picture/PictureLoader.h"
 
 #include <QDir>
 #include <QFile>

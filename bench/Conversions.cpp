@@ -1,9 +1,9 @@
 #include "Conversions.h"
 
-#include "ColourMatcher.h"
-#include "ConversionRun.h"
 #include "IoFloor.h"
 #include "OstrelError.h"
+#include "colour/RowMatcher.h"
+#include "run/ConversionRun.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -39,15 +39,14 @@ ConversionResult convertSingleThreaded(const QImage &picture, const QList<TraceC
     settings.layer = 1;
     const auto writer = format->createWriter(settings);
     const ColourMatcher matcher(exactly(colours));
-    std::vector<std::uint32_t> labels(static_cast<std::size_t>(picture.width()));
+    RowMatcher rows(picture, matcher);
     out.clear();
     writer->header(out);
     for (int r = 0; r < picture.height(); ++r) {
-        matcher.forEachRun(picture.constScanLine(r), picture.width(), labels.data(),
-                           [&](int first, int end, std::uint32_t item) {
-                               writer->track(out, {r, first, end, item});
-                               ++result.segments;
-                           });
+        rows.forEachRun(r, [&](int first, int end, std::uint32_t item) {
+            writer->track(out, {r, first, end, item});
+            ++result.segments;
+        });
     }
     writer->trailer(out);
     result.bytes = qint64(out.size());
@@ -61,7 +60,7 @@ ConversionResult convertThreaded(const QImage &picture, const QList<TraceColour>
     RunRequest request;
     request.picture = picture;
     request.colours = exactly(colours);
-    request.xres = request.yres = QString::number(resolution);
+    request.xres = request.yres = resolution;
     request.width = QString::fromStdString(width);
     request.layerIndex = 0;
     request.format = format;

@@ -1,7 +1,7 @@
 #include "PictureLoads.h"
 
 #include "ChildProcess.h"
-#include "PictureLoader.h"
+#include "picture/PictureLoader.h"
 
 #include <QImageReader>
 #include <cstring>

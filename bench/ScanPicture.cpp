@@ -3,7 +3,7 @@
 #include "../tests/SplitMix.h"
 #include "BoardFiles.h"
 #include "BoardPicture.h"
-#include "PictureLoader.h"
+#include "picture/PictureLoader.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,14 +2,14 @@
 
 #include "BoardPicture.h"
 #include "IoFloor.h"
+#include "MainWindow.h"
 #include "ObjectIndex.h"
-#include "PickedColour.h"
-#include "PictureLoader.h"
 #include "PictureScrollArea.h"
 #include "PictureView.h"
 #include "ScanPicture.h"
-#include "TOslFrmMain.h"
 #include "ZoomSteps.h"
+#include "colour/PickedColour.h"
+#include "picture/PictureLoader.h"
 
 #include <QApplication>
 #include <QDir>
@@ -170,7 +170,7 @@ QString ViewBenchmark::run()
     m_pictureBytes = qint64(m_options.size.width()) * m_options.size.height() * 3;
     IoFloor::readWhole(path); // every figure is taken with the file in the page cache
 
-    TOslFrmMain window(QDir(m_options.folder).filePath(QStringLiteral("set.ini")));
+    MainWindow window(QDir(m_options.folder).filePath(QStringLiteral("set.ini")));
     m_window = &window;
     window.openFileName = [&path](const QString &) { return path; };
     window.showMessage = [](QMessageBox::Icon, const QString &, const QString &text) {

@@ -10,7 +10,7 @@
 
 class PictureScrollArea;
 class PictureView;
-class TOslFrmMain;
+class MainWindow;
 
 // Drives the real window offscreen on a scanned page: loading and first paint against the core
 // loader, repaints at every zoom with the copper overlay off and on, how soon the view shows a
@@ -59,7 +59,7 @@ private:
 
     Options m_options;
     ReportTable m_table;
-    TOslFrmMain *m_window = nullptr;
+    MainWindow *m_window = nullptr;
     PictureView *m_view = nullptr;
     PictureScrollArea *m_area = nullptr;
     qint64 m_pictureBytes = 0;

@@ -5,7 +5,7 @@
 // Each load runs in its own process so that its peak resident memory is its own.
 #include "../tests/BitmapFiles.h"
 #include "OstrelError.h"
-#include "PictureLoader.h"
+#include "picture/PictureLoader.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -7,11 +7,11 @@
 #include "Conversions.h"
 #include "IoFloor.h"
 #include "Measurement.h"
-#include "PictureLoader.h"
 #include "PictureLoads.h"
 #include "ReportTable.h"
 #include "formats/AscFormat.h"
 #include "formats/PcbFormat.h"
+#include "picture/PictureLoader.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

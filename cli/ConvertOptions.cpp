@@ -1,8 +1,8 @@
 #include "ConvertOptions.h"
 
-#include "ConversionRun.h"
 #include "OstrelError.h"
 #include "formats/PcbFormat.h"
+#include "run/RunInputs.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -124,11 +124,13 @@ ConvertOptions ConvertOptions::parse(const QStringList &arguments, QString *help
         QStringLiteral("DE"), QStringLiteral("0"));
     const QCommandLineOption xresOption(
         {QStringLiteral("x"), QStringLiteral("xres")},
-        QStringLiteral("X resolution (default: the picture's own, else 600)."),
+        QStringLiteral("X resolution (default: the picture's own, else %1).")
+            .arg(defaultDotsPerInch),
         QStringLiteral("DPI"));
     const QCommandLineOption yresOption(
         {QStringLiteral("y"), QStringLiteral("yres")},
-        QStringLiteral("Y resolution (default: the picture's own, else 600)."),
+        QStringLiteral("Y resolution (default: the picture's own, else %1).")
+            .arg(defaultDotsPerInch),
         QStringLiteral("DPI"));
     const QCommandLineOption widthOption(
         {QStringLiteral("w"), QStringLiteral("width")},
@@ -247,13 +249,11 @@ ConvertOptions ConvertOptions::parse(const QStringList &arguments, QString *help
         throw OstrelError(QStringLiteral("Give at least one trace colour (--colour or --pick)."));
 
     if (parser.isSet(xresOption))
-        options.xres = parser.value(xresOption);
+        options.xres = parseResolution(parser.value(xresOption), u"X");
     if (parser.isSet(yresOption))
-        options.yres = parser.value(yresOption);
-    ConversionRun::checkResolutions(options.xres.value_or(QStringLiteral("600")),
-                                    options.yres.value_or(QStringLiteral("600")));
+        options.yres = parseResolution(parser.value(yresOption), u"Y");
     options.width = parser.value(widthOption);
-    ConversionRun::checkWidth(options.width);
+    checkTrackWidth(options.width);
 
     bool ok = false;
     const int layer = parser.value(layerOption).toInt(&ok);
@@ -299,6 +299,6 @@ ConvertOptions ConvertOptions::parse(const QStringList &arguments, QString *help
             throw OstrelError(QStringLiteral("Bad mirror \"%1\": give h or v.").arg(mirror));
     }
     if (!options.listColours)
-        ConversionRun::checkOutputKeepsPicture(options.outputPath, options.picturePath);
+        checkOutputKeepsPicture(options.outputPath, options.picturePath);
     return options;
 }

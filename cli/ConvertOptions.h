@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PickedColour.h"
+#include "colour/PickedColour.h"
 #include "formats/OutputFormat.h"
 
 #include <QList>
@@ -29,10 +29,10 @@ struct ConvertOptions
     QString picturePath;
     QString outputPath;
     QList<ColourSource> colours;
-    double tolerance = 0;        // for colours that carry none
-    QList<PickedColour> near;    // --near: colours whose matching pixels --list-colours counts
-    std::optional<QString> xres; // nullopt when not given: the file's own, else 600
-    std::optional<QString> yres;
+    double tolerance = 0;             // for colours that carry none
+    QList<PickedColour> near;         // --near: colours whose matching pixels --list-colours counts
+    std::optional<std::int32_t> xres; // dots per inch; nullopt when not given: the file's own
+    std::optional<std::int32_t> yres;
     QString width = QStringLiteral("2");
     int layerIndex = 0; // layer text minus one
     const OutputFormat *format = nullptr;

@@ -1,10 +1,11 @@
-#include "ColourMatcher.h"
-#include "ConversionRun.h"
 #include "ConvertOptions.h"
+#include "ErrorMessage.h"
 #include "OstrelError.h"
 #include "OstrelVersion.h"
-#include "PictureLoader.h"
-#include "PictureMirror.h"
+#include "colour/RowMatcher.h"
+#include "picture/PictureLoader.h"
+#include "picture/PictureMirror.h"
+#include "run/ConversionRun.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -61,14 +62,13 @@ void listColours(const QImage &picture)
 // Pixels of the picture that each colour matches with its tolerance, each colour on its own.
 void listNear(const QImage &picture, const QList<PickedColour> &near)
 {
-    std::vector<std::uint32_t> labels(static_cast<std::size_t>(picture.width()));
     for (const PickedColour &colour : near) {
         const ColourMatcher matcher({colour});
+        RowMatcher rows(picture, matcher);
         qint64 pixels = 0;
-        for (int y = 0; y < picture.height(); ++y) {
-            matcher.labelRow(picture.constScanLine(y), picture.width(), labels.data());
-            pixels += std::count(labels.begin(), labels.end(), 1u);
-        }
+        for (int y = 0; y < picture.height(); ++y)
+            rows.forEachRun(
+                y, [&pixels](int first, int end, std::uint32_t) { pixels += end - first; });
         print(stdout, QStringLiteral("%1 %2~%3 %4\n")
                           .arg(colour.colour)
                           .arg(rgbHex(colour.colour), toleranceText(colour.tolerance))
@@ -110,11 +110,10 @@ void checkLineNumbersFit(const ConvertOptions &options, const QImage &picture,
     if (qint64(picture.width()) * picture.height() <= room)
         return; // not even a track per pixel could pass it
     const ColourMatcher matcher(colours);
-    std::vector<std::uint32_t> labels(static_cast<std::size_t>(picture.width()));
+    RowMatcher rows(picture, matcher);
     qint64 tracks = 0;
     for (int y = 0; y < picture.height(); ++y)
-        matcher.forEachRun(picture.constScanLine(y), picture.width(), labels.data(),
-                           [&](int, int, std::uint32_t) { ++tracks; });
+        rows.forEachRun(y, [&tracks](int, int, std::uint32_t) { ++tracks; });
     if (tracks > room)
         throw OstrelError(QStringLiteral("The %1 line items from number %2 on would pass "
                                          "2147483647: give a lower --first-id.")
@@ -122,10 +121,12 @@ void checkLineNumbersFit(const ConvertOptions &options, const QImage &picture,
                               .arg(options.firstId));
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// The conversion; any exception that leaves it has unwound the run, which then discarded its
+// unfinished file.
+int convert(int argc, char *argv[])
 {
+    // GLib aborts the process when memory runs out; Qt's own event loop lets it fail cleanly.
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ostrel-convert"));
     QCoreApplication::setApplicationVersion(QLatin1String(ostrelVersion));
@@ -160,9 +161,9 @@ int main(int argc, char *argv[])
     }
     for (const auto mirror : options.mirrors) {
         if (mirror == ConvertOptions::Mirror::Horizontal)
-            MirrorHorizontal(picture);
+            mirrorHorizontally(picture);
         else
-            MirrorVertical(picture);
+            mirrorVertically(picture);
     }
     if (options.listColours) {
         if (options.near.isEmpty())
@@ -191,12 +192,12 @@ int main(int argc, char *argv[])
     }
     request.picture = picture;
     // Resolutions not given take the picture's own, when it states one.
-    const QString fallback = QStringLiteral("600");
-    request.xres = options.xres.value_or(stated ? QString::number(stated->x) : fallback);
-    request.yres = options.yres.value_or(stated ? QString::number(stated->y) : fallback);
+    request.xres = options.xres.value_or(stated ? stated->x : defaultDotsPerInch);
+    request.yres = options.yres.value_or(stated ? stated->y : defaultDotsPerInch);
     if (stated && (!options.xres || !options.yres) && !options.quiet)
         print(stderr, programName + QStringLiteral("%1 x %2 dpi, as %3 states%4\n")
-                                        .arg(request.xres, request.yres, options.picturePath,
+                                        .arg(QString::number(request.xres),
+                                             QString::number(request.yres), options.picturePath,
                                              options.xres || options.yres
                                                  ? QStringLiteral(" where not given")
                                                  : QString()));
@@ -231,11 +232,8 @@ int main(int argc, char *argv[])
         run.start(request);
         // The scanners hold the picture while they need it; the shapes may then use its memory.
         request.picture = picture = QImage();
-    } catch (const OstrelError &error) {
-        print(stderr, programName + error.message() + '\n');
-        return Failed;
-    } catch (const std::bad_alloc &) {
-        print(stderr, programName + QStringLiteral("Out of memory while converting.\n"));
+    } catch (...) {
+        print(stderr, programName + errorMessage(std::current_exception()) + '\n');
         return Failed;
     }
     QCoreApplication::exec();
@@ -250,4 +248,21 @@ int main(int argc, char *argv[])
                                         .arg(run.shapeCount())
                                         .arg(shapeKindName(run.shapeKind()), options.outputPath));
     return Done;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    try {
+        return convert(argc, argv);
+    } catch (...) {
+        const QString message = errorMessage(std::current_exception());
+        try {
+            print(stderr, programName + message + '\n');
+        } catch (...) {
+            std::fputs("ostrel-convert: Out of memory.\n", stderr);
+        }
+        return Failed;
+    }
 }

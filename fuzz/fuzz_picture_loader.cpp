@@ -1,7 +1,7 @@
-#include "BitmapHeader.h"
 #include "OstrelError.h"
-#include "PictureKind.h"
-#include "PictureLoader.h"
+#include "picture/BitmapHeader.h"
+#include "picture/PictureKind.h"
+#include "picture/PictureLoader.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ColourMatcher.h"
 #include "CopperTile.h"
 #include "PicturePyramid.h"
+#include "colour/ColourMatcher.h"
 
 #include <QRect>
 #include <QSize>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ColourMatcher.h"
 #include "PicturePyramid.h"
+#include "colour/ColourMatcher.h"
 
 #include <QRect>
 #include <QSize>

@@ -1,9 +1,9 @@
 #include "ObjectRecognition.h"
 
 #include "BackgroundPriority.h"
-#include "ColourMatcher.h"
 #include "ObjectIndex.h"
-#include "PictureCopper.h"
+#include "colour/ColourMatcher.h"
+#include "colour/PictureCopper.h"
 #include "objects/BoardObjects.h"
 
 #include <QThread>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PickedColour.h"
+#include "colour/PickedColour.h"
 
 #include <QImage>
 #include <QList>

@@ -24,7 +24,6 @@ public:
     // Zooms keeping the picture pixel at `anchor` (a point of the viewport) under it, as far as
     // the scroll range allows.
     void zoomAround(double zoom, QPoint anchor);
-    bool isFitted() const { return m_fitted; }
 
 signals:
     void zoomChanged(double zoom);

@@ -2,8 +2,8 @@
 
 #include "ObjectPainter.h"
 #include "ObjectRecognition.h"
-#include "PickedColour.h"
 #include "ZoomedPicture.h"
+#include "colour/PickedColour.h"
 
 #include <QImage>
 #include <QWidget>

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "picture/PictureResolution.h"
+
 #include <QString>
 
 // The output settings kept between starts of the program.
 struct Settings
 {
-    QString xres = QStringLiteral("600");
-    QString yres = QStringLiteral("600");
+    QString xres = QString::number(defaultDotsPerInch);
+    QString yres = QString::number(defaultDotsPerInch);
     QString mil = QStringLiteral("2");
     qint32 layer = 0;
     double tolerance = 0; // the last colour tolerance, 0 to 100

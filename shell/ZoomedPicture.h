@@ -2,8 +2,8 @@
 
 #include "CopperOverlay.h"
 #include "CopperPass.h"
-#include "PickedColour.h"
 #include "PicturePyramid.h"
+#include "colour/PickedColour.h"
 
 #include <QImage>
 #include <QList>
@@ -37,7 +37,6 @@ public:
     // -1 shows the copper of every item, k that of list item k alone.
     void setShownItem(int item);
     void setOverlayShown(bool shown);
-    bool isOverlayShown() const { return m_overlayShown; }
     void setRestDimmed(bool dimmed);
     // The part of the picture in view and the zoom it is seen at, so that it is made first.
     void setViewArea(QRect pictureArea, double zoom);

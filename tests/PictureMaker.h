@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TraceColour.h"
+#include "colour/TraceColour.h"
 
 #include <QByteArrayList>
 #include <QImage>

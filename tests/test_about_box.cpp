@@ -1,5 +1,5 @@
+#include "AboutBox.h"
 #include "ShellFont.h"
-#include "TAboutBox.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -15,7 +15,7 @@
 
 namespace {
 
-QStringList messageLines(const TAboutBox &box)
+QStringList messageLines(const AboutBox &box)
 {
     const auto *memo = box.findChild<QPlainTextEdit *>(QStringLiteral("mmoMsg"));
     return memo ? memo->toPlainText().split(QLatin1Char('\n')) : QStringList();
@@ -38,7 +38,7 @@ private slots:
 
 void TestAboutBox::fixedTextLines()
 {
-    const TAboutBox box;
+    const AboutBox box;
     const QStringList lines = messageLines(box);
     const QStringList head = {
         QStringLiteral("【ostrel for win】"),
@@ -79,7 +79,7 @@ void TestAboutBox::fixedTextLines()
 
 void TestAboutBox::historyRunsFromNewestToOldest()
 {
-    const TAboutBox box;
+    const AboutBox box;
     const QStringList lines = messageLines(box);
     const QStringList history = lines.mid(24, lines.size() - 24 - 5);
     // "2.05（2011/06/12）：what changed" with a date from 2.0 onwards, "1.1：…" before it.
@@ -106,7 +106,7 @@ void TestAboutBox::historyRunsFromNewestToOldest()
 
 void TestAboutBox::layout()
 {
-    TAboutBox box;
+    AboutBox box;
     QCOMPARE(box.objectName(), QStringLiteral("AboutBox"));
     QCOMPARE(box.windowTitle(), QStringLiteral("软件介绍"));
     QCOMPARE(box.size(), QSize(386, 213));
@@ -128,7 +128,7 @@ void TestAboutBox::layout()
     QVERIFY(ok->isDefault());
 
     QWidget window;
-    TAboutBox owned(&window);
+    AboutBox owned(&window);
     owned.show();
     QVERIFY(QTest::qWaitForWindowExposed(&owned));
     const QPoint centre = owned.screen()->availableGeometry().center();
@@ -139,7 +139,7 @@ void TestAboutBox::layout()
 
 void TestAboutBox::fontShowsTheChineseTexts()
 {
-    TAboutBox box;
+    AboutBox box;
     QCOMPARE(box.font(), shellFont());
     QCOMPARE(QFontInfo(box.font()).pixelSize(), 12);
     const QFontMetrics metrics(box.font());
@@ -168,7 +168,7 @@ void TestAboutBox::closesWithAccepted()
     QFETCH(int, key);
     QWidget window;
     window.show();
-    TAboutBox box(&window);
+    AboutBox box(&window);
     QTimer::singleShot(0, &box, [&] {
         QVERIFY(QTest::qWaitForWindowActive(&box));
         if (key != 0)

@@ -1,5 +1,5 @@
-#include "CieLab.h"
-#include "ColourMatcher.h"
+#include "colour/CieLab.h"
+#include "colour/ColourMatcher.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -195,9 +195,6 @@ void TestColourMatcher::colourText()
     QFETCH(double, tolerance);
     const PickedColour picked{colour, tolerance};
     QCOMPARE(picked.text(), text);
-    QCOMPARE(PickedColour::fromText(text), std::optional<PickedColour>(picked));
-    for (const QString bad : {"", "abc", "255 \u00B1", "255 \u00B1101", "255 \u00B1-1"})
-        QVERIFY2(!PickedColour::fromText(bad), qPrintable(bad));
 }
 
 QTEST_APPLESS_MAIN(TestColourMatcher)

@@ -1,8 +1,8 @@
-#include "ConversionRun.h"
 #include "OstrelError.h"
 #include "PictureMaker.h"
 #include "formats/AscFormat.h"
 #include "formats/PcbFormat.h"
+#include "run/ConversionRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,8 +36,8 @@ RunRequest request(const QImage &picture, const QList<TraceColour> &colours, con
     r.picture = picture;
     for (const TraceColour colour : colours)
         r.colours.append({colour, 0});
-    r.xres = QStringLiteral("1000");
-    r.yres = QStringLiteral("1000");
+    r.xres = 1000;
+    r.yres = 1000;
     r.width = QStringLiteral("2");
     r.layerIndex = 0;
     r.format = format;
@@ -120,6 +120,8 @@ private slots:
     void lineNumbersContinueAcrossRuns();
     void workersReadThePictureAsStarted();
     void emptyListDoesNothing();
+    void typedResolutions_data();
+    void typedResolutions();
     void badResolutionStartsNothing_data();
     void badResolutionStartsNothing();
     void uncreatableFileStartsNothing();
@@ -142,7 +144,7 @@ void TestConversionRun::goldenFiles()
     QCOMPARE(readAll(path("a.PCB")), readGolden("three-runs.PCB"));
 
     RunRequest asc = request(threeRuns, {255}, path("a.ASC"), &ascFormat());
-    asc.yres = QStringLiteral("500");
+    asc.yres = 500;
     asc.width = QStringLiteral("10");
     asc.layerIndex = 5; // "Bottom  layer" is layer 6
     ConversionRun ascRun;
@@ -264,32 +266,52 @@ void TestConversionRun::emptyListDoesNothing()
     QVERIFY(!run.isRunning());
 }
 
+void TestConversionRun::typedResolutions_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("dotsPerInch"); // 0: refused
+    QTest::addRow("plain") << "600" << 600;
+    QTest::addRow("blanks around") << " 1200 " << 1200;
+    QTest::addRow("largest") << "2147483647" << 2147483647;
+    QTest::addRow("empty") << "" << 0;
+    QTest::addRow("letters") << "abc" << 0;
+    QTest::addRow("zero") << "0" << 0;
+    QTest::addRow("negative") << "-600" << 0;
+    QTest::addRow("beyond 32 bits") << "2147483648" << 0;
+    QTest::addRow("fraction") << "600.5" << 0;
+}
+
+void TestConversionRun::typedResolutions()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, dotsPerInch);
+    QCOMPARE(typedResolution(typed).value_or(0), dotsPerInch);
+    if (dotsPerInch > 0) {
+        QCOMPARE(parseResolution(typed, u"X"), dotsPerInch);
+        return;
+    }
+    try {
+        parseResolution(typed, u"Y");
+        QFAIL("a bad resolution must be refused");
+    } catch (const OstrelError &error) {
+        const QString named = QStringLiteral("The Y resolution \"%1\"").arg(typed);
+        QVERIFY2(error.message().startsWith(named), qPrintable(error.message()));
+    }
+}
+
 void TestConversionRun::badResolutionStartsNothing_data()
 {
-    QTest::addColumn<QString>("xres");
-    QTest::addColumn<QString>("yres");
+    QTest::addColumn<int>("xres");
+    QTest::addColumn<int>("yres");
     QTest::addColumn<QString>("named");
-    QTest::addRow("empty X") << ""
-                             << "600"
-                             << "The X resolution \"\"";
-    QTest::addRow("letters") << "abc"
-                             << "600"
-                             << "\"abc\"";
-    QTest::addRow("zero Y") << "600"
-                            << "0"
-                            << "The Y resolution \"0\"";
-    QTest::addRow("negative") << "-600"
-                              << "600"
-                              << "\"-600\"";
-    QTest::addRow("beyond 32 bits") << "600"
-                                    << "2147483648"
-                                    << "\"2147483648\"";
+    QTest::addRow("zero Y") << 600 << 0 << "The Y resolution \"0\"";
+    QTest::addRow("negative X") << -600 << 600 << "The X resolution \"-600\"";
 }
 
 void TestConversionRun::badResolutionStartsNothing()
 {
-    QFETCH(QString, xres);
-    QFETCH(QString, yres);
+    QFETCH(int, xres);
+    QFETCH(int, yres);
     QFETCH(QString, named);
     ConversionRun run;
     QSignalSpy range(&run, &ConversionRun::progressRangeChanged);

@@ -1,6 +1,7 @@
 #include "OstrelVersion.h"
 #include "PictureMaker.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -86,6 +87,7 @@ private slots:
     void writesStreamsInPlace();
     void listWriteErrorFails();
     void thousandsOfColours();
+    void shortOfMemoryNeverLies_data();
     void shortOfMemoryNeverLies();
     void threadThatCannotStartFails();
     void tellsItsVersion();
@@ -544,24 +546,49 @@ void TestConvertCli::thousandsOfColours()
     QCOMPARE(readAll(out), expected + "1\r\nENDPCB\r\n");
 }
 
+void TestConvertCli::shortOfMemoryNeverLies_data()
+{
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QString>("shapes");
+    QTest::addRow("PCB tracks") << "pcb"
+                                << "tracks";
+    QTest::addRow("KiCad polygons") << "kicad_pcb"
+                                    << "polygons";
+    QTest::addRow("Gerber objects") << "gbr"
+                                    << "objects";
+}
+
 void TestConvertCli::shortOfMemoryNeverLies()
 {
 #ifdef OSTREL_SANITIZED
     QSKIP("a sanitizer's shadow memory does not fit under an address-space limit");
 #endif
-    // Under tighter and tighter memory limits the converter either writes the whole file or
-    // fails with a message and no file; it never reports success for a file with copper
-    // missing, and never crashes.
-    QImage stripes(2400, 1200, QImage::Format_BGR888);
-    for (int y = 0; y < stripes.height(); ++y) {
-        uchar *line = stripes.scanLine(y);
-        for (int x = 0; x < stripes.width(); ++x)
-            std::fill_n(line + 3 * x, 3, uchar((x + y) / 2 % 2 ? 0xff : 0x00));
+    QFETCH(QString, extension);
+    QFETCH(QString, shapes);
+    // Under every memory limit from the least the program starts in, megabyte by megabyte, the
+    // converter either writes the whole file or fails with a message and no file: it never
+    // reports success for a file with copper missing, and never crashes, whether memory runs
+    // out while it starts, starts its threads, scans, makes the shapes or writes them.
+    // Two colours in tracks of two widths, broken every few rows: enough copper and objects
+    // that every stage needs memory of its own.
+    QImage board(2000, 2000, QImage::Format_RGB32);
+    for (int y = 0; y < board.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(board.scanLine(y));
+        for (int x = 0; x < board.width(); ++x) {
+            QRgb colour = 0xffffff;
+            if (y % 9 != 0 && (x / 7) % 3 == 0)
+                colour = 0xc87533;
+            else if (y % 9 != 0 && (x / 5) % 4 == 1)
+                colour = 0xff0000;
+            line[x] = qRgb(qRed(colour), qGreen(colour), qBlue(colour));
+        }
     }
-    const QString path = dir.filePath("stripes.bmp");
-    QVERIFY(stripes.save(path, "BMP"));
-    const QString reference = dir.filePath("stripes-ref.pcb");
-    QCOMPARE(convert({"-q", "-c", "0", "-c", "16777215", path, reference}).exitCode, 0);
+    const QString path = dir.filePath("tracks.bmp");
+    QVERIFY(board.save(path, "BMP"));
+    const QStringList arguments = {"-q",      "--shapes", shapes,    "-c",
+                                   "#C87533", "-c",       "#FF0000", path};
+    const QString reference = dir.filePath("tracks-ref." + extension);
+    QCOMPARE(convert(arguments + QStringList{reference}).exitCode, 0);
     const QByteArray complete = readAll(reference);
 
     const auto underLimit = [&](int megabytes, const QString &command) {
@@ -571,16 +598,21 @@ void TestConvertCli::shortOfMemoryNeverLies()
     int least = 16;
     while (underLimit(least, QStringLiteral("\"$CONVERT\" --help >/dev/null")).exitCode != 0)
         QVERIFY2((least += 4) < 1024, "the converter does not start in 1 GiB");
+    const QDir folder(dir.path());
+    const QStringList filesBefore = folder.entryList(QDir::Files);
     int completed = 0, failed = 0;
-    for (int megabytes = least; completed < 3; megabytes += 3) {
-        const QString out = dir.filePath("stripes.pcb");
+    for (int megabytes = least; completed < 2; ++megabytes) {
+        const QString out = dir.filePath("tracks." + extension);
         QFile::remove(out);
-        const Result result = underLimit(
-            megabytes,
-            QStringLiteral("\"$CONVERT\" -q -c 0 -c 16777215 \"%1\" \"%2\"").arg(path, out));
+        QStringList quoted;
+        for (const QString &argument : arguments + QStringList{out})
+            quoted.append('"' + argument + '"');
+        const Result result =
+            underLimit(megabytes, QStringLiteral("\"$CONVERT\" ") + quoted.join(' '));
         const QByteArray limit = "at " + QByteArray::number(megabytes) + " MB: ";
         if (result.exitCode == 0) {
             QVERIFY2(readAll(out) == complete, limit + "success with a different file");
+            QFile::remove(out);
             ++completed;
         } else {
             QVERIFY2(result.exitCode == 1,
@@ -589,6 +621,7 @@ void TestConvertCli::shortOfMemoryNeverLies()
             QVERIFY2(!QFile::exists(out), limit + "failed but left a file");
             ++failed;
         }
+        QVERIFY2(folder.entryList(QDir::Files) == filesBefore, limit + "left a temporary file");
         QVERIFY2(megabytes < least + 1024, "no limit up to 1 GiB more let the conversion finish");
     }
     QVERIFY2(failed > 0, "the smallest limits must make the conversion fail");

@@ -1,12 +1,13 @@
 #include "BitmapFiles.h"
-#include "CieLab.h"
-#include "ColourMatcher.h"
+#include "ColourListModel.h"
+#include "MainWindow.h"
 #include "ObjectBoards.h"
 #include "ObjectIndex.h"
 #include "ObjectPainter.h"
 #include "PictureScrollArea.h"
 #include "PictureView.h"
-#include "TOslFrmMain.h"
+#include "colour/CieLab.h"
+#include "colour/ColourMatcher.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -19,7 +20,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
@@ -254,7 +255,12 @@ private:
         return found;
     }
     PictureView *image() const { return control<PictureView>("Image1"); }
-    QListWidget *colourList() const { return control<QListWidget>("lstCl"); }
+    QListView *colourList() const { return control<QListView>("lstCl"); }
+    QAbstractItemModel *colours() const { return colourList()->model(); }
+    QPoint itemCentre(int row) const
+    {
+        return colourList()->visualRect(colours()->index(row, 0)).center();
+    }
     QStringList colourTexts() const;
     QPoint pointOf(QPoint pixel);
     void pressKeys(int key);
@@ -269,7 +275,7 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TOslFrmMain> m_window;
+    std::unique_ptr<MainWindow> m_window;
     QList<Shown> m_shown;
     QString m_openName;
     QStringList m_openFilters; // per open dialog shown
@@ -307,7 +313,7 @@ void TestMainWindow::openWindow(const QByteArray &settings)
 {
     if (!settings.isNull())
         writeFile(path(QStringLiteral("set.ini")), settings);
-    m_window = std::make_unique<TOslFrmMain>(path(QStringLiteral("set.ini")));
+    m_window = std::make_unique<MainWindow>(path(QStringLiteral("set.ini")));
     m_window->openFileName = [this](const QString &filter) {
         m_openFilters.append(filter);
         return m_openName;
@@ -348,8 +354,8 @@ void TestMainWindow::openPicture(const QString &fileName)
 QStringList TestMainWindow::colourTexts() const
 {
     QStringList texts;
-    for (int row = 0; row < colourList()->count(); ++row)
-        texts.append(colourList()->item(row)->text());
+    for (int row = 0; row < colours()->rowCount(); ++row)
+        texts.append(colours()->index(row, 0).data().toString());
     return texts;
 }
 
@@ -556,10 +562,7 @@ void TestMainWindow::selectingAndDeletingColours()
     for (int x = 1; x <= 3; ++x)
         ctrlClickPicture(QPoint(x, 0));
     QCOMPARE(colourTexts(), (QStringList{"0", "255", "16711680"}));
-    QListWidget *list = colourList();
-    const auto itemCentre = [list](int row) {
-        return list->visualItemRect(list->item(row)).center();
-    };
+    QListView *list = colourList();
 
     QTest::mouseClick(list->viewport(), Qt::RightButton, Qt::ControlModifier, itemCentre(0));
     QCOMPARE(colourTexts().size(), 3); // nothing selected: nothing deleted
@@ -568,11 +571,12 @@ void TestMainWindow::selectingAndDeletingColours()
     QCOMPARE(m_window->swatchColour(), TraceColour(255));
     QTest::mouseClick(list->viewport(), Qt::RightButton, Qt::NoModifier, itemCentre(2));
     QCOMPARE(colourTexts().size(), 3);
-    QVERIFY2(list->item(1)->isSelected(), "the right button does not move the selection");
+    QVERIFY2(list->selectionModel()->isRowSelected(1),
+             "the right button does not move the selection");
 
     // Ctrl + left click on the selected item keeps it selected.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, itemCentre(1));
-    QVERIFY(list->item(1)->isSelected());
+    QVERIFY(list->selectionModel()->isRowSelected(1));
 
     // The selected item goes, wherever the pointer is.
     QTest::mouseClick(list->viewport(), Qt::RightButton, Qt::ControlModifier, itemCentre(2));
@@ -948,7 +952,7 @@ void TestMainWindow::changesDuringRunLeaveItAlone()
     loadPicture(picture);
     for (int x = 0; x < 64; ++x)
         ctrlClickPicture(QPoint(x, 1));
-    QCOMPARE(colourList()->count(), 64);
+    QCOMPARE(colours()->rowCount(), 64);
     auto *convert = control<QToolButton>("ToolButton2");
 
     m_saveName = path(QStringLiteral("quiet.PCB"));
@@ -963,7 +967,7 @@ void TestMainWindow::changesDuringRunLeaveItAlone()
     QCOMPARE(control<QProgressBar>("prgbr")->maximum(), 8);
     control<QToolButton>("SpeedButton1")->click();
     control<QToolButton>("SpeedButton2")->click();
-    colourList()->clear();
+    colours()->removeRows(0, colours()->rowCount());
     control<QRadioButton>("RadioButton2")->click();
     control<QLineEdit>("edtx")->setText(QStringLiteral("600"));
     loadPicture(makePicture({"#r", "b."}));
@@ -1308,17 +1312,18 @@ void TestMainWindow::overlayShowsWhatTheRuleMatches()
     loadPicture(picture);
     ctrlClickPicture(QPoint(6, 4));
     ctrlClickPicture(QPoint(12, 8));
-    QListWidget *list = colourList();
+    QListView *list = colourList();
     auto *tolerance = control<QDoubleSpinBox>("spnTol");
-    list->setCurrentRow(0);
+    list->setCurrentIndex(colours()->index(0, 0));
     tolerance->setValue(15);
-    list->setCurrentRow(1);
+    list->setCurrentIndex(colours()->index(1, 0));
     tolerance->setValue(12.5);
     list->clearSelection();
 
     QList<PickedColour> colours;
-    for (const QString &text : colourTexts())
-        colours.append(*PickedColour::fromText(text));
+    for (int row = 0; row < this->colours()->rowCount(); ++row)
+        colours.append(
+            this->colours()->index(row, 0).data(ColourListModel::colourRole).value<PickedColour>());
     QCOMPARE(colours.size(), 2);
     QCOMPARE(colours[1].tolerance, 12.5);
     const ColourMatcher matcher(colours);
@@ -1362,9 +1367,9 @@ void TestMainWindow::overlayShowsWhatTheRuleMatches()
         QCOMPARE(counted->text(), QStringLiteral("%1 像素 (%2%)").arg(copper).arg(share));
     };
     checkTint(0);
-    QTest::mouseMove(list->viewport(), list->visualItemRect(list->item(1)).center());
+    QTest::mouseMove(list->viewport(), itemCentre(1));
     checkTint(2);
-    QTest::mouseMove(list->viewport(), list->visualItemRect(list->item(0)).center());
+    QTest::mouseMove(list->viewport(), itemCentre(0));
     checkTint(1);
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(list->viewport(), &leave);
@@ -1395,12 +1400,12 @@ void TestMainWindow::toleranceControlChangesSelectedItemOnly()
     for (int x = 0; x < 3; ++x)
         ctrlClickPicture(QPoint(x, 0));
     QCOMPARE(colourTexts(), (QStringList{"0", "255", "16711680"}));
-    QListWidget *list = colourList();
+    QListView *list = colourList();
     auto *number = control<QDoubleSpinBox>("spnTol");
     auto *slider = control<QSlider>("sldTol");
-    const auto clickItem = [list](int row, Qt::MouseButton button, Qt::KeyboardModifiers keys) {
-        QTest::mouseClick(list->viewport(), button, keys,
-                          list->visualItemRect(list->item(row)).center());
+    const auto clickItem = [this, list](int row, Qt::MouseButton button,
+                                        Qt::KeyboardModifiers keys) {
+        QTest::mouseClick(list->viewport(), button, keys, itemCentre(row));
     };
 
     clickItem(1, Qt::LeftButton, Qt::NoModifier);
@@ -1559,7 +1564,8 @@ void TestMainWindow::objectsFollowEveryChange()
 
     // A colour of nothing on the board: no copper, no objects, nothing drawn.
     const QImage before = grabView();
-    colourList()->item(0)->setText(QStringLiteral("65280"));
+    QVERIFY(colours()->setData(colours()->index(0, 0), QVariant::fromValue(PickedColour{65280, 0}),
+                               ColourListModel::colourRole));
     QCOMPARE(status->text(), QStringLiteral("识别中…"));
     QTRY_VERIFY(image()->isSettled());
     QCOMPARE(status->text(), QStringLiteral("线 0 盘 0 孔 0"));

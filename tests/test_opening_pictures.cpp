@@ -1,6 +1,6 @@
+#include "MainWindow.h"
 #include "PictureMaker.h"
 #include "PictureView.h"
-#include "TOslFrmMain.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -71,8 +71,8 @@ private slots:
     void dropsOnThePictureReachTheWindow();
 
 private:
-    std::unique_ptr<TOslFrmMain> newWindow();
-    Outcome outcomeOf(const TOslFrmMain &window) const;
+    std::unique_ptr<MainWindow> newWindow();
+    Outcome outcomeOf(const MainWindow &window) const;
     Outcome open(Route route, const QString &fileName);
 
     QTemporaryDir m_dir;
@@ -90,9 +90,9 @@ void TestOpeningPictures::initTestCase()
     broken.write(QByteArray("\x89PNG\r\n\x1a\n") + QByteArray(100, 'x'));
 }
 
-std::unique_ptr<TOslFrmMain> TestOpeningPictures::newWindow()
+std::unique_ptr<MainWindow> TestOpeningPictures::newWindow()
 {
-    auto window = std::make_unique<TOslFrmMain>(m_dir.filePath(QStringLiteral("set.ini")));
+    auto window = std::make_unique<MainWindow>(m_dir.filePath(QStringLiteral("set.ini")));
     window->openFileName = [this](const QString &) { return m_openName; };
     window->showMessage = [this](QMessageBox::Icon, const QString &caption, const QString &text) {
         m_shown.append(caption + QStringLiteral(": ") + text);
@@ -101,7 +101,7 @@ std::unique_ptr<TOslFrmMain> TestOpeningPictures::newWindow()
     return window;
 }
 
-Outcome TestOpeningPictures::outcomeOf(const TOslFrmMain &window) const
+Outcome TestOpeningPictures::outcomeOf(const MainWindow &window) const
 {
     return {window.picture(), m_shown,
             window.findChild<QToolButton *>(QStringLiteral("ToolButton2"))->isEnabled()};

@@ -1,8 +1,8 @@
 #include "BitmapFiles.h"
 #include "OstrelError.h"
-#include "PictureLoader.h"
 #include "PngFiles.h"
 #include "TiffFiles.h"
+#include "picture/PictureLoader.h"
 
 #include <QBuffer>
 #include <QImageWriter>

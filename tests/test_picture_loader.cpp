@@ -1,7 +1,7 @@
 #include "BitmapFiles.h"
-#include "BitmapHeader.h"
 #include "OstrelError.h"
-#include "PictureLoader.h"
+#include "picture/BitmapHeader.h"
+#include "picture/PictureLoader.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "ColourMatcher.h"
-#include "PictureMirror.h"
+#include "colour/ColourMatcher.h"
 #include "formats/PcbFormat.h"
+#include "picture/PictureMirror.h"
 
 #include <QTest>
 
@@ -75,22 +75,22 @@ void TestPictureMirror::mirrors()
     const QImage original = numberedPicture(width, height);
 
     QImage picture = original;
-    MirrorHorizontal(picture);
+    mirrorHorizontally(picture);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             QVERIFY2(picture.pixel(x, y) == colourAt(width - 1 - x, y),
                      qPrintable(QStringLiteral("left-right: pixel %1,%2").arg(x).arg(y)));
-    MirrorHorizontal(picture);
+    mirrorHorizontally(picture);
     QCOMPARE(allBytes(picture), allBytes(original));
 
-    MirrorVertical(picture);
+    mirrorVertically(picture);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             QVERIFY2(picture.pixel(x, y) == colourAt(x, height - 1 - y),
                      qPrintable(QStringLiteral("top-bottom: pixel %1,%2").arg(x).arg(y)));
     for (int y = 0; y < height; ++y)
         QCOMPARE(padding(picture, y), padding(original, y));
-    MirrorVertical(picture);
+    mirrorVertically(picture);
     QCOMPARE(allBytes(picture), allBytes(original));
 }
 
@@ -100,8 +100,8 @@ void TestPictureMirror::mirrorOfSharedPictureLeavesTheCopy()
     QImage picture = numberedPicture(5, 4);
     const QImage copy = picture;
     const QByteArray before = allBytes(copy);
-    MirrorHorizontal(picture);
-    MirrorVertical(picture);
+    mirrorHorizontally(picture);
+    mirrorVertically(picture);
     QCOMPARE(allBytes(copy), before);
     QCOMPARE(picture.pixel(0, 0), colourAt(4, 3));
 }
@@ -129,7 +129,7 @@ void TestPictureMirror::leftEdgeRunEndsAtTheRightEdgeAfterMirror()
         return QByteArray::fromStdString(records);
     };
     QCOMPARE(tracks(), QByteArray("FT\r\n0 0 2 0 2 1 1\r\n"));
-    MirrorHorizontal(picture);
+    mirrorHorizontally(picture);
     QCOMPARE(tracks(), QByteArray("FT\r\n4 0 5 0 2 1 1\r\n"));
 }
 

@@ -4,9 +4,11 @@
 #include "formats/KicadFormat.h"
 #include "formats/MetricGrid.h"
 #include "formats/PcbFormat.h"
+#include "formats/RecordWriter.h"
 
 #include <QFile>
 #include <QTest>
+#include <climits>
 
 namespace {
 
@@ -127,6 +129,7 @@ private slots:
     void pcbSurfacePads_data();
     void pcbSurfacePads();
     void padsStandUpright();
+    void recordsLongerThanTheirRoom();
 };
 
 void TestShapeWriters::pixelsToNanometres_data()
@@ -363,6 +366,37 @@ void TestShapeWriters::padsStandUpright()
         QVERIFY_THROWS_EXCEPTION(std::logic_error,
                                  format->createWriter(objectPicture())->pad(out, turned));
     }
+}
+
+// A record may be far longer than what is set aside for it: every piece still lands after the
+// ones before it, and the records before it stay as they were.
+void TestShapeWriters::recordsLongerThanTheirRoom()
+{
+    std::string out = "before\n";
+    std::string expected = out;
+    {
+        RecordWriter record(out);
+        for (std::int64_t k = 0; k < 300; ++k) {
+            const std::int64_t value = (k % 2 ? -1 : 1) * k * 7919 * 104729 * 1299709;
+            record.number(value);
+            record.text(" ");
+            expected += std::to_string(value) + " ";
+        }
+        const std::string longText(5000, 'x');
+        record.text(longText);
+        expected += longText;
+        for (const std::int32_t value : {-7, 0, 123456789, INT32_MIN}) {
+            record.eightDigits(value);
+            expected += QString::asprintf("%.8d", value).toStdString();
+        }
+        record.zeroPadded(42, 10);
+        expected += "0000000042";
+    }
+    QCOMPARE(out, expected);
+    {
+        RecordWriter empty(out);
+    }
+    QCOMPARE(out.size(), expected.size());
 }
 
 QTEST_APPLESS_MAIN(TestShapeWriters)

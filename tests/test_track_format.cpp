@@ -1,8 +1,8 @@
-#include "ColourMatcher.h"
-#include "TrackGeometry.h"
+#include "colour/ColourMatcher.h"
 #include "formats/AscFormat.h"
 #include "formats/OutputFormat.h"
 #include "formats/PcbFormat.h"
+#include "formats/TrackGeometry.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -32,8 +32,7 @@ public:
     {
         const std::int64_t x1 = m_grid.trackX1(track);
         const std::string &width = settings().widthText;
-        RecordWriter record(out,
-                            80 + 4 * RecordWriter::longestNumber + width.size() + m_layer.size());
+        RecordWriter record(out);
         record.text("JTPOLY");
         record.eightDigits(nextLineId());
         record.text("          LINES    ");
@@ -57,7 +56,7 @@ public:
         const std::int64_t bottom = m_grid.y(rect.bottom);
         const std::int64_t width = m_grid.x(rect.right) - left;
         const std::int64_t height = m_grid.y(rect.top) - bottom;
-        RecordWriter record(out, 120 + 8 * RecordWriter::longestNumber + m_layer.size());
+        RecordWriter record(out);
         record.text("JTPOLY");
         record.eightDigits(nextLineId());
         record.text("          COPPER    ");

@@ -35,7 +35,7 @@ std::string apertureSize(std::int64_t nanometres)
 {
     constexpr std::int64_t grid = 1000;
     std::string text;
-    RecordWriter record(text, RecordWriter::longestNumber + 7);
+    RecordWriter record(text);
     writeMillimetres(record, (nanometres + grid / 2) / grid * grid);
     return text;
 }
@@ -98,7 +98,7 @@ public:
         setPolarity(out, Polarity::Dark);
         m_apertures.select(out, AperFunction::Conductor,
                            "C," + apertureSize(m_grid.length(track.width)));
-        RecordWriter record(out, 4 * RecordWriter::longestNumber + 16);
+        RecordWriter record(out);
         writePoint(record, track.from);
         record.text("D02*\n");
         writePoint(record, track.to);
@@ -123,7 +123,7 @@ public:
                                                       : AperFunction::SmdPad;
         setPolarity(out, Polarity::Dark);
         m_apertures.select(out, function, shape);
-        RecordWriter record(out, 2 * RecordWriter::longestNumber + 8);
+        RecordWriter record(out);
         writePoint(record, pad.centre);
         record.text("D03*\n");
     }
@@ -145,19 +145,18 @@ private:
 
     // A closed contour: a move to the first corner, a draw to each further one and back to the
     // first. Coordinates are modal, so a draw names only what changes. Records are formatted a
-    // block of corners at a time, so a contour of a million corners reserves no more room
-    // than it takes.
+    // block of corners at a time, so a contour of a million corners may go to the file in
+    // pieces.
     void region(std::string &out, std::span<const GridPoint> corners)
     {
         constexpr std::size_t cornersPerBlock = 256;
-        constexpr std::size_t longestDraw = 2 * RecordWriter::longestNumber + 8;
         out += "G36*\n";
         std::int64_t x = 0;
         std::int64_t y = 0;
         for (std::size_t block = 0; block <= corners.size(); block += cornersPerBlock) {
             mayFlush(out);
             const std::size_t end = std::min(block + cornersPerBlock, corners.size() + 1);
-            RecordWriter record(out, (end - block) * longestDraw);
+            RecordWriter record(out);
             for (std::size_t i = block; i < end; ++i) {
                 const GridPoint &corner = corners[i % corners.size()];
                 const std::int64_t nextX = m_grid.x(corner.x);

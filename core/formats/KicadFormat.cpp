@@ -13,12 +13,6 @@ namespace {
 // KiCad holds coordinates as 32-bit nanometres.
 constexpr std::int64_t largestKicadCoordinate = std::numeric_limits<std::int32_t>::max();
 
-// The most writeMillimetres writes: a number, its point and six decimals.
-constexpr std::size_t longestMillimetres = RecordWriter::longestNumber + 7;
-
-// The most writePoint or writePosition writes: two millimetre numbers and a blank.
-constexpr std::size_t longestPoint = 2 * longestMillimetres + 1;
-
 // Corners written on one line of a polygon; KiCad's reader refuses very long lines.
 constexpr std::size_t cornersPerLine = 4;
 
@@ -129,7 +123,7 @@ public:
 
     void rect(std::string &out, const RectShape &rect) override
     {
-        RecordWriter record(out, 30 + 2 * longestPoint + m_shapeEnd.size());
+        RecordWriter record(out);
         record.text("  (gr_rect (start ");
         writePoint(record, {rect.left, rect.top});
         record.text(") (end ");
@@ -148,7 +142,7 @@ public:
 
     void trackSegment(std::string &out, const TrackSegment &track) override
     {
-        RecordWriter record(out, 60 + 2 * longestPoint + longestMillimetres + m_trackEnd.size());
+        RecordWriter record(out);
         record.text("  (segment (start ");
         writePosition(record, track.from);
         record.text(") (end ");
@@ -164,7 +158,7 @@ public:
     {
         const QSizeF size = uprightPadSize(pad);
         if (pad.via) {
-            RecordWriter record(out, 80 + longestPoint + 2 * longestMillimetres);
+            RecordWriter record(out);
             record.text("  (via (at ");
             writePosition(record, pad.centre);
             record.text(") (size ");
@@ -177,8 +171,7 @@ public:
         const BoardSide side = sideOf(settings().layer);
         const bool drilled = pad.drill > 0;
         const std::string reference = "P" + std::to_string(++m_footprints);
-        RecordWriter record(out, 600 + longestPoint + 3 * longestMillimetres + reference.size() +
-                                     m_surfaceLayers.size());
+        RecordWriter record(out);
         record.text("  (footprint \"Ostrel:Pad\" (layer \"");
         record.text(side.copper);
         record.text("\")\n    (at ");
@@ -224,8 +217,8 @@ private:
         return std::string("\"") + layerName(layer) + "\"";
     }
 
-    // A line of corners at a time, so that a polygon of a million corners reserves no more
-    // room than it takes.
+    // A line of corners at a time, so that a polygon of a million corners may go to the file in
+    // pieces.
     void writePolygon(std::string &out, std::span<const GridPoint> corners)
     {
         out += "  (gr_poly\n    (pts";
@@ -233,7 +226,7 @@ private:
             mayFlush(out);
             const auto line =
                 corners.subspan(first, std::min(cornersPerLine, corners.size() - first));
-            RecordWriter record(out, 8 + line.size() * (6 + longestPoint));
+            RecordWriter record(out);
             record.text("\n     ");
             for (const GridPoint &corner : line) {
                 record.text(" (xy ");

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TrackGeometry.h"
 #include "formats/ShapeWriter.h"
+#include "formats/TrackGeometry.h"
 
 // Picture pixels to the mils of the track formats: the single-precision scale rounded halves
 // to even (TrackGeometry.h), y growing upwards from the picture's bottom edge. Grid line x is

@@ -48,7 +48,7 @@ public:
         const std::int64_t x = m_grid.xAt(pad.centre.x());
         const std::int64_t y = m_grid.yAt(pad.centre.y());
         if (pad.via) {
-            RecordWriter record(out, 10 + 4 * RecordWriter::longestNumber);
+            RecordWriter record(out);
             record.text("FV\r\n");
             numbers(record, {x, y, m_grid.length(size.width()), m_grid.length(pad.drill)});
             record.text("\r\n");
@@ -63,8 +63,7 @@ private:
     void trackRecord(std::string &out, std::int64_t x1, std::int64_t y1, std::int64_t x2,
                      std::int64_t y2, std::string_view width)
     {
-        RecordWriter record(out,
-                            16 + 4 * RecordWriter::longestNumber + width.size() + m_layer.size());
+        RecordWriter record(out);
         record.text("FT\r\n");
         numbers(record, {x1, y1, x2, y2});
         record.text(" ");
@@ -77,7 +76,7 @@ private:
     void fillRecord(std::string &out, std::int64_t x1, std::int64_t y1, std::int64_t x2,
                     std::int64_t y2)
     {
-        RecordWriter record(out, 10 + 4 * RecordWriter::longestNumber + m_layer.size());
+        RecordWriter record(out);
         record.text("FF\r\n");
         numbers(record, {x1, y1, x2, y2});
         record.text(" ");
@@ -91,7 +90,7 @@ private:
     {
         const std::string name = "P" + std::to_string(++m_padsNamed);
         const std::string_view layer = pad.drill > 0 ? multiLayer : std::string_view(m_layer);
-        RecordWriter record(out, 24 + 6 * RecordWriter::longestNumber + layer.size() + name.size());
+        RecordWriter record(out);
         record.text("FP\r\n");
         numbers(record, {x, y, m_grid.length(size.width()), m_grid.length(size.height()),
                          pad.shape == PadShape::Rect ? 2 : 1, m_grid.length(pad.drill)});

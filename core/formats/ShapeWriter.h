@@ -1,6 +1,7 @@
 #pragma once
 
 #include "objects/BoardObjects.h"
+#include "picture/PictureResolution.h"
 #include "shapes/Shapes.h"
 
 #include <QSizeF>
@@ -13,8 +14,8 @@ struct OutputSettings
 {
     std::int32_t pictureWidth = 0; // pixels
     std::int32_t pictureHeight = 0;
-    std::int32_t xres = 600; // dots per inch, at least 1
-    std::int32_t yres = 600;
+    std::int32_t xres = defaultDotsPerInch; // at least 1
+    std::int32_t yres = defaultDotsPerInch;
     std::string widthText = "2";   // track width in mils, as typed (digits, or empty)
     std::int32_t layer = 1;        // 1 top copper .. 6 bottom copper, 7/8 overlays; 0 none chosen
     std::int32_t lineIdBefore = 0; // formats that number their records go on after this number

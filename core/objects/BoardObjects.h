@@ -1,5 +1,6 @@
 #pragma once
 
+#include "picture/PictureResolution.h"
 #include "shapes/CopperRows.h"
 
 #include <QPointF>
@@ -50,7 +51,7 @@ struct BoardObjects
 // What helps to tell objects apart. Sizes are in mils and are judged at the resolution.
 struct RecognitionSettings
 {
-    double dotsPerInch = 600;
+    double dotsPerInch = defaultDotsPerInch;
     double minTrackWidthMils = 4;  // narrower lines are flaws of the scan
     double speckMils = 6;          // lone copper smaller than a disc this wide is a speck
     double maxTrackWidthMils = 60; // wider copper is a pour unless it is a pad

@@ -104,17 +104,6 @@ public:
     const std::uint64_t *rowWords(int y) const { return word(0, y); }
     int wordsPerRow() const { return m_stride - 2; }
 
-    // Calls visit(x, y) for every set pixel, rows from the top, left to right.
-    template <class Visit> void forEachSet(Visit &&visit) const
-    {
-        for (int y = 0; y < m_height; ++y) {
-            const std::uint64_t *row = word(0, y);
-            for (int w = 0; w + 2 < m_stride; ++w)
-                for (std::uint64_t bits = row[w]; bits != 0; bits &= bits - 1)
-                    visit(w * 64 + std::countr_zero(bits), y);
-        }
-    }
-
     // Calls visit(first, end) for each stretch of clear pixels within columns [from, to) of row y.
     template <class Visit> void forEachClearSpan(int y, int from, int to, Visit &&visit) const
     {

@@ -1,0 +1,180 @@
+#include "colour/ColourMatcher.h"
+
+#include <algorithm>
+#include <atomic>
+#include <new>
+#include <optional>
+#include <sys/mman.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Up to this many exact colours are compared with each pixel; more go through the cache.
+constexpr std::size_t exactCompareLimit = 8;
+constexpr std::size_t colourCount = std::size_t(1) << 24;
+
+TraceColour colourOfPixel(const unsigned char *pixel)
+{
+    return TraceColour(pixel[2] | pixel[1] << 8 | pixel[0] << 16);
+}
+
+} // namespace
+
+// The label of every colour met so far, filled as colours turn up: 0 not yet known, else
+// label + 1. The table spans every 24-bit colour but costs memory only for the pages that
+// colours of the picture fall into. Threads that meet a new colour at once both work out the
+// same answer, so relaxed atomics suffice.
+class ColourMatcher::LabelCache
+{
+public:
+    explicit LabelCache(std::size_t itemCount)
+        : m_wide(itemCount + 1 > 0xfffe),
+          m_bytes(colourCount * (m_wide ? sizeof(std::uint32_t) : sizeof(std::uint16_t)))
+    {
+        // Fresh anonymous memory reads as zero. Scattered colours (scan noise) touch pages all
+        // over the table: 2 MiB pages make that a few faults instead of thousands, and keep the
+        // lookups within the TLB.
+        m_table =
+            mmap(nullptr, m_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m_table == MAP_FAILED)
+            throw std::bad_alloc();
+        madvise(m_table, m_bytes, MADV_HUGEPAGE);
+    }
+    ~LabelCache() { munmap(m_table, m_bytes); }
+
+    template <class Compute> std::uint32_t label(TraceColour colour, Compute &&compute)
+    {
+        return m_wide ? lookUp(static_cast<std::uint32_t *>(m_table), colour, compute)
+                      : lookUp(static_cast<std::uint16_t *>(m_table), colour, compute);
+    }
+
+    template <class Compute>
+    void labelRow(const unsigned char *row, int width, std::uint32_t *labels, Compute &&compute)
+    {
+        if (m_wide)
+            labelRowIn(static_cast<std::uint32_t *>(m_table), row, width, labels, compute);
+        else
+            labelRowIn(static_cast<std::uint16_t *>(m_table), row, width, labels, compute);
+    }
+
+private:
+    template <class Entry, class Compute>
+    static std::uint32_t lookUp(Entry *table, TraceColour colour, Compute &compute)
+    {
+        std::atomic_ref<Entry> entry(table[std::uint32_t(colour)]);
+        Entry known = entry.load(std::memory_order_relaxed);
+        if (known == 0) {
+            known = Entry(compute(colour) + 1);
+            entry.store(known, std::memory_order_relaxed);
+        }
+        return std::uint32_t(known) - 1;
+    }
+
+    template <class Entry, class Compute>
+    static void labelRowIn(Entry *table, const unsigned char *row, int width, std::uint32_t *labels,
+                           Compute &compute)
+    {
+        for (int i = 0; i < width; ++i)
+            labels[i] = lookUp(table, colourOfPixel(row + 3 * i), compute);
+    }
+
+    bool m_wide;
+    std::size_t m_bytes;
+    void *m_table = nullptr;
+};
+
+ColourMatcher::ColourMatcher(QList<PickedColour> colours) : m_colours(std::move(colours))
+{
+    m_items.reserve(std::size_t(m_colours.size()));
+    bool allExact = true;
+    for (const PickedColour &picked : std::as_const(m_colours)) {
+        m_items.push_back({picked.colour, labOf(picked.colour), picked.tolerance});
+        allExact = allExact && picked.tolerance == 0;
+    }
+    m_exactFew = allExact && m_items.size() <= exactCompareLimit;
+    if (!m_exactFew)
+        m_cache = std::make_unique<LabelCache>(m_items.size());
+}
+
+ColourMatcher::~ColourMatcher() = default;
+
+std::uint32_t ColourMatcher::labelByRule(TraceColour colour) const
+{
+    std::optional<Lab> lab; // worked out only when a tolerance needs it
+    for (std::size_t k = 0; k < m_items.size(); ++k) {
+        const Item &item = m_items[k];
+        if (item.colour == colour)
+            return std::uint32_t(k + 1);
+        if (item.tolerance == 0)
+            continue;
+        if (!lab)
+            lab = labOf(colour);
+        if (deltaE76(*lab, item.lab) <= item.tolerance)
+            return std::uint32_t(k + 1);
+    }
+    return 0;
+}
+
+std::uint32_t ColourMatcher::label(TraceColour colour) const
+{
+    if (std::uint32_t(colour) >> 24 != 0)
+        return 0; // not a colour a picture holds
+    if (m_exactFew)
+        return labelByRule(colour);
+    return m_cache->label(colour, [this](TraceColour c) { return labelByRule(c); });
+}
+
+void ColourMatcher::labelRow(const unsigned char *row, int width, std::uint32_t *labels) const
+{
+    if (m_exactFew)
+        labelRowExactly(row, width, labels);
+    else
+        m_cache->labelRow(row, width, labels, [this](TraceColour c) { return labelByRule(c); });
+}
+
+void ColourMatcher::labelRowExactly(const unsigned char *row, int width,
+                                    std::uint32_t *labels) const
+{
+    std::fill(labels, labels + width, 0u);
+    // Later items first, so that an earlier item wins a colour listed twice.
+    for (std::size_t k = m_items.size(); k-- > 0;) {
+        const TraceColour colour = m_items[k].colour;
+        if (std::uint32_t(colour) >> 24 != 0)
+            continue;
+        const auto red = static_cast<unsigned char>(redOf(colour));
+        const auto green = static_cast<unsigned char>(greenOf(colour));
+        const auto blue = static_cast<unsigned char>(blueOf(colour));
+        const auto label = std::uint32_t(k + 1);
+        int i = 0;
+#if defined(__SSE2__)
+        // Sixteen pixels are 48 bytes: three vectors, each compared with the colour in its phase.
+        const auto r = char(red), g = char(green), b = char(blue);
+        const __m128i phase0 = _mm_setr_epi8(b, g, r, b, g, r, b, g, r, b, g, r, b, g, r, b);
+        const __m128i phase1 = _mm_setr_epi8(g, r, b, g, r, b, g, r, b, g, r, b, g, r, b, g);
+        const __m128i phase2 = _mm_setr_epi8(r, b, g, r, b, g, r, b, g, r, b, g, r, b, g, r);
+        constexpr std::uint64_t pixelBits = 0x249249249249ull; // bit 3p for pixel p
+        for (; i + 16 <= width; i += 16) {
+            const auto *block = reinterpret_cast<const __m128i *>(row + 3 * i);
+            const auto equalBits = [](__m128i bytes, __m128i phase) {
+                return std::uint64_t(
+                    std::uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, phase))));
+            };
+            const std::uint64_t equal = equalBits(_mm_loadu_si128(block), phase0) |
+                                        equalBits(_mm_loadu_si128(block + 1), phase1) << 16 |
+                                        equalBits(_mm_loadu_si128(block + 2), phase2) << 32;
+            std::uint64_t matching = equal & (equal >> 1) & (equal >> 2) & pixelBits;
+            while (matching != 0) {
+                labels[i + __builtin_ctzll(matching) / 3] = label;
+                matching &= matching - 1;
+            }
+        }
+#endif
+        for (; i < width; ++i) {
+            const unsigned char *pixel = row + 3 * i;
+            if (pixel[0] == blue && pixel[1] == green && pixel[2] == red)
+                labels[i] = label;
+        }
+    }
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "colour/ColourMatcher.h"
+
+#include <QImage>
+#include <cstdint>
+#include <vector>
+
+// The runs of a Format_BGR888 picture's rows by a matcher's rule, with scratch of its own: one
+// for each thread that reads rows. The picture and the matcher must outlive it.
+class RowMatcher
+{
+public:
+    RowMatcher(const QImage &picture, const ColourMatcher &matcher)
+        : m_picture(picture), m_matcher(matcher), m_labels(std::size_t(picture.width()))
+    {
+    }
+
+    // Calls onRun(first, end, item) for every maximal run of one list item in the row, left to
+    // right: columns [first, end).
+    template <class OnRun> void forEachRun(int row, OnRun &&onRun)
+    {
+        m_matcher.forEachRun(m_picture.constScanLine(row), m_picture.width(), m_labels.data(),
+                             std::forward<OnRun>(onRun));
+    }
+
+private:
+    const QImage &m_picture;
+    const ColourMatcher &m_matcher;
+    std::vector<std::uint32_t> m_labels;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "run/RunWorker.h"
+
+#include <QImage>
+#include <memory>
+
+class ColourMatcher;
+
+// A scanner of a conversion run: takes bands of rows from the run's queue, finds in each row
+// the runs of every list item by the matching rule, and puts the runs back for the shape step.
+// The picture is its own copy, so the window may change its picture meanwhile.
+class BandScanner final : public RunWorker
+{
+    Q_OBJECT
+
+public:
+    BandScanner(const QImage &picture, std::shared_ptr<const ColourMatcher> matcher,
+                std::shared_ptr<BandQueue> queue, RunHandOver &handOver);
+
+protected:
+    void work() override;
+
+private:
+    QImage m_picture;
+    std::shared_ptr<const ColourMatcher> m_matcher;
+};

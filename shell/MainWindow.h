@@ -1,0 +1,149 @@
+#pragma once
+
+#include "colour/PickedColour.h"
+#include "colour/TraceColour.h"
+#include "picture/PictureResolution.h"
+
+#include <QImage>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <functional>
+#include <optional>
+
+class ColourListModel;
+class ColourSwatch;
+class ConversionRun;
+class DigitEdit;
+class PictureScrollArea;
+class PictureView;
+class QComboBox;
+class QDoubleSpinBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QListView;
+class QProgressBar;
+class QRadioButton;
+class QSlider;
+class QToolBar;
+class QToolButton;
+
+// The program's one window: picture, colour list, output settings, and the runs it starts.
+// Its controls are made and placed in MainWindowLayout.cpp; what they do is here.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // settingsPath: the settings file to load now and save when the window goes.
+    explicit MainWindow(const QString &settingsPath, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Dialogs and message boxes, replaceable so the window can be driven without a person.
+    // An empty file name means the dialog was cancelled.
+    std::function<QString(const QString &filter)> openFileName;
+    // The save dialog: the filters to offer, each with its default suffix, the first selected;
+    // gives the file name and which filter was chosen.
+    std::function<QString(const QStringList &filters, const QStringList &suffixes,
+                          qsizetype *chosen)>
+        saveFileName;
+    std::function<void(QMessageBox::Icon icon, const QString &caption, const QString &text)>
+        showMessage;
+
+    // Loads a picture as the open button does after its dialog, for a file dropped on the window
+    // or named on the command line; an error shows in the usual box and changes nothing.
+    void openPictureFile(const QString &fileName);
+
+    const QImage &picture() const { return m_picture; }
+    TraceColour swatchColour() const;
+    bool runInProgress() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // The layout (MainWindowLayout.cpp).
+    void createControls();
+    void createToolBar(QWidget *parent);
+    void createSettingsPanel(QWidget *parent);
+    void createToleranceControl();
+    void createViewActions();
+    void arrangeTabOrder();
+    void connectControls();
+
+    // What the controls do.
+    void loadSettings();
+    void saveSettings();
+    void openPicture();
+    void convert();
+    void showAbout();
+    void mirrorHorizontally();
+    void mirrorVertically();
+    void pointerMovedTo(QPoint pixel);
+    void pictureClicked(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    void colourListClicked(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    void colourListHovered(QPoint position);
+    void colourListLeft();
+    void colourSelectionChanged();
+    void toleranceChanged(double tolerance);
+    void showCopperCount(qint64 pixels);
+    void showObjectCount();
+    void conversionCompleted(const QString &error);
+    void showTolerance(double tolerance);
+    int selectedColourRow() const; // -1 when none is selected
+    void coloursChanged();
+    void showError(const QString &message);
+    void showProgressRange(qint64 maximum);
+    void showProgress(qint64 position);
+    void showFileResolution();
+    void objectResolutionChanged();
+
+    QFrame *m_toolBand = nullptr;
+    QToolBar *m_toolBar = nullptr;
+    QToolButton *m_openButton = nullptr;
+    QToolButton *m_convertButton = nullptr;
+    QToolButton *m_aboutButton = nullptr;
+    QToolButton *m_fitButton = nullptr;
+    QToolButton *m_actualSizeButton = nullptr;
+    QToolButton *m_zoomInButton = nullptr;
+    QToolButton *m_zoomOutButton = nullptr;
+    QToolButton *m_copperButton = nullptr;
+    QToolButton *m_dimButton = nullptr;
+    QToolButton *m_objectsButton = nullptr;
+    QWidget *m_settingsPanel = nullptr;
+    QGroupBox *m_conversionGroup = nullptr;
+    QRadioButton *m_pcbButton = nullptr;
+    QRadioButton *m_ascButton = nullptr;
+    QToolButton *m_mirrorHorizontallyButton = nullptr;
+    QToolButton *m_mirrorVerticallyButton = nullptr;
+    QGroupBox *m_resolutionGroup = nullptr;
+    DigitEdit *m_xResolutionEdit = nullptr;
+    DigitEdit *m_yResolutionEdit = nullptr;
+    QLabel *m_fileResolutionLabel = nullptr;
+    QGroupBox *m_colourGroup = nullptr;
+    ColourSwatch *m_swatch = nullptr;
+    QListView *m_colourList = nullptr;
+    ColourListModel *m_colours = nullptr;
+    QLabel *m_toleranceLabel = nullptr;
+    QDoubleSpinBox *m_toleranceBox = nullptr;
+    QSlider *m_toleranceSlider = nullptr;
+    QLabel *m_copperCountLabel = nullptr;
+    QLabel *m_objectCountLabel = nullptr;
+    QGroupBox *m_outputGroup = nullptr;
+    QComboBox *m_layerBox = nullptr;
+    DigitEdit *m_trackWidthEdit = nullptr;
+    PictureScrollArea *m_scrollArea = nullptr;
+    PictureView *m_pictureView = nullptr;
+    QProgressBar *m_progressBar = nullptr;
+
+    QString m_settingsPath;
+    QString m_picturePath; // where the picture came from: a run must never write over it
+    QImage m_picture;      // Format_BGR888; a run works on its own shared copy
+    std::optional<PictureResolution> m_fileResolution; // as the picture's file states it
+    int m_hoveredRow = -1;             // list item under the pointer, whose copper alone is shown
+    ConversionRun *m_run = nullptr;    // lives as long as the window, so ASC numbering continues
+    qint64 m_progressDivisor = 1;      // keeps a maximum beyond int's range on the bar
+    double m_tolerance = 0;            // the last one set: a new pick gets it; kept in the settings
+    bool m_settingsMayBeSaved = false; // false while a run goes: its settings are not kept
+};
