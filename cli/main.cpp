@@ -76,40 +76,53 @@ void listNear(const QImage &picture, const QList<PickedColour> &near)
     }
 }
 
-// Trace colours in the order given, without repeats; throws OstrelError for a pixel off the
-// picture.
+// A colour given as a value, or the colour of the picture at a pixel; throws OstrelError for a
+// pixel off the picture.
+TraceColour resolveColour(const std::variant<TraceColour, QPoint> &where, const QImage &picture)
+{
+    if (const auto *value = std::get_if<TraceColour>(&where))
+        return *value;
+    const QPoint at = std::get<QPoint>(where);
+    if (!picture.rect().contains(at))
+        throw OstrelError(QStringLiteral("Pixel %1,%2 is outside the %3 x %4 picture.")
+                              .arg(at.x())
+                              .arg(at.y())
+                              .arg(picture.width())
+                              .arg(picture.height()));
+    return colourAt(picture, at.x(), at.y());
+}
+
+// Trace colours in the order given, without repeats.
 QList<PickedColour> resolveColours(const ConvertOptions &options, const QImage &picture)
 {
     QList<PickedColour> colours;
     for (const auto &source : options.colours) {
-        PickedColour picked;
-        picked.tolerance = source.tolerance.value_or(options.tolerance);
-        if (const auto *value = std::get_if<TraceColour>(&source.where)) {
-            picked.colour = *value;
-        } else {
-            const QPoint at = std::get<QPoint>(source.where);
-            if (!picture.rect().contains(at))
-                throw OstrelError(QStringLiteral("Pixel %1,%2 is outside the %3 x %4 picture.")
-                                      .arg(at.x())
-                                      .arg(at.y())
-                                      .arg(picture.width())
-                                      .arg(picture.height()));
-            picked.colour = colourAt(picture, at.x(), at.y());
-        }
+        const PickedColour picked{resolveColour(source.where, picture),
+                                  source.tolerance.value_or(options.tolerance)};
         if (!colours.contains(picked))
             colours.append(picked);
     }
     return colours;
 }
 
+// Background colours in the order given, without repeats.
+QList<TraceColour> resolveBackground(const ConvertOptions &options, const QImage &picture)
+{
+    QList<TraceColour> background;
+    for (const auto &where : options.background)
+        if (const TraceColour colour = resolveColour(where, picture); !background.contains(colour))
+            background.append(colour);
+    return background;
+}
+
 // Throws OstrelError when the line numbers from firstId on would pass the largest one.
 void checkLineNumbersFit(const ConvertOptions &options, const QImage &picture,
-                         const QList<PickedColour> &colours)
+                         const QList<PickedColour> &colours, const QList<TraceColour> &background)
 {
     const qint64 room = qint64(std::numeric_limits<qint32>::max()) - options.firstId + 1;
     if (qint64(picture.width()) * picture.height() <= room)
         return; // not even a track per pixel could pass it
-    const ColourMatcher matcher(colours);
+    const ColourMatcher matcher(colours, background);
     RowMatcher rows(picture, matcher);
     qint64 tracks = 0;
     for (int y = 0; y < picture.height(); ++y)
@@ -181,11 +194,12 @@ int convert(int argc, char *argv[])
     RunRequest request;
     try {
         request.colours = resolveColours(options, picture);
+        request.background = resolveBackground(options, picture);
         // Tracks can be counted before; other shapes are numbered as they come, and the run
         // fails at the first number past the largest.
         if (options.format->numbersRecords &&
             options.shapes.value_or(options.format->shapes.first()) == ShapeKind::Tracks)
-            checkLineNumbersFit(options, picture, request.colours);
+            checkLineNumbersFit(options, picture, request.colours, request.background);
     } catch (const OstrelError &error) {
         print(stderr, programName + error.message() + '\n');
         return BadArguments;
