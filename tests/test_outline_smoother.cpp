@@ -81,8 +81,7 @@ bool inside(Point p, const std::vector<const Points *> &contours)
         for (std::size_t i = 0, n = contour->size(); i < n; ++i) {
             const Point a = (*contour)[i];
             const Point b = (*contour)[(i + 1) % n];
-            if ((a.y > p.y) != (b.y > p.y) &&
-                p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y))
+            if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y))
                 in = !in;
         }
     return in;
@@ -216,11 +215,11 @@ std::vector<ContourPair> pairsOf(const std::vector<PolygonShape> &exact,
 {
     std::vector<ContourPair> pairs;
     for (std::size_t p = 0; p < exact.size(); ++p) {
-        pairs.push_back({&exact[p].outline, toPoints(exact[p].outline),
-                         toPoints(smooth[p].outline)});
+        pairs.push_back(
+            {&exact[p].outline, toPoints(exact[p].outline), toPoints(smooth[p].outline)});
         for (std::size_t h = 0; h < exact[p].holes.size(); ++h)
-            pairs.push_back({&exact[p].holes[h], toPoints(exact[p].holes[h]),
-                             toPoints(smooth[p].holes[h])});
+            pairs.push_back(
+                {&exact[p].holes[h], toPoints(exact[p].holes[h]), toPoints(smooth[p].holes[h])});
     }
     return pairs;
 }
@@ -341,9 +340,8 @@ void TestOutlineSmoother::randomCopper()
         for (const PolygonShape &polygon : exact)
             smooth.push_back(smoothPolygon(polygon));
         const QString fault = smoothingFault(grid, pairsOf(exact, smooth));
-        QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("round %1: %2\n%3")
-                                                 .arg(round)
-                                                 .arg(fault, grid.text())));
+        QVERIFY2(fault.isEmpty(),
+                 qPrintable(QStringLiteral("round %1: %2\n%3").arg(round).arg(fault, grid.text())));
     }
 }
 

@@ -67,7 +67,11 @@ public:
                 // Inside the turn, at the reach from both edges: back along the way in, then
                 // along the way out (in half pixels).
                 const double reach = 2 * smoothOutlineReach;
-                add(here, out, turn == 1 ? 1 : turn == 3 ? -1 : 0, false,
+                add(here, out,
+                    turn == 1   ? 1
+                    : turn == 3 ? -1
+                                : 0,
+                    false,
                     {here.x2 + reach * (stepX[out] - stepX[in]),
                      here.y2 + reach * (stepY[out] - stepY[in])});
             }
@@ -99,9 +103,8 @@ public:
         }
         if (best.size() < 3)
             return m_exact;
-        std::sort(best.begin(), best.end(), [this](std::int64_t a, std::int64_t b) {
-            return a % m_size < b % m_size;
-        });
+        std::sort(best.begin(), best.end(),
+                  [this](std::int64_t a, std::int64_t b) { return a % m_size < b % m_size; });
         SmoothContour smooth;
         smooth.reserve(best.size());
         for (const std::int64_t i : best)
@@ -162,7 +165,7 @@ private:
     {
         const HalfGridPoint &from = point(i);
         unsigned directions = 1u << m_direction[std::size_t(i % m_size)];
-        bool hasLeft = false; // bounds of the cone: an edge's direction v keeps
+        bool hasLeft = false;  // bounds of the cone: an edge's direction v keeps
         bool hasRight = false; // cross(v, left) >= 0 and cross(v, right) <= 0
         Vector left{0, 0};
         Vector right{0, 0};
@@ -197,13 +200,22 @@ private:
 
     // The fewest points from `start` round to it again that edges may join, by dynamic
     // programming over the points in order.
-    std::vector<std::int64_t> fewestFrom(std::int64_t start)
+    //
+    // Along a long slanted edge every point is reached with as few edges as the next ones, and
+    // the later ones reach farther: an edge is tried only from the last few points reached with
+    // as few edges, so that the time stays near linear in the points.
+    std::vector<std::int64_t> fewestFrom(std::int64_t start, bool everyPoint = false)
     {
+        constexpr std::size_t lookAhead = 4;
+        constexpr std::int32_t unreached = std::numeric_limits<std::int32_t>::max();
         const auto count = std::size_t(m_size);
-        m_edges.assign(count + 1, std::numeric_limits<std::int32_t>::max());
+        m_edges.assign(count + 1, unreached);
         m_previous.assign(count + 1, 0);
         m_edges[0] = 0;
         for (std::size_t i = 0; i < count; ++i) {
+            if (m_edges[i] == unreached ||
+                (!everyPoint && i + lookAhead < count && m_edges[i + lookAhead] == m_edges[i]))
+                continue;
             const std::int32_t edges = m_edges[i] + 1;
             forEachReachable(start + std::int64_t(i), start + m_size, [&](std::int64_t j) {
                 const auto at = std::size_t(j - start);
@@ -213,6 +225,8 @@ private:
                 }
             });
         }
+        if (m_edges[count] == unreached)
+            return fewestFrom(start, true);
         std::vector<std::int64_t> corners;
         for (std::size_t at = m_previous[count]; at != 0; at = m_previous[at])
             corners.push_back(start + std::int64_t(at));
