@@ -5,6 +5,7 @@
 #include "BoardPicture.h"
 #include "ObjectBoards.h"
 #include "ObjectMetrics.h"
+#include "RealBoards.h"
 #include "objects/BoardObjects.h"
 
 #include <QCommandLineParser>
@@ -18,6 +19,8 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <malloc.h>
+#include <map>
+#include <stdexcept>
 #include <sys/resource.h>
 
 namespace {
@@ -113,11 +116,14 @@ void drawPicture(const QString &path, const CopperRows &copper, const BoardObjec
 }
 
 Cost report(const char *label, const TrueBoard &truth, const CopperRows &copper,
-            const RecognitionSettings &settings, const QString &picture, QRect crop)
+            const RecognitionSettings &settings, const QString &picture, QRect crop,
+            ObjectScores *scored = nullptr)
 {
     Cost cost;
     const BoardObjects found = recogniseMeasured(copper, settings, cost);
     const ObjectScores scores = scoreObjects(truth, copper, found);
+    if (scored)
+        *scored = scores;
     // Without true objects only the overlap and the counts say anything.
     const QString figures =
         truth.tracks.empty() && truth.pads.empty()
@@ -204,6 +210,57 @@ void timePotrace(const CopperRows &copper, const Cost &recognition)
                 recognition.seconds / std::max(timer.nsecsElapsed() / 1e9, 1e-3));
 }
 
+// The figures of several boards as one: shares weighted by what they are shares of.
+class Totals
+{
+public:
+    void add(const ObjectScores &s, const Cost &cost)
+    {
+        m_trackLength += s.trackLength;
+        m_trackFound += s.trackFound * s.trackLength;
+        m_foundLength += s.foundLength;
+        m_onObjects += s.foundOnObjects * s.foundLength;
+        m_truePads += s.truePads;
+        m_padsFound += s.padsFound * s.truePads;
+        m_foundPads += s.foundPads;
+        m_padsReal += s.padsReal * s.foundPads;
+        m_surface += s.trueSurfacePads;
+        m_surfaceFound += s.surfacePadsFound * s.trueSurfacePads;
+        m_drilled += s.trueDrilledPads;
+        m_drilledFound += s.drilledPadsFound * s.trueDrilledPads;
+        m_overlapLow = m_boards == 0 ? s.overlap : std::min(m_overlapLow, s.overlap);
+        m_overlapSum += s.overlap;
+        m_objects += double(s.objects);
+        m_trueObjects += double(s.trueObjects);
+        m_seconds += cost.seconds;
+        m_slowest = std::max(m_slowest, cost.seconds);
+        ++m_boards;
+    }
+    void print(const char *label) const
+    {
+        if (m_boards == 0)
+            return;
+        auto share = [](double part, double whole) { return whole > 0 ? 100 * part / whole : 100; };
+        std::printf(
+            "%-14s %d boards: tracks found %.1f %%, real %.1f %%; pads found %.1f %% (SMD "
+            "%.1f %% of %d, drilled %.1f %% of %d), real %.1f %%; IoU mean %.4f, lowest "
+            "%.4f; objects %.2f x the true; %.3f s a board, slowest %.3f s\n",
+            label, m_boards, share(m_trackFound, m_trackLength), share(m_onObjects, m_foundLength),
+            share(m_padsFound, m_truePads), share(m_surfaceFound, m_surface), int(m_surface),
+            share(m_drilledFound, m_drilled), int(m_drilled), share(m_padsReal, m_foundPads),
+            m_overlapSum / m_boards, m_overlapLow,
+            m_trueObjects > 0 ? m_objects / m_trueObjects : 0.0, m_seconds / m_boards, m_slowest);
+    }
+
+private:
+    double m_trackLength = 0, m_trackFound = 0, m_foundLength = 0, m_onObjects = 0;
+    double m_truePads = 0, m_padsFound = 0, m_foundPads = 0, m_padsReal = 0;
+    double m_surface = 0, m_surfaceFound = 0, m_drilled = 0, m_drilledFound = 0;
+    double m_overlapLow = 0, m_overlapSum = 0, m_objects = 0, m_trueObjects = 0;
+    double m_seconds = 0, m_slowest = 0;
+    int m_boards = 0;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -214,12 +271,16 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     parser.addOption({"board",
                       "sample (small board), a4 (realistic A4 page), dense (the "
-                      "benchmark's A4 picture) or all (default)",
+                      "benchmark's A4 picture), real (boards of real footprints at 600 and 1200 "
+                      "dpi) or all (default)",
                       "name", "all"});
     parser.addOption({"threads", "threads for the recognition", "n", "2"});
     parser.addOption({"picture", "draws the last board's result into this PNG", "file"});
     parser.addOption({"crop", "part of the board to draw: x,y,width,height", "rect"});
     parser.addOption({"potrace", "times potrace on each board too"});
+    parser.addOption({"footprints", "the KiCad footprint libraries for the real boards", "folder",
+                      "/usr/share/kicad/footprints"});
+    parser.addOption({"seeds", "how many real boards, each at every resolution", "n", "3"});
     parser.process(app);
 
     RecognitionSettings settings;
@@ -230,23 +291,55 @@ int main(int argc, char **argv)
     if (const QStringList parts = parser.value("crop").split(','); parts.size() == 4)
         crop = QRect(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
 
-    auto measure = [&](const QString &name, const TrueBoard &truth) {
+    std::map<QString, Totals> totals;
+    auto measure = [&](const QString &name, const TrueBoard &truth,
+                       const RecognitionSettings &at = RecognitionSettings()) {
+        RecognitionSettings used = at;
+        used.threads = settings.threads;
+        ObjectScores scores;
         const CopperRows flat = drawBoard(truth);
-        const Cost cost = report(qPrintable(name + " flat"), truth, flat, settings, picture, crop);
+        const Cost cost =
+            report(qPrintable(name + " flat"), truth, flat, used, picture, crop, &scores);
+        totals[QStringLiteral("flat")].add(scores, cost);
         if (parser.isSet("potrace"))
             timePotrace(flat, cost);
         const CopperRows noisy = drawNoisyScan(truth, 17);
-        report(qPrintable(name + " noisy"), truth, noisy, settings,
-               picture.isEmpty() ? QString() : picture.chopped(4) + "-noisy.png", crop);
+        const Cost noisyCost = report(
+            qPrintable(name + " noisy"), truth, noisy, used,
+            picture.isEmpty() ? QString() : picture.chopped(4) + "-noisy.png", crop, &scores);
+        totals[QStringLiteral("noisy")].add(scores, noisyCost);
     };
     if (board == "sample" || board == "all")
         measure("sample", sampleBoard());
     if (board == "a4" || board == "all")
         measure("a4", realisticBoard(BoardPicture::a4At600Dpi, 5));
+    if (board == "real" || board == "all") {
+        totals.clear();
+        const int seeds = parser.value("seeds").toInt();
+        for (int seed = 1; seed <= seeds; ++seed)
+            for (const double dpi : {600.0, 1200.0}) {
+                std::vector<Footprint> parts;
+                try {
+                    parts = sampleFootprints(parser.value("footprints"), std::uint64_t(seed));
+                } catch (const std::exception &e) {
+                    std::fprintf(stderr, "measure_objects: %s\n", e.what());
+                    return 1;
+                }
+                RealBoardPlan plan;
+                plan.dotsPerInch = dpi;
+                plan.seed = std::uint64_t(seed);
+                const TrueBoard truth = realGeometryBoard(parts, plan);
+                RecognitionSettings at;
+                at.dotsPerInch = dpi;
+                measure(QStringLiteral("real%1@%2").arg(seed).arg(dpi), truth, at);
+            }
+        totals[QStringLiteral("flat")].print("real flat");
+        totals[QStringLiteral("noisy")].print("real noisy");
+    }
     if (board == "dense" || board == "all") {
         const CopperRows copper = copperOf(BoardPicture::draw(BoardPicture::a4At600Dpi));
         const Cost cost =
-            report("dense", TrueBoard{copper.width(), copper.height(), {}, {}, {}, {}}, copper,
+            report("dense", TrueBoard{copper.width(), copper.height(), {}, {}, {}, {}, {}}, copper,
                    settings, QString(), crop);
         if (parser.isSet("potrace"))
             timePotrace(copper, cost);
