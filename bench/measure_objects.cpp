@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cmath>
 #include <cstdio>
 #include <malloc.h>
 #include <map>
@@ -72,32 +73,38 @@ BoardObjects recogniseMeasured(const CopperRows &copper, const RecognitionSettin
     return objects;
 }
 
+bool listingMisses = false;
+int pictureScale = 1; // the picture's pixels for one of the board's
+
 void drawPicture(const QString &path, const CopperRows &copper, const BoardObjects &found,
                  QRect crop)
 {
-    QImage image(crop.size(), QImage::Format_RGB32);
+    QImage image(crop.size() * pictureScale, QImage::Format_RGB32);
     image.fill(Qt::white);
-    for (int r = crop.top(); r <= crop.bottom() && r < copper.height(); ++r)
-        for (const PixelRun &run : copper.row(r))
-            for (int c = std::max(run.first, crop.left()); c < std::min(run.end, crop.right() + 1);
-                 ++c)
-                image.setPixel(c - crop.left(), r - crop.top(), qRgb(200, 200, 200));
-    for (int r = crop.top(); r <= crop.bottom() && r < found.rest.height(); ++r)
-        for (const PixelRun &run : found.rest.row(r))
-            for (int c = std::max(run.first, crop.left()); c < std::min(run.end, crop.right() + 1);
-                 ++c)
-                image.setPixel(c - crop.left(), r - crop.top(), qRgb(120, 200, 120));
     QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(pictureScale, pictureScale);
     painter.translate(-crop.topLeft());
+    auto fill = [&](const CopperRows &rows, QColor colour) {
+        for (int r = crop.top(); r <= crop.bottom() && r < rows.height(); ++r)
+            for (const PixelRun &run : rows.row(r))
+                if (run.end > crop.left() && run.first <= crop.right())
+                    painter.fillRect(QRect(run.first, r, run.end - run.first, 1), colour);
+    };
+    fill(copper, QColor(200, 200, 200));
+    fill(found.rest, QColor(120, 200, 120));
+    painter.setRenderHint(QPainter::Antialiasing);
     for (const TrackSegment &t : found.tracks) {
         painter.setPen(QPen(QColor(255, 0, 0, 90), t.width, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(t.from, t.to);
-        painter.setPen(QPen(Qt::darkRed, 1));
+        QPen centreLine(Qt::darkRed, 1);
+        centreLine.setCosmetic(true);
+        painter.setPen(centreLine);
         painter.drawLine(t.from, t.to);
     }
     for (const Pad &p : found.pads) {
-        painter.setPen(QPen(p.via ? Qt::magenta : Qt::blue, 1.5));
+        QPen outline(p.via ? Qt::magenta : Qt::blue, 1.5);
+        outline.setCosmetic(true);
+        painter.setPen(outline);
         painter.setBrush(Qt::NoBrush);
         const QRectF box(p.centre.x() - p.width / 2, p.centre.y() - p.height / 2, p.width,
                          p.height);
@@ -115,6 +122,41 @@ void drawPicture(const QString &path, const CopperRows &copper, const BoardObjec
     image.save(path);
 }
 
+// Each true pad no found pad matches, with the found pad nearest to it.
+void listMisses(const TrueBoard &truth, const BoardObjects &found)
+{
+    auto describe = [](const Pad &pad) {
+        static const char *const shapes[] = {"round", "rect", "oblong"};
+        return QStringLiteral("%1 %2 x %3 at (%4, %5) turned %6 drill %7")
+            .arg(QLatin1String(shapes[int(pad.shape)]))
+            .arg(pad.width, 0, 'f', 1)
+            .arg(pad.height, 0, 'f', 1)
+            .arg(pad.centre.x(), 0, 'f', 1)
+            .arg(pad.centre.y(), 0, 'f', 1)
+            .arg(pad.angleDegrees, 0, 'f', 0)
+            .arg(pad.drill, 0, 'f', 1);
+    };
+    for (const Pad &t : truth.pads) {
+        const Pad *nearest = nullptr;
+        double distance = HUGE_VAL;
+        bool matched = false;
+        for (const Pad &f : found.pads) {
+            matched = matched || padMatches(t, f);
+            const double d = std::hypot(f.centre.x() - t.centre.x(), f.centre.y() - t.centre.y());
+            if (d < distance) {
+                distance = d;
+                nearest = &f;
+            }
+        }
+        if (matched)
+            continue;
+        std::printf("  missed %s; nearest %s\n", qPrintable(describe(t)),
+                    nearest && distance < std::max(t.width, t.height)
+                        ? qPrintable(describe(*nearest))
+                        : "none");
+    }
+}
+
 Cost report(const char *label, const TrueBoard &truth, const CopperRows &copper,
             const RecognitionSettings &settings, const QString &picture, QRect crop,
             ObjectScores *scored = nullptr)
@@ -124,6 +166,8 @@ Cost report(const char *label, const TrueBoard &truth, const CopperRows &copper,
     const ObjectScores scores = scoreObjects(truth, copper, found);
     if (scored)
         *scored = scores;
+    if (listingMisses)
+        listMisses(truth, found);
     // Without true objects only the overlap and the counts say anything.
     const QString figures =
         truth.tracks.empty() && truth.pads.empty()
@@ -281,10 +325,15 @@ int main(int argc, char **argv)
     parser.addOption({"footprints", "the KiCad footprint libraries for the real boards", "folder",
                       "/usr/share/kicad/footprints"});
     parser.addOption({"seeds", "how many real boards, each at every resolution", "n", "3"});
+    parser.addOption({"misses", "lists the true pads not found"});
+    parser.addOption({"scale", "enlarges the picture this many times", "n", "1"});
+    parser.addOption({"dpi", "the real boards' resolutions", "list", "600,1200"});
     parser.process(app);
 
     RecognitionSettings settings;
     settings.threads = parser.value("threads").toInt();
+    listingMisses = parser.isSet("misses");
+    pictureScale = std::max(1, parser.value("scale").toInt());
     const QString board = parser.value("board");
     const QString picture = parser.value("picture");
     QRect crop;
@@ -317,7 +366,8 @@ int main(int argc, char **argv)
         totals.clear();
         const int seeds = parser.value("seeds").toInt();
         for (int seed = 1; seed <= seeds; ++seed)
-            for (const double dpi : {600.0, 1200.0}) {
+            for (const QString &resolution : parser.value("dpi").split(',')) {
+                const double dpi = resolution.toDouble();
                 std::vector<Footprint> parts;
                 try {
                     parts = sampleFootprints(parser.value("footprints"), std::uint64_t(seed));
