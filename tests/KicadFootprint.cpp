@@ -110,7 +110,8 @@ std::optional<FootprintPad> padOf(const Node &node)
     if (type == "np_thru_hole")
         return std::nullopt;
     FootprintPad pad;
-    pad.number = QString::fromUtf8(node.items[1].atom == "\"\"" ? QByteArray() : node.items[1].atom);
+    pad.number =
+        QString::fromUtf8(node.items[1].atom == "\"\"" ? QByteArray() : node.items[1].atom);
     if (shape == "rect")
         pad.shape = FootprintPad::Rect;
     else if (shape == "roundrect")

@@ -28,8 +28,9 @@ const Family families[] = {
     {"Package_TO_SOT_SMD", R"(^SOT-23(-5|-6)?\.kicad_mod$)", 2},
     {"Package_DIP", R"(^DIP-(8|14|16)_W7\.62mm\.kicad_mod$)", 1},
     {"Connector_PinHeader_2.54mm", R"(^PinHeader_[12]x0[3-8]_P2\.54mm_Vertical\.kicad_mod$)", 2},
-    {"Connector_PCBEdge", R"(^Samtec_MECF-(05|08)-0_-(NP-)?L-DV_2x\d+_P1\.27mm(_Polarized)?_Edge)"
-                          R"(\.kicad_mod$)",
+    {"Connector_PCBEdge",
+     R"(^Samtec_MECF-(05|08)-0_-(NP-)?L-DV_2x\d+_P1\.27mm(_Polarized)?_Edge)"
+     R"(\.kicad_mod$)",
      1},
 };
 
@@ -89,9 +90,9 @@ public:
     {
         const double r = width / 2 + m_clearance;
         return withinBoard(a, r) && withinBoard(b, r) &&
-               forEach(boxAround(a, b, r),
-                       [&](QPointF p) { return distanceToSegment(p, a, b) <= r; },
-                       [&](int o) { return o == 0 || o == owner; });
+               forEach(
+                   boxAround(a, b, r), [&](QPointF p) { return distanceToSegment(p, a, b) <= r; },
+                   [&](int o) { return o == 0 || o == owner; });
     }
     // Copper is marked as it is; a test keeps the clearance.
     void markStroke(QPointF a, QPointF b, double width, int owner)
@@ -293,12 +294,12 @@ private:
             std::swap(directions[0], directions[1]);
         const double via = px(0.6);
         for (const QPointF out : directions) {
-            const double edge = std::abs(QPointF::dotProduct(out, turned({1, 0}, pad.angleDegrees)))
-                                        > 0.5
-                                    ? pad.width / 2
-                                    : pad.height / 2;
-            std::vector<QPointF> path{pad.centre,
-                                      pad.centre + out * (edge + px(m_random.uniformBetween(0.8, 1.8)))};
+            const double edge =
+                std::abs(QPointF::dotProduct(out, turned({1, 0}, pad.angleDegrees))) > 0.5
+                    ? pad.width / 2
+                    : pad.height / 2;
+            std::vector<QPointF> path{
+                pad.centre, pad.centre + out * (edge + px(m_random.uniformBetween(0.8, 1.8)))};
             const int bend = m_random.below(10);
             if (bend < 4) {
                 const QPointF side = turned(out, m_random.below(2) ? 45 : -45);
