@@ -277,10 +277,11 @@ ConvertOptions ConvertOptions::parse(const QStringList &arguments, QString *help
                                         QStringLiteral("Show this help."));
     const QCommandLineOption versionOption({QStringLiteral("V"), QStringLiteral("version")},
                                            QStringLiteral("Show the version."));
-    parser.addOptions({colourOption, pickOption, toleranceOption, xresOption, yresOption,
-                       widthOption, layerOption, formatOption, shapesOption, despeckleOption,
-                       firstIdOption, mirrorOption, bottomOption, bottomPickOption,
-                       bottomColourOption, bottomTransformOption, listOption, nearOption, quietOption, helpOption,
+    parser.addOptions({colourOption, pickOption,       toleranceOption,    xresOption,
+                       yresOption,   widthOption,      layerOption,        formatOption,
+                       shapesOption, despeckleOption,  firstIdOption,      mirrorOption,
+                       bottomOption, bottomPickOption, bottomColourOption, bottomTransformOption,
+                       listOption,   nearOption,       quietOption,        helpOption,
                        versionOption});
     parser.addPositionalArgument(QStringLiteral("PICTURE"),
                                  QStringLiteral("The scan: BMP, TIFF, PNG or JPEG."));

@@ -55,9 +55,8 @@ ScannedSide scanSide(const ConvertOptions &options, const QString &path, bool bo
     QList<PickedColour> colours;
     try {
         const QImage &colourPicture = picture;
-        colours = resolveColours(bottom && !options.bottomColours.isEmpty()
-                                     ? options.bottomColours
-                                     : options.colours,
+        colours = resolveColours(bottom && !options.bottomColours.isEmpty() ? options.bottomColours
+                                                                            : options.colours,
                                  options.tolerance, colourPicture);
     } catch (const OstrelError &error) {
         throw SideFailure{(bottom ? QStringLiteral("bottom: ") : QString()) + error.message(),
@@ -104,8 +103,7 @@ QString alignmentReport(const TwoSidedBoard &board)
 
 } // namespace
 
-int convertTwoSides(const ConvertOptions &options,
-                    const std::function<void(const QString &)> &note,
+int convertTwoSides(const ConvertOptions &options, const std::function<void(const QString &)> &note,
                     const std::function<void(const QString &)> &fail)
 {
     TwoSidedBoard board;
@@ -132,8 +130,8 @@ int convertTwoSides(const ConvertOptions &options,
     note(alignmentReport(board));
 
     OutputFile file(options.outputPath);
-    const std::int64_t written = writeTwoSidedBoard(
-        board, *options.format, xres, xres, [&file](std::string &records) {
+    const std::int64_t written =
+        writeTwoSidedBoard(board, *options.format, xres, xres, [&file](std::string &records) {
             file.write(records);
             records.clear();
         });
@@ -141,6 +139,7 @@ int convertTwoSides(const ConvertOptions &options,
         fail(file.error());
         return Failed;
     }
-    note(QStringLiteral("wrote %1 objects on two sides to %2").arg(written).arg(options.outputPath));
+    note(
+        QStringLiteral("wrote %1 objects on two sides to %2").arg(written).arg(options.outputPath));
     return Done;
 }

@@ -71,8 +71,8 @@ NetArtwork netArtwork()
     const QPointF a1(200, 200), a2(300, 200), a3(400, 200), a4(500, 200);
     const QPointF b1(200, 600), b2(300, 600), b3(400, 600), b4(500, 600);
     const QPointF v1(800, 200), v2(900, 650), p1(150, 800);
-    for (const auto &[at, net] : {std::pair{a1, 1}, {a2, 2}, {a3, 2}, {a4, 3}, {b1, 1}, {b2, 2},
-                                  {b3, 2}, {b4, 4}})
+    for (const auto &[at, net] :
+         {std::pair{a1, 1}, {a2, 2}, {a3, 2}, {a4, 3}, {b1, 1}, {b2, 2}, {b3, 2}, {b4, 4}})
         through(at, net);
     through(v1, 3, true);
     through(v2, 4, true);
@@ -83,8 +83,12 @@ NetArtwork netArtwork()
     n.padNets.push_back({{1000, 450}, 5});
     bottom.pads.push_back(surfacePad({800, 400}));
     n.padNets.push_back({{800, 400}, 3});
-    top.tracks = {{a1, b1, w}, {a2, a3, w}, {a4, v1, w}, {{900, 450}, {1000, 450}, w},
-                  {b4, {600, 780}, w}, {v2, {900, 780}, w},
+    top.tracks = {{a1, b1, w},
+                  {a2, a3, w},
+                  {a4, v1, w},
+                  {{900, 450}, {1000, 450}, w},
+                  {b4, {600, 780}, w},
+                  {v2, {900, 780}, w},
                   // The pour: wider than any track.
                   {{600, 800}, {1100, 800}, 70}};
     bottom.tracks = {{a3, b3, w}, {b2, b3, w}, {v1, {800, 400}, w}};

@@ -21,10 +21,10 @@ struct Artwork
 Artwork sampleArtwork();
 
 // A board whose nets cross from side to side: two rows of through-hole pads A1..A4 (y 200) and
-// B1..B4 (y 600), vias, surface pads and a pour. Its nets, by their first pad from the top:
-// N1 {A1, B1} on the top; N2 {A2, A3, B2, B3} by a top track and two bottom ones; N3 {A4, V1,
-// T1} from the top through a via to a bottom surface pad; N4 {B4, V2} through a pour on the top
-// around x 600..1100, y 800; N5 {S1, S2} on the top. P1 stands alone.
+// B1..B4 (y 600), vias, surface pads and a pour. Its true nets: 1 {A1, B1} on the top; 2 {A2,
+// A3, B2, B3} by a top track and two bottom ones; 3 {A4, V1, T1} from the top through a via to a
+// bottom surface pad (y 400); 4 {B4, V2} through a pour on the top around x 600..1100, y 800;
+// 5 {S1, S2} on the top (y 450). P1 stands alone.
 struct NetArtwork
 {
     Artwork art;

@@ -1,6 +1,6 @@
 #include "ObjectBoards.h"
-#include "TwoSidedArtwork.h"
 #include "PictureMaker.h"
+#include "TwoSidedArtwork.h"
 #include "objects/ObjectRaster.h"
 
 #include <QFile>
@@ -691,9 +691,9 @@ void TestBoardProgramReads::kicadReadsTwoSidesWithNets()
     QVERIFY(pictureOf(drawBoard(mirroredScan(n.art.bottom, truth, scanSize)), true)
                 .save(bottom, "BMP"));
     const QString file = dir.filePath("two-sides.kicad_pcb");
-    const Run converted = run(QStringLiteral(OSTREL_CONVERT),
-                              {"-q", "-c", "#C87533", "-x", "600", "-y", "600", top, "--bottom",
-                               bottom, "--shapes", "objects", file});
+    const Run converted =
+        run(QStringLiteral(OSTREL_CONVERT), {"-q", "-c", "#C87533", "-x", "600", "-y", "600", top,
+                                             "--bottom", bottom, "--shapes", "objects", file});
     QVERIFY2(converted.exitCode == 0, converted.err.constData());
     const Run read = run(python, {tools + "/kicad_nets.py", file});
     QVERIFY2(read.exitCode == 0 && read.err.isEmpty(), read.err.constData());
@@ -719,7 +719,8 @@ void TestBoardProgramReads::kicadReadsTwoSidesWithNets()
     QCOMPARE(padNet.size(), n.padNets.size());
     for (std::size_t i = 0; i < n.padNets.size(); ++i)
         for (std::size_t j = 0; j < n.padNets.size(); ++j) {
-            const bool joined = n.padNets[i].second != 0 && n.padNets[i].second == n.padNets[j].second;
+            const bool joined =
+                n.padNets[i].second != 0 && n.padNets[i].second == n.padNets[j].second;
             QVERIFY2(joined == (padNet[i] == padNet[j] && padNet[i] != "-") || i == j,
                      qPrintable(QStringLiteral("pads %1 and %2").arg(i).arg(j)));
         }

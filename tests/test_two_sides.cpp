@@ -1,7 +1,7 @@
 #include "BitmapFiles.h"
 #include "ObjectBoards.h"
-#include "TwoSidedArtwork.h"
 #include "OstrelError.h"
+#include "TwoSidedArtwork.h"
 #include "sides/HoleAlignment.h"
 #include "sides/TwoSidedBoard.h"
 
@@ -12,7 +12,6 @@
 #include <QTest>
 #include <cmath>
 #include <map>
-#include <set>
 
 namespace {
 
@@ -148,8 +147,8 @@ void TestTwoSides::converterWritesOneTwoLayerBoard()
     // Holes that fit no transform: exit 1, a message, no file.
     const QString lost = dir.filePath("lost.kicad_pcb");
     writeBitmap24(pictureOf(drawBoard(TrueBoard{1700, 1300, {}, {}, {}, {}}), true), bottom);
-    convert.start(OSTREL_CONVERT, {"-q", "-c", "#C87533", "-x", "600", "-y", "600", top,
-                                   "--bottom", bottom, "--shapes", "objects", lost});
+    convert.start(OSTREL_CONVERT, {"-q", "-c", "#C87533", "-x", "600", "-y", "600", top, "--bottom",
+                                   bottom, "--shapes", "objects", lost});
     QVERIFY(convert.waitForFinished(300000));
     QCOMPARE(convert.exitCode(), 1);
     QVERIFY(QString::fromLocal8Bit(convert.readAllStandardError()).contains("--bottom-transform"));
@@ -199,10 +198,8 @@ void TestTwoSides::netsJoinBothSides()
         const auto [known, added] = writtenNet.emplace(net, found[0]);
         QVERIFY2(known->second == found[0], qPrintable(where));
     }
-    std::set<int> distinct;
-    for (const auto &[truth, written] : writtenNet)
-        distinct.insert(written);
-    QCOMPARE(int(distinct.size()), 5);
+    // Named by their first pads from the top: S1 (y 450) comes before B4 (y 600).
+    QCOMPARE(writtenNet, (std::map<int, int>{{1, 1}, {2, 2}, {3, 3}, {4, 5}, {5, 4}}));
     // Tracks carry their copper's net; the pour carries the net it joins.
     for (std::size_t i = 0; i < board.top.tracks.size(); ++i)
         QVERIFY(board.topTrackNets[i] >= 1);

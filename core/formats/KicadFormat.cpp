@@ -311,7 +311,7 @@ private:
     }
 
     MetricGrid m_grid;
-    std::string m_shapeEnd; // what follows the geometry: layer, no outline, filled
+    std::string m_shapeEnd;   // what follows the geometry: layer, no outline, filled
     std::string m_trackLayer; // what follows a track's width: its layer, then its net
     std::string m_surfaceLayers;
     std::int32_t m_footprints;

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-CopperRows warpCopper(const CopperRows &bottom, const SideTransform &transform,
-                      std::int32_t width, std::int32_t height)
+CopperRows warpCopper(const CopperRows &bottom, const SideTransform &transform, std::int32_t width,
+                      std::int32_t height)
 {
     // The bottom as bits, to read any pixel at once.
     const std::int32_t sourceWidth = bottom.width(), sourceHeight = bottom.height();

@@ -167,8 +167,8 @@ HoleAlignment alignHoles(const std::vector<QPointF> &top, const std::vector<QPoi
             const QPointF d = bottom[j] - bottom[i];
             const double length = std::hypot(d.x(), d.y());
             if (length * highScale >= minLength)
-                pairs.push_back({length, std::atan2(d.y(), d.x()), std::uint32_t(i),
-                                 std::uint32_t(j)});
+                pairs.push_back(
+                    {length, std::atan2(d.y(), d.x()), std::uint32_t(i), std::uint32_t(j)});
         }
     std::sort(pairs.begin(), pairs.end(),
               [](const HolePair &a, const HolePair &b) { return a.length < b.length; });
@@ -187,9 +187,9 @@ HoleAlignment alignHoles(const std::vector<QPointF> &top, const std::vector<QPoi
             continue;
         ++trial;
         const double angle = std::atan2(d.y(), d.x());
-        auto pair = std::lower_bound(
-            pairs.begin(), pairs.end(), length / highScale,
-            [](const HolePair &p, double value) { return p.length < value; });
+        auto pair =
+            std::lower_bound(pairs.begin(), pairs.end(), length / highScale,
+                             [](const HolePair &p, double value) { return p.length < value; });
         for (; pair != pairs.end() && pair->length <= length / lowScale; ++pair) {
             for (const bool reversed : {false, true}) {
                 const double turn =

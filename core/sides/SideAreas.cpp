@@ -16,8 +16,9 @@ std::int64_t SideAreas::areaAt(QPointF p) const
         return -1;
     const auto runs = m_copper.row(std::int32_t(y));
     const auto column = std::int32_t(x);
-    const auto after = std::upper_bound(runs.begin(), runs.end(), column,
-                                        [](std::int32_t c, const PixelRun &run) { return c < run.first; });
+    const auto after =
+        std::upper_bound(runs.begin(), runs.end(), column,
+                         [](std::int32_t c, const PixelRun &run) { return c < run.first; });
     if (after == runs.begin() || (after - 1)->end <= column)
         return -1;
     const std::size_t index = std::size_t(&*(after - 1) - m_copper.row(0).data());
@@ -49,8 +50,7 @@ std::vector<std::int64_t> SideAreas::areasOfPad(const Pad &pad, QPointF centre, 
             points.push_back(centre + QPointF(radius * std::cos(a), radius * std::sin(a)));
         }
     } else {
-        points = {centre,
-                  centre + QPointF(halfWidth / 2, halfHeight / 2),
+        points = {centre, centre + QPointF(halfWidth / 2, halfHeight / 2),
                   centre + QPointF(-halfWidth / 2, halfHeight / 2),
                   centre + QPointF(halfWidth / 2, -halfHeight / 2),
                   centre + QPointF(-halfWidth / 2, -halfHeight / 2)};

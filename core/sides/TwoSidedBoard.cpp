@@ -66,8 +66,7 @@ std::vector<bool> mergeThroughPads(std::vector<Pad> &topPads, const std::vector<
 class BoardConnections
 {
 public:
-    BoardConnections(const SideAreas &top, const SideAreas &bottom,
-                     const SideTransform &transform)
+    BoardConnections(const SideAreas &top, const SideAreas &bottom, const SideTransform &transform)
         : m_top(top), m_bottom(bottom), m_transform(transform),
           m_sets(std::size_t(top.count()) + bottom.count())
     {
@@ -81,8 +80,8 @@ public:
     {
         std::vector<std::int64_t> keys = m_top.areasOfPad(pad, pad.centre, 1);
         if (pad.drill > 0)
-            for (const std::int64_t area : m_bottom.areasOfPad(
-                     pad, m_transform.unmap(pad.centre), 1 / m_transform.scale))
+            for (const std::int64_t area :
+                 m_bottom.areasOfPad(pad, m_transform.unmap(pad.centre), 1 / m_transform.scale))
                 keys.push_back(bottomKey(area));
         return joinAll(keys);
     }
@@ -116,12 +115,12 @@ private:
 };
 
 // Numbers the nets: every set of joined areas that holds two pads or more, in the order of its
-// first pad from the top of the picture, then from the left.
+// first pad from the top of the picture (in rows of `rowHeight`), then from the left.
 void numberNets(TwoSidedBoard &board, BoardConnections &connections,
                 const std::vector<std::int64_t> &topPadKeys,
                 const std::vector<std::int64_t> &bottomPadKeys,
-                const std::vector<QPointF> &bottomCentres,
-                const std::vector<bool> &bottomKept)
+                const std::vector<QPointF> &bottomCentres, const std::vector<bool> &bottomKept,
+                double rowHeight)
 {
     struct PlacedPad
     {
@@ -134,9 +133,13 @@ void numberNets(TwoSidedBoard &board, BoardConnections &connections,
     for (std::size_t i = 0; i < bottomPadKeys.size(); ++i)
         if (bottomKept[i])
             pads.push_back({bottomCentres[i], bottomPadKeys[i]});
-    std::stable_sort(pads.begin(), pads.end(), [](const PlacedPad &a, const PlacedPad &b) {
-        return a.centre.y() != b.centre.y() ? a.centre.y() < b.centre.y()
-                                            : a.centre.x() < b.centre.x();
+    // Rows a few pixels high, so that the pads of one row of a part, found a pixel apart, still
+    // go from left to right.
+    const auto rowOf = [rowHeight](const PlacedPad &pad) {
+        return std::floor(pad.centre.y() / rowHeight);
+    };
+    std::stable_sort(pads.begin(), pads.end(), [&](const PlacedPad &a, const PlacedPad &b) {
+        return rowOf(a) != rowOf(b) ? rowOf(a) < rowOf(b) : a.centre.x() < b.centre.x();
     });
     std::map<std::uint32_t, int> padsOfSet;
     for (const PlacedPad &pad : pads)
@@ -214,8 +217,8 @@ TwoSidedBoard buildTwoSidedBoard(SideCopper top, SideCopper bottom,
         limits.expectedScale = top.dotsPerInch / bottom.dotsPerInch;
         limits.matchPixels = reach;
         limits.maxRmsPixels = std::max(1.0, 2 * top.dotsPerInch / 1000);
-        board.alignment = alignHoles(holeCentres(board.top.pads),
-                                     holeCentres(bottomObjects.pads), limits);
+        board.alignment =
+            alignHoles(holeCentres(board.top.pads), holeCentres(bottomObjects.pads), limits);
         board.transform = board.alignment->transform;
     }
 
@@ -245,7 +248,8 @@ TwoSidedBoard buildTwoSidedBoard(SideCopper top, SideCopper bottom,
     std::vector<QPointF> bottomCentres;
     for (const Pad &pad : bottomObjects.pads)
         bottomCentres.push_back(pad.centre);
-    numberNets(board, connections, topPadKeys, bottomPadKeys, bottomCentres, kept);
+    numberNets(board, connections, topPadKeys, bottomPadKeys, bottomCentres, kept,
+               10 * top.dotsPerInch / 1000);
     std::vector<Pad> keptPads;
     for (std::size_t i = 0; i < bottomObjects.pads.size(); ++i)
         if (kept[i])
@@ -256,8 +260,7 @@ TwoSidedBoard buildTwoSidedBoard(SideCopper top, SideCopper bottom,
         board.topTrackNets.push_back(board.topNetAt((track.from + track.to) / 2));
     for (const std::int64_t area : bottomTrackAreas)
         board.bottomTrackNets.push_back(area < 0 ? 0 : board.bottomAreaNets[std::size_t(area)]);
-    bottomObjects.rest =
-        warpCopper(bottomObjects.rest, board.transform, board.width, board.height);
+    bottomObjects.rest = warpCopper(bottomObjects.rest, board.transform, board.width, board.height);
     board.bottom = std::move(bottomObjects);
     return board;
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "objects/BoardObjects.h"
+#include "shapes/CopperRows.h"
 #include "sides/HoleAlignment.h"
 #include "sides/SideAreas.h"
 #include "sides/SideTransform.h"
-#include "shapes/CopperRows.h"
 
 #include <atomic>
 #include <optional>
