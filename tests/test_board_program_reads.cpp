@@ -1,8 +1,10 @@
 #include "ObjectBoards.h"
 #include "PictureMaker.h"
+#include "TwoSidedArtwork.h"
 #include "objects/ObjectRaster.h"
 
 #include <QFile>
+#include <QLineF>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -11,6 +13,7 @@
 #include <QThread>
 
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -278,6 +281,7 @@ private slots:
     void gerbvDrawsObjects();
     void kicadReadsObjects_data();
     void kicadReadsObjects();
+    void kicadReadsTwoSidesWithNets();
 
 private:
     // Converts the picture and returns the output's path.
@@ -673,6 +677,56 @@ void TestBoardProgramReads::kicadReadsObjects()
     for (const QByteArray &line : lines)
         held.append(QString::fromLatin1(line));
     QCOMPARE(held, expectedCover(rowsOf(m_found.rest)));
+}
+
+// Both sides in one board: KiCad finds every pad once with its net, the bottom's copper on B.Cu,
+// and nothing its ratsnest would still have to join.
+void TestBoardProgramReads::kicadReadsTwoSidesWithNets()
+{
+    const NetArtwork n = netArtwork();
+    const QSize scanSize(1300, 1000);
+    const SideTransform truth = trueTransform(2.49, 1, {37.1, -20.8}, n.art.top, scanSize);
+    const QString top = dir.filePath("two-top.bmp"), bottom = dir.filePath("two-bottom.bmp");
+    QVERIFY(pictureOf(drawBoard(n.art.top), false).save(top, "BMP"));
+    QVERIFY(pictureOf(drawBoard(mirroredScan(n.art.bottom, truth, scanSize)), true)
+                .save(bottom, "BMP"));
+    const QString file = dir.filePath("two-sides.kicad_pcb");
+    const Run converted =
+        run(QStringLiteral(OSTREL_CONVERT), {"-q", "-c", "#C87533", "-x", "600", "-y", "600", top,
+                                             "--bottom", bottom, "--shapes", "objects", file});
+    QVERIFY2(converted.exitCode == 0, converted.err.constData());
+    const Run read = run(python, {tools + "/kicad_nets.py", file});
+    QVERIFY2(read.exitCode == 0 && read.err.isEmpty(), read.err.constData());
+
+    QByteArrayList lines = read.out.trimmed().split('\n');
+    QCOMPARE(lines.first(), QByteArray("nets 5"));
+    QCOMPARE(lines.last(), QByteArray("unconnected 0"));
+    // Every pad and via once, its written net the same for the pads of one true net only.
+    std::map<std::size_t, QByteArray> padNet;
+    std::map<QByteArray, int> onLayer;
+    for (const QByteArray &line : lines) {
+        const QByteArrayList f = line.split(' ');
+        if (f[0] == "pad" || f[0] == "via") {
+            const QPointF at(f[1].toDouble() * 600 / 25.4e6, f[2].toDouble() * 600 / 25.4e6);
+            for (std::size_t i = 0; i < n.padNets.size(); ++i)
+                if (QLineF(at, n.padNets[i].first).length() < 3)
+                    QVERIFY2(padNet.emplace(i, f.last()).second, line.constData());
+        } else if (f[0] == "track" || f[0] == "zone") {
+            QVERIFY2(f.last() != "-", line.constData()); // every piece of copper joins pads
+            ++onLayer[f[0] + " " + f[1]];
+        }
+    }
+    QCOMPARE(padNet.size(), n.padNets.size());
+    for (std::size_t i = 0; i < n.padNets.size(); ++i)
+        for (std::size_t j = 0; j < n.padNets.size(); ++j) {
+            const bool joined =
+                n.padNets[i].second != 0 && n.padNets[i].second == n.padNets[j].second;
+            QVERIFY2(joined == (padNet[i] == padNet[j] && padNet[i] != "-") || i == j,
+                     qPrintable(QStringLiteral("pads %1 and %2").arg(i).arg(j)));
+        }
+    QVERIFY(onLayer["track F.Cu"] >= 6);
+    QVERIFY(onLayer["track B.Cu"] >= 3);
+    QCOMPARE(onLayer["zone F.Cu"], 1);
 }
 
 QTEST_GUILESS_MAIN(TestBoardProgramReads)
