@@ -4,12 +4,12 @@
 #include "OstrelError.h"
 #include "colour/ColourMatcher.h"
 #include "colour/PictureCopper.h"
+#include "formats/ExcellonDrill.h"
+#include "formats/GerberFormat.h"
 #include "picture/PictureLoader.h"
 #include "picture/PictureMirror.h"
 #include "run/OutputFile.h"
 #include "run/RunInputs.h"
-#include "formats/ExcellonDrill.h"
-#include "formats/GerberFormat.h"
 #include "sides/TwoSidedWriter.h"
 
 #include <QFileInfo>
@@ -138,8 +138,8 @@ std::int64_t writeFiles(const TwoSidedBoard &board, const ConvertOptions &option
     OutputFile top(name + QStringLiteral(".gtl"));
     OutputFile bottom(name + QStringLiteral(".gbl"));
     OutputFile drill(name + QStringLiteral(".drl"));
-    const std::int64_t objects = writeTwoSidedLayers(board, *options.format, dotsPerInch,
-                                                     sinkInto(top), sinkInto(bottom));
+    const std::int64_t objects =
+        writeTwoSidedLayers(board, *options.format, dotsPerInch, sinkInto(top), sinkInto(bottom));
     std::vector<DrillHole> holes;
     for (const std::vector<Pad> *pads : {&board.top.pads, &board.bottom.pads})
         for (const Pad &pad : *pads)

@@ -697,9 +697,9 @@ QString TestBoardProgramReads::convertTwoSides(const QString &output)
              .save(bottom, "BMP"))
         return {};
     const QString file = dir.filePath(output);
-    const Run converted = run(QStringLiteral(OSTREL_CONVERT),
-                              {"-q", "-c", "#C87533", "-x", "600", "-y", "600", top, "--bottom",
-                               bottom, "--shapes", "objects", file});
+    const Run converted =
+        run(QStringLiteral(OSTREL_CONVERT), {"-q", "-c", "#C87533", "-x", "600", "-y", "600", top,
+                                             "--bottom", bottom, "--shapes", "objects", file});
     if (converted.exitCode != 0) {
         qWarning("%s", converted.err.constData());
         return {};

@@ -247,9 +247,9 @@ void TestTwoSides::netlistHoldsEveryPadWithItsNet()
                          n.art.top.height - field(51, 57).toDouble() / 1000 * 600 / 25.4);
         const bool drilled = line.startsWith("317");
         // The one bottom surface pad (T1) lies left of the top's two.
-        QCOMPARE(field(39, 41), drilled           ? QByteArray("A00")
+        QCOMPARE(field(39, 41), drilled        ? QByteArray("A00")
                                 : at.x() < 850 ? QByteArray("A02")
-                                                  : QByteArray("A01"));
+                                               : QByteArray("A01"));
         QCOMPARE(field(33, 33), drilled ? QByteArray("D") : QByteArray());
         for (std::size_t i = 0; i < n.padNets.size(); ++i)
             if (QLineF(at, n.padNets[i].first).length() < 3)

@@ -22,35 +22,35 @@ std::string excellonDrill(const std::vector<DrillHole> &holes, const OutputSetti
 
     std::string out;
     {
-    RecordWriter record(out);
-    record.text("M48\n"
-                "; #@! TF.GenerationSoftware,Ostrel,Ostrel," OSTREL_VERSION "\n"
-                "; #@! TF.FileFunction,Plated,1,2,PTH\n"
-                "FMAT,2\n"
-                "METRIC\n");
-    int tool = 0;
-    for (const auto &[diameter, centres] : byDiameter) {
-        record.text("T");
-        record.number(++tool);
-        record.text("C");
-        writeMillimetres(record, diameter);
-        record.text("\n");
-    }
-    record.text("%\nG90\nG05\n");
-    tool = 0;
-    for (const auto &[diameter, centres] : byDiameter) {
-        record.text("T");
-        record.number(++tool);
-        record.text("\n");
-        for (const QPointF &centre : centres) {
-            record.text("X");
-            writeMillimetres(record, grid.xAt(centre.x()));
-            record.text("Y");
-            writeMillimetres(record, grid.yAt(centre.y()));
+        RecordWriter record(out);
+        record.text("M48\n"
+                    "; #@! TF.GenerationSoftware,Ostrel,Ostrel," OSTREL_VERSION "\n"
+                    "; #@! TF.FileFunction,Plated,1,2,PTH\n"
+                    "FMAT,2\n"
+                    "METRIC\n");
+        int tool = 0;
+        for (const auto &[diameter, centres] : byDiameter) {
+            record.text("T");
+            record.number(++tool);
+            record.text("C");
+            writeMillimetres(record, diameter);
             record.text("\n");
         }
-    }
-    record.text("M30\n");
+        record.text("%\nG90\nG05\n");
+        tool = 0;
+        for (const auto &[diameter, centres] : byDiameter) {
+            record.text("T");
+            record.number(++tool);
+            record.text("\n");
+            for (const QPointF &centre : centres) {
+                record.text("X");
+                writeMillimetres(record, grid.xAt(centre.x()));
+                record.text("Y");
+                writeMillimetres(record, grid.yAt(centre.y()));
+                record.text("\n");
+            }
+        }
+        record.text("M30\n");
     } // the record ends here, before the text is handed on
     return out;
 }

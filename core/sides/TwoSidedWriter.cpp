@@ -30,8 +30,8 @@ SideObjects topObjects(const TwoSidedBoard &board)
 
 SideObjects bottomObjects(const TwoSidedBoard &board)
 {
-    return {board.bottom, [&board](QPointF p) { return board.bottomNetAt(p); },
-            board.bottomPadNets, board.bottomTrackNets};
+    return {board.bottom, [&board](QPointF p) { return board.bottomNetAt(p); }, board.bottomPadNets,
+            board.bottomTrackNets};
 }
 
 class SideWriting
