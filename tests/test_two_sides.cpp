@@ -147,7 +147,10 @@ void TestTwoSides::converterWritesOneTwoLayerBoard()
 
     // Holes that fit no transform: exit 1, a message, no file.
     const QString lost = dir.filePath("lost.kicad_pcb");
-    writeBitmap24(pictureOf(drawBoard(TrueBoard{1700, 1300, {}, {}, {}, {}}), true), bottom);
+    TrueBoard bare;
+    bare.width = 1700;
+    bare.height = 1300;
+    writeBitmap24(pictureOf(drawBoard(bare), true), bottom);
     convert.start(OSTREL_CONVERT, {"-q", "-c", "#C87533", "-x", "600", "-y", "600", top, "--bottom",
                                    bottom, "--shapes", "objects", lost});
     QVERIFY(convert.waitForFinished(300000));
