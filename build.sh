@@ -16,7 +16,8 @@ lean_packages=()
 case "${1:-}" in
     # The board programs that read our files in the tests; KiCad for its pcbnew Python module.
     test) packages+=(pcb-rnd gerbv python3) lean_packages+=(kicad) ;;
-    bench) packages+=(potrace) ;;
+    # kicad-footprints: real pad shapes and sizes for measure_objects' boards.
+    bench) packages+=(potrace kicad-footprints) ;;
     # dpkg-shlibdeps finds the package's dependencies in the libraries the programs link.
     package) packages+=(dpkg-dev file) ;;
 esac

@@ -5,6 +5,7 @@
 #include "BoardPicture.h"
 #include "ObjectBoards.h"
 #include "ObjectMetrics.h"
+#include "RealBoards.h"
 #include "objects/BoardObjects.h"
 
 #include <QCommandLineParser>
@@ -16,8 +17,11 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cmath>
 #include <cstdio>
 #include <malloc.h>
+#include <map>
+#include <stdexcept>
 #include <sys/resource.h>
 
 namespace {
@@ -69,32 +73,38 @@ BoardObjects recogniseMeasured(const CopperRows &copper, const RecognitionSettin
     return objects;
 }
 
+bool listingMisses = false;
+int pictureScale = 1; // the picture's pixels for one of the board's
+
 void drawPicture(const QString &path, const CopperRows &copper, const BoardObjects &found,
                  QRect crop)
 {
-    QImage image(crop.size(), QImage::Format_RGB32);
+    QImage image(crop.size() * pictureScale, QImage::Format_RGB32);
     image.fill(Qt::white);
-    for (int r = crop.top(); r <= crop.bottom() && r < copper.height(); ++r)
-        for (const PixelRun &run : copper.row(r))
-            for (int c = std::max(run.first, crop.left()); c < std::min(run.end, crop.right() + 1);
-                 ++c)
-                image.setPixel(c - crop.left(), r - crop.top(), qRgb(200, 200, 200));
-    for (int r = crop.top(); r <= crop.bottom() && r < found.rest.height(); ++r)
-        for (const PixelRun &run : found.rest.row(r))
-            for (int c = std::max(run.first, crop.left()); c < std::min(run.end, crop.right() + 1);
-                 ++c)
-                image.setPixel(c - crop.left(), r - crop.top(), qRgb(120, 200, 120));
     QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(pictureScale, pictureScale);
     painter.translate(-crop.topLeft());
+    auto fill = [&](const CopperRows &rows, QColor colour) {
+        for (int r = crop.top(); r <= crop.bottom() && r < rows.height(); ++r)
+            for (const PixelRun &run : rows.row(r))
+                if (run.end > crop.left() && run.first <= crop.right())
+                    painter.fillRect(QRect(run.first, r, run.end - run.first, 1), colour);
+    };
+    fill(copper, QColor(200, 200, 200));
+    fill(found.rest, QColor(120, 200, 120));
+    painter.setRenderHint(QPainter::Antialiasing);
     for (const TrackSegment &t : found.tracks) {
         painter.setPen(QPen(QColor(255, 0, 0, 90), t.width, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(t.from, t.to);
-        painter.setPen(QPen(Qt::darkRed, 1));
+        QPen centreLine(Qt::darkRed, 1);
+        centreLine.setCosmetic(true);
+        painter.setPen(centreLine);
         painter.drawLine(t.from, t.to);
     }
     for (const Pad &p : found.pads) {
-        painter.setPen(QPen(p.via ? Qt::magenta : Qt::blue, 1.5));
+        QPen outline(p.via ? Qt::magenta : Qt::blue, 1.5);
+        outline.setCosmetic(true);
+        painter.setPen(outline);
         painter.setBrush(Qt::NoBrush);
         const QRectF box(p.centre.x() - p.width / 2, p.centre.y() - p.height / 2, p.width,
                          p.height);
@@ -112,12 +122,52 @@ void drawPicture(const QString &path, const CopperRows &copper, const BoardObjec
     image.save(path);
 }
 
+// Each true pad no found pad matches, with the found pad nearest to it.
+void listMisses(const TrueBoard &truth, const BoardObjects &found)
+{
+    auto describe = [](const Pad &pad) {
+        static const char *const shapes[] = {"round", "rect", "oblong"};
+        return QStringLiteral("%1 %2 x %3 at (%4, %5) turned %6 drill %7")
+            .arg(QLatin1String(shapes[int(pad.shape)]))
+            .arg(pad.width, 0, 'f', 1)
+            .arg(pad.height, 0, 'f', 1)
+            .arg(pad.centre.x(), 0, 'f', 1)
+            .arg(pad.centre.y(), 0, 'f', 1)
+            .arg(pad.angleDegrees, 0, 'f', 0)
+            .arg(pad.drill, 0, 'f', 1);
+    };
+    for (const Pad &t : truth.pads) {
+        const Pad *nearest = nullptr;
+        double distance = HUGE_VAL;
+        bool matched = false;
+        for (const Pad &f : found.pads) {
+            matched = matched || padMatches(t, f);
+            const double d = std::hypot(f.centre.x() - t.centre.x(), f.centre.y() - t.centre.y());
+            if (d < distance) {
+                distance = d;
+                nearest = &f;
+            }
+        }
+        if (matched)
+            continue;
+        std::printf("  missed %s; nearest %s\n", qPrintable(describe(t)),
+                    nearest && distance < std::max(t.width, t.height)
+                        ? qPrintable(describe(*nearest))
+                        : "none");
+    }
+}
+
 Cost report(const char *label, const TrueBoard &truth, const CopperRows &copper,
-            const RecognitionSettings &settings, const QString &picture, QRect crop)
+            const RecognitionSettings &settings, const QString &picture, QRect crop,
+            ObjectScores *scored = nullptr)
 {
     Cost cost;
     const BoardObjects found = recogniseMeasured(copper, settings, cost);
     const ObjectScores scores = scoreObjects(truth, copper, found);
+    if (scored)
+        *scored = scores;
+    if (listingMisses)
+        listMisses(truth, found);
     // Without true objects only the overlap and the counts say anything.
     const QString figures =
         truth.tracks.empty() && truth.pads.empty()
@@ -204,6 +254,57 @@ void timePotrace(const CopperRows &copper, const Cost &recognition)
                 recognition.seconds / std::max(timer.nsecsElapsed() / 1e9, 1e-3));
 }
 
+// The figures of several boards as one: shares weighted by what they are shares of.
+class Totals
+{
+public:
+    void add(const ObjectScores &s, const Cost &cost)
+    {
+        m_trackLength += s.trackLength;
+        m_trackFound += s.trackFound * s.trackLength;
+        m_foundLength += s.foundLength;
+        m_onObjects += s.foundOnObjects * s.foundLength;
+        m_truePads += s.truePads;
+        m_padsFound += s.padsFound * s.truePads;
+        m_foundPads += s.foundPads;
+        m_padsReal += s.padsReal * s.foundPads;
+        m_surface += s.trueSurfacePads;
+        m_surfaceFound += s.surfacePadsFound * s.trueSurfacePads;
+        m_drilled += s.trueDrilledPads;
+        m_drilledFound += s.drilledPadsFound * s.trueDrilledPads;
+        m_overlapLow = m_boards == 0 ? s.overlap : std::min(m_overlapLow, s.overlap);
+        m_overlapSum += s.overlap;
+        m_objects += double(s.objects);
+        m_trueObjects += double(s.trueObjects);
+        m_seconds += cost.seconds;
+        m_slowest = std::max(m_slowest, cost.seconds);
+        ++m_boards;
+    }
+    void print(const char *label) const
+    {
+        if (m_boards == 0)
+            return;
+        auto share = [](double part, double whole) { return whole > 0 ? 100 * part / whole : 100; };
+        std::printf(
+            "%-14s %d boards: tracks found %.1f %%, real %.1f %%; pads found %.1f %% (SMD "
+            "%.1f %% of %d, drilled %.1f %% of %d), real %.1f %%; IoU mean %.4f, lowest "
+            "%.4f; objects %.2f x the true; %.3f s a board, slowest %.3f s\n",
+            label, m_boards, share(m_trackFound, m_trackLength), share(m_onObjects, m_foundLength),
+            share(m_padsFound, m_truePads), share(m_surfaceFound, m_surface), int(m_surface),
+            share(m_drilledFound, m_drilled), int(m_drilled), share(m_padsReal, m_foundPads),
+            m_overlapSum / m_boards, m_overlapLow,
+            m_trueObjects > 0 ? m_objects / m_trueObjects : 0.0, m_seconds / m_boards, m_slowest);
+    }
+
+private:
+    double m_trackLength = 0, m_trackFound = 0, m_foundLength = 0, m_onObjects = 0;
+    double m_truePads = 0, m_padsFound = 0, m_foundPads = 0, m_padsReal = 0;
+    double m_surface = 0, m_surfaceFound = 0, m_drilled = 0, m_drilledFound = 0;
+    double m_overlapLow = 0, m_overlapSum = 0, m_objects = 0, m_trueObjects = 0;
+    double m_seconds = 0, m_slowest = 0;
+    int m_boards = 0;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -214,39 +315,81 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     parser.addOption({"board",
                       "sample (small board), a4 (realistic A4 page), dense (the "
-                      "benchmark's A4 picture) or all (default)",
+                      "benchmark's A4 picture), real (boards of real footprints at 600 and 1200 "
+                      "dpi) or all (default)",
                       "name", "all"});
     parser.addOption({"threads", "threads for the recognition", "n", "2"});
     parser.addOption({"picture", "draws the last board's result into this PNG", "file"});
     parser.addOption({"crop", "part of the board to draw: x,y,width,height", "rect"});
     parser.addOption({"potrace", "times potrace on each board too"});
+    parser.addOption({"footprints", "the KiCad footprint libraries for the real boards", "folder",
+                      "/usr/share/kicad/footprints"});
+    parser.addOption({"seeds", "how many real boards, each at every resolution", "n", "3"});
+    parser.addOption({"misses", "lists the true pads not found"});
+    parser.addOption({"scale", "enlarges the picture this many times", "n", "1"});
+    parser.addOption({"dpi", "the real boards' resolutions", "list", "600,1200"});
     parser.process(app);
 
     RecognitionSettings settings;
     settings.threads = parser.value("threads").toInt();
+    listingMisses = parser.isSet("misses");
+    pictureScale = std::max(1, parser.value("scale").toInt());
     const QString board = parser.value("board");
     const QString picture = parser.value("picture");
     QRect crop;
     if (const QStringList parts = parser.value("crop").split(','); parts.size() == 4)
         crop = QRect(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
 
-    auto measure = [&](const QString &name, const TrueBoard &truth) {
+    std::map<QString, Totals> totals;
+    auto measure = [&](const QString &name, const TrueBoard &truth,
+                       const RecognitionSettings &at = RecognitionSettings()) {
+        RecognitionSettings used = at;
+        used.threads = settings.threads;
+        ObjectScores scores;
         const CopperRows flat = drawBoard(truth);
-        const Cost cost = report(qPrintable(name + " flat"), truth, flat, settings, picture, crop);
+        const Cost cost =
+            report(qPrintable(name + " flat"), truth, flat, used, picture, crop, &scores);
+        totals[QStringLiteral("flat")].add(scores, cost);
         if (parser.isSet("potrace"))
             timePotrace(flat, cost);
         const CopperRows noisy = drawNoisyScan(truth, 17);
-        report(qPrintable(name + " noisy"), truth, noisy, settings,
-               picture.isEmpty() ? QString() : picture.chopped(4) + "-noisy.png", crop);
+        const Cost noisyCost = report(
+            qPrintable(name + " noisy"), truth, noisy, used,
+            picture.isEmpty() ? QString() : picture.chopped(4) + "-noisy.png", crop, &scores);
+        totals[QStringLiteral("noisy")].add(scores, noisyCost);
     };
     if (board == "sample" || board == "all")
         measure("sample", sampleBoard());
     if (board == "a4" || board == "all")
         measure("a4", realisticBoard(BoardPicture::a4At600Dpi, 5));
+    if (board == "real" || board == "all") {
+        totals.clear();
+        const int seeds = parser.value("seeds").toInt();
+        for (int seed = 1; seed <= seeds; ++seed)
+            for (const QString &resolution : parser.value("dpi").split(',')) {
+                const double dpi = resolution.toDouble();
+                std::vector<Footprint> parts;
+                try {
+                    parts = sampleFootprints(parser.value("footprints"), std::uint64_t(seed));
+                } catch (const std::exception &e) {
+                    std::fprintf(stderr, "measure_objects: %s\n", e.what());
+                    return 1;
+                }
+                RealBoardPlan plan;
+                plan.dotsPerInch = dpi;
+                plan.seed = std::uint64_t(seed);
+                const TrueBoard truth = realGeometryBoard(parts, plan);
+                RecognitionSettings at;
+                at.dotsPerInch = dpi;
+                measure(QStringLiteral("real%1@%2").arg(seed).arg(dpi), truth, at);
+            }
+        totals[QStringLiteral("flat")].print("real flat");
+        totals[QStringLiteral("noisy")].print("real noisy");
+    }
     if (board == "dense" || board == "all") {
         const CopperRows copper = copperOf(BoardPicture::draw(BoardPicture::a4At600Dpi));
         const Cost cost =
-            report("dense", TrueBoard{copper.width(), copper.height(), {}, {}, {}, {}}, copper,
+            report("dense", TrueBoard{copper.width(), copper.height(), {}, {}, {}, {}, {}}, copper,
                    settings, QString(), crop);
         if (parser.isSet("potrace"))
             timePotrace(copper, cost);

@@ -1,7 +1,9 @@
+#include "ColourSources.h"
 #include "ConvertOptions.h"
 #include "ErrorMessage.h"
 #include "OstrelError.h"
 #include "OstrelVersion.h"
+#include "TwoSidedConversion.h"
 #include "colour/RowMatcher.h"
 #include "picture/PictureLoader.h"
 #include "picture/PictureMirror.h"
@@ -76,45 +78,6 @@ void listNear(const QImage &picture, const QList<PickedColour> &near)
     }
 }
 
-// A colour given as a value, or the colour of the picture at a pixel; throws OstrelError for a
-// pixel off the picture.
-TraceColour resolveColour(const std::variant<TraceColour, QPoint> &where, const QImage &picture)
-{
-    if (const auto *value = std::get_if<TraceColour>(&where))
-        return *value;
-    const QPoint at = std::get<QPoint>(where);
-    if (!picture.rect().contains(at))
-        throw OstrelError(QStringLiteral("Pixel %1,%2 is outside the %3 x %4 picture.")
-                              .arg(at.x())
-                              .arg(at.y())
-                              .arg(picture.width())
-                              .arg(picture.height()));
-    return colourAt(picture, at.x(), at.y());
-}
-
-// Trace colours in the order given, without repeats.
-QList<PickedColour> resolveColours(const ConvertOptions &options, const QImage &picture)
-{
-    QList<PickedColour> colours;
-    for (const auto &source : options.colours) {
-        const PickedColour picked{resolveColour(source.where, picture),
-                                  source.tolerance.value_or(options.tolerance)};
-        if (!colours.contains(picked))
-            colours.append(picked);
-    }
-    return colours;
-}
-
-// Background colours in the order given, without repeats.
-QList<TraceColour> resolveBackground(const ConvertOptions &options, const QImage &picture)
-{
-    QList<TraceColour> background;
-    for (const auto &where : options.background)
-        if (const TraceColour colour = resolveColour(where, picture); !background.contains(colour))
-            background.append(colour);
-    return background;
-}
-
 // Throws OstrelError when the line numbers from firstId on would pass the largest one.
 void checkLineNumbersFit(const ConvertOptions &options, const QImage &picture,
                          const QList<PickedColour> &colours, const QList<TraceColour> &background)
@@ -161,6 +124,15 @@ int convert(int argc, char *argv[])
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? Done : Failed;
     }
 
+    if (!options.bottomPath.isEmpty())
+        return convertTwoSides(
+            options,
+            [&options](const QString &line) {
+                if (!options.quiet)
+                    print(stderr, programName + line + '\n');
+            },
+            [](const QString &error) { print(stderr, programName + error + '\n'); });
+
     QImage picture;
     std::optional<PictureResolution> stated;
     try {
@@ -193,8 +165,8 @@ int convert(int argc, char *argv[])
 
     RunRequest request;
     try {
-        request.colours = resolveColours(options, picture);
-        request.background = resolveBackground(options, picture);
+        request.colours = resolveColours(options.colours, options.tolerance, picture);
+        request.background = resolveBackground(options.background, picture);
         // Tracks can be counted before; other shapes are numbered as they come, and the run
         // fails at the first number past the largest.
         if (options.format->numbersRecords &&

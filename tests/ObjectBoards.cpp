@@ -103,18 +103,34 @@ private:
     std::vector<std::uint8_t> m_pixels;
 };
 
-// The pad's outline grown by `grow`, the drill not counted.
-bool inPad(const Pad &pad, QPointF p, double grow)
+// The pad's outline grown by `grow`, the drill not counted; a rectangle's corners rounded by
+// `corner`.
+bool inPad(const Pad &pad, QPointF p, double grow, double corner = 0)
 {
-    const double dx = std::abs(p.x() - pad.centre.x());
-    const double dy = std::abs(p.y() - pad.centre.y());
+    double dx = p.x() - pad.centre.x();
+    double dy = p.y() - pad.centre.y();
+    if (pad.angleDegrees != 0) {
+        // Into the pad's own axes: its x axis points at the angle.
+        const double angle = pad.angleDegrees * std::numbers::pi / 180;
+        const double c = std::cos(angle);
+        const double s = std::sin(angle);
+        const double along = dx * c + dy * s;
+        dy = -dx * s + dy * c;
+        dx = along;
+    }
+    dx = std::abs(dx);
+    dy = std::abs(dy);
     const double hw = pad.width / 2 + grow;
     const double hh = pad.height / 2 + grow;
     switch (pad.shape) {
     case PadShape::Round:
         return dx * dx + dy * dy <= hw * hw;
-    case PadShape::Rect:
-        return dx <= hw && dy <= hh;
+    case PadShape::Rect: {
+        const double r = corner > 0 ? corner + grow : 0;
+        if (dx > hw || dy > hh)
+            return false;
+        return dx <= hw - r || dy <= hh - r || std::hypot(dx - (hw - r), dy - (hh - r)) <= r;
+    }
     case PadShape::Oblong:
         if (hw >= hh)
             return distanceToSegment({dx, dy}, {0, 0}, {hw - hh, 0}) <= hh;
@@ -125,6 +141,10 @@ bool inPad(const Pad &pad, QPointF p, double grow)
 
 QRectF boxOf(const Pad &pad, double grow)
 {
+    if (pad.angleDegrees != 0) {
+        const double reach = std::hypot(pad.width, pad.height) / 2 + grow;
+        return {pad.centre.x() - reach, pad.centre.y() - reach, 2 * reach, 2 * reach};
+    }
     return {pad.centre.x() - pad.width / 2 - grow, pad.centre.y() - pad.height / 2 - grow,
             pad.width + 2 * grow, pad.height + 2 * grow};
 }
@@ -132,12 +152,17 @@ QRectF boxOf(const Pad &pad, double grow)
 Mask paintBoard(const TrueBoard &board)
 {
     Mask mask(board.width, board.height);
+    auto corner = [&](std::size_t k) {
+        return k < board.padCorners.size() ? board.padCorners[k] : 0.0;
+    };
     for (const TruePour &pour : board.pours) {
         mask.paint(pour.area, 1, [](QPointF) { return true; });
-        for (const Pad &pad : board.pads) {
+        for (std::size_t k = 0; k < board.pads.size(); ++k) {
+            const Pad &pad = board.pads[k];
             if (!pour.area.contains(pad.centre))
                 continue;
-            mask.paint(boxOf(pad, pour.gap), 0, [&](QPointF p) { return inPad(pad, p, pour.gap); });
+            mask.paint(boxOf(pad, pour.gap), 0,
+                       [&](QPointF p) { return inPad(pad, p, pour.gap, corner(k)); });
             const double reach = std::max(pad.width, pad.height) / 2 + pour.gap + 1;
             for (const QPointF out : {QPointF(1, 0), QPointF(0, 1), QPointF(-1, 0), QPointF(0, -1)})
                 mask.stroke(pad.centre, pad.centre + out * reach, pour.spokeWidth, 1);
@@ -147,8 +172,9 @@ Mask paintBoard(const TrueBoard &board)
         mask.stroke(track.from, track.to, track.width, 1);
     for (const TrackSegment &stroke : board.textStrokes)
         mask.stroke(stroke.from, stroke.to, stroke.width, 1);
-    for (const Pad &pad : board.pads)
-        mask.paint(boxOf(pad, 0), 1, [&](QPointF p) { return inPad(pad, p, 0); });
+    for (std::size_t k = 0; k < board.pads.size(); ++k)
+        mask.paint(boxOf(board.pads[k], 0), 1,
+                   [&](QPointF p) { return inPad(board.pads[k], p, 0, corner(k)); });
     for (const Pad &pad : board.pads)
         if (pad.drill > 0)
             mask.paint(QRectF(pad.centre.x() - pad.drill / 2, pad.centre.y() - pad.drill / 2,

@@ -29,6 +29,9 @@ struct TrueBoard
     std::int32_t height = 0;
     std::vector<TrackSegment> tracks;
     std::vector<Pad> pads;
+    // The radius of each rectangular pad's rounded corners, by index in pads; pads past its end
+    // have sharp corners.
+    std::vector<double> padCorners;
     std::vector<TruePour> pours;
     std::vector<TrackSegment> textStrokes; // letters: copper, but no track
 };

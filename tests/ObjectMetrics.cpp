@@ -61,8 +61,34 @@ bool within(double value, double truth, double share, double atLeast)
 
 } // namespace
 
-bool padMatches(const Pad &truth, const Pad &found)
+namespace {
+
+// The pad at an angle in [0, 90), its sides swapped for each quarter turn taken off.
+Pad turnedBelowQuarter(Pad pad)
 {
+    if (pad.shape == PadShape::Round) {
+        pad.angleDegrees = 0;
+        return pad;
+    }
+    double angle = std::fmod(std::fmod(pad.angleDegrees, 180) + 180, 180);
+    if (angle >= 90) {
+        angle -= 90;
+        std::swap(pad.width, pad.height);
+    }
+    pad.angleDegrees = angle > 85 ? angle - 90 : angle;
+    if (angle > 85)
+        std::swap(pad.width, pad.height);
+    return pad;
+}
+
+} // namespace
+
+bool padMatches(const Pad &trueOne, const Pad &foundOne)
+{
+    const Pad truth = turnedBelowQuarter(trueOne);
+    const Pad found = turnedBelowQuarter(foundOne);
+    if (std::abs(truth.angleDegrees - found.angleDegrees) > 5)
+        return false;
     const bool sameSize =
         (within(found.width, truth.width, 0.15, 0) && within(found.height, truth.height, 0.15, 0));
     const bool drill = truth.drill == 0
@@ -128,16 +154,26 @@ ObjectScores scoreObjects(const TrueBoard &truth, const CopperRows &copper,
         int matched = 0;
         int trueVias = 0;
         int viasMatched = 0;
+        int surfaceMatched = 0;
+        int drilledMatched = 0;
         for (const Pad &t : truth.pads) {
             trueVias += t.via ? 1 : 0;
+            scores.trueSurfacePads += t.drill == 0 ? 1 : 0;
+            scores.trueDrilledPads += t.drill > 0 && !t.via ? 1 : 0;
             for (std::size_t k = 0; k < found.pads.size(); ++k)
                 if (!used[k] && padMatches(t, found.pads[k])) {
                     used[k] = true;
                     ++matched;
                     viasMatched += t.via && found.pads[k].via ? 1 : 0;
+                    surfaceMatched += t.drill == 0 ? 1 : 0;
+                    drilledMatched += t.drill > 0 && !t.via ? 1 : 0;
                     break;
                 }
         }
+        scores.surfacePadsFound =
+            scores.trueSurfacePads > 0 ? double(surfaceMatched) / scores.trueSurfacePads : 1;
+        scores.drilledPadsFound =
+            scores.trueDrilledPads > 0 ? double(drilledMatched) / scores.trueDrilledPads : 1;
         scores.truePads = int(truth.pads.size());
         scores.foundPads = int(found.pads.size());
         scores.padsFound = truth.pads.empty() ? 1 : double(matched) / double(truth.pads.size());
@@ -174,6 +210,7 @@ ObjectScores scoreObjects(const TrueBoard &truth, const CopperRows &copper,
     }
     scores.restPieces = findRunComponents(found.rest, false).count;
     scores.objects = found.tracks.size() + found.pads.size() + scores.restPieces;
+    scores.trueObjects = truth.tracks.size() + truth.pads.size() + truth.pours.size();
     scores.runs = copper.runCount();
     return scores;
 }
@@ -181,8 +218,9 @@ ObjectScores scoreObjects(const TrueBoard &truth, const CopperRows &copper,
 QString ObjectScores::summary() const
 {
     return QStringLiteral("tracks found %1 % of %2 px, on objects %3 % of %4 px; pads found %5 % "
-                          "of %6, real %7 % of %8, vias %9 %; overlap %10; objects %11 "
-                          "(%12 rest pieces) for %13 runs (1 per %14)")
+                          "of %6 (SMD %15 % of %16, drilled %17 % of %18), real %7 % of %8, vias "
+                          "%9 %; overlap %10; objects %11 (%12 rest pieces, %19 x the true %20) "
+                          "for %13 runs (1 per %14)")
         .arg(100 * trackFound, 0, 'f', 1)
         .arg(trackLength, 0, 'f', 0)
         .arg(100 * foundOnObjects, 0, 'f', 1)
@@ -196,5 +234,11 @@ QString ObjectScores::summary() const
         .arg(objects)
         .arg(restPieces)
         .arg(runs)
-        .arg(objects > 0 ? double(runs) / double(objects) : 0.0, 0, 'f', 1);
+        .arg(objects > 0 ? double(runs) / double(objects) : 0.0, 0, 'f', 1)
+        .arg(100 * surfacePadsFound, 0, 'f', 1)
+        .arg(trueSurfacePads)
+        .arg(100 * drilledPadsFound, 0, 'f', 1)
+        .arg(trueDrilledPads)
+        .arg(trueObjects > 0 ? double(objects) / double(trueObjects) : 0.0, 0, 'f', 2)
+        .arg(trueObjects);
 }

@@ -16,9 +16,14 @@ struct ObjectScores
     int foundPads = 0;
     double padsReal = 0;     // share of found pads that are true ones
     double viasFound = 0;    // share of true vias found as vias
-    double overlap = 0;      // intersection over union of everything drawn back and the copper
-    std::size_t objects = 0; // tracks + pads + pieces of the rest
-    std::size_t runs = 0;    // runs of the copper, one track each before
+    int trueSurfacePads = 0; // without a drill
+    double surfacePadsFound = 0;
+    int trueDrilledPads = 0; // vias not counted
+    double drilledPadsFound = 0;
+    double overlap = 0;          // intersection over union of everything drawn back and the copper
+    std::size_t objects = 0;     // tracks + pads + pieces of the rest
+    std::size_t trueObjects = 0; // true tracks + pads + pours
+    std::size_t runs = 0;        // runs of the copper, one track each before
     std::size_t restPieces = 0;
 
     QString summary() const;
@@ -29,5 +34,6 @@ struct ObjectScores
 ObjectScores scoreObjects(const TrueBoard &truth, const CopperRows &copper,
                           const BoardObjects &found);
 
-// Whether a found pad matches a true one by those tolerances.
+// Whether a found pad matches a true one by those tolerances, and lies at the same angle (to 5
+// degrees; a quarter turn with its sides swapped is the same pad).
 bool padMatches(const Pad &truth, const Pad &found);

@@ -51,7 +51,8 @@ namespace {
 Runs runsOfRow(RowMatcher &rows, int row)
 {
     Runs runs;
-    rows.forEachRun(row, [&runs](int first, int end, std::uint32_t) { runs.emplace_back(first, end); });
+    rows.forEachRun(row,
+                    [&runs](int first, int end, std::uint32_t) { runs.emplace_back(first, end); });
     return runs;
 }
 

@@ -42,12 +42,12 @@ void sumDown(const std::int8_t *above, const std::int8_t *middle, const std::int
         const __m128i a = load(above), b = load(middle), c = load(below);
         const __m128i aSign = _mm_cmpgt_epi8(zero, a), bSign = _mm_cmpgt_epi8(zero, b),
                       cSign = _mm_cmpgt_epi8(zero, c);
-        const __m128i low = _mm_add_epi16(
-            _mm_add_epi16(_mm_unpacklo_epi8(a, aSign), _mm_unpacklo_epi8(c, cSign)),
-            _mm_slli_epi16(_mm_unpacklo_epi8(b, bSign), 1));
-        const __m128i high = _mm_add_epi16(
-            _mm_add_epi16(_mm_unpackhi_epi8(a, aSign), _mm_unpackhi_epi8(c, cSign)),
-            _mm_slli_epi16(_mm_unpackhi_epi8(b, bSign), 1));
+        const __m128i low =
+            _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, aSign), _mm_unpacklo_epi8(c, cSign)),
+                          _mm_slli_epi16(_mm_unpacklo_epi8(b, bSign), 1));
+        const __m128i high =
+            _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(a, aSign), _mm_unpackhi_epi8(c, cSign)),
+                          _mm_slli_epi16(_mm_unpackhi_epi8(b, bSign), 1));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(vertical + x), low);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(vertical + x + 8), high);
     }
@@ -89,14 +89,15 @@ void decideAcross(const std::int16_t *vertical, const std::uint32_t *codes, int 
 
 } // namespace
 
-LocalBackgroundLabeller::LocalBackgroundLabeller(const QImage &picture, const ColourMatcher &matcher)
+LocalBackgroundLabeller::LocalBackgroundLabeller(const QImage &picture,
+                                                 const ColourMatcher &matcher)
     : m_picture(picture), m_matcher(matcher), m_width(picture.width()),
       m_sampleColumns((picture.width() + sampleStep - 1) / sampleStep),
-      m_columnSums(std::size_t(m_sampleColumns)),
-      m_runningSums(std::size_t(m_sampleColumns) + 1), m_driftDown(3 * std::size_t(m_width)),
-      m_driftUp(3 * std::size_t(m_width)), m_columnDrifts(std::size_t(m_sampleColumns)),
-      m_levelled(3 * std::size_t(m_width)), m_samples(3 * std::size_t(m_sampleColumns)),
-      m_sampleCodes(std::size_t(m_sampleColumns)), m_vertical(std::size_t(m_width))
+      m_columnSums(std::size_t(m_sampleColumns)), m_runningSums(std::size_t(m_sampleColumns) + 1),
+      m_driftDown(3 * std::size_t(m_width)), m_driftUp(3 * std::size_t(m_width)),
+      m_columnDrifts(std::size_t(m_sampleColumns)), m_levelled(3 * std::size_t(m_width)),
+      m_samples(3 * std::size_t(m_sampleColumns)), m_sampleCodes(std::size_t(m_sampleColumns)),
+      m_vertical(std::size_t(m_width))
 {
     Q_ASSERT(matcher.hasBackground());
     for (CodedRow &coded : m_rows) {

@@ -55,14 +55,14 @@ private:
     int m_sampleColumns;
     int m_windowRow = -1; // the row the window is centred on; -1 before the first
     bool m_driftsStale = true;
-    std::vector<Drift> m_columnSums;       // per sample column: over the window's sample rows
-    std::vector<Drift> m_runningSums;      // of m_columnSums, from the left
+    std::vector<Drift> m_columnSums;  // per sample column: over the window's sample rows
+    std::vector<Drift> m_runningSums; // of m_columnSums, from the left
     // Per channel of a row (blue, green, red): how far to move it down or up.
     std::vector<unsigned char> m_driftDown, m_driftUp;
     std::vector<std::array<int, 3>> m_columnDrifts; // per sample column, as last spread
     int m_driftingColumns = 0;                      // sample columns with a drift other than 0
-    std::vector<unsigned char> m_levelled; // a row moved by the drift, blue-green-red
-    std::vector<unsigned char> m_samples;  // one sample row, blue-green-red
+    std::vector<unsigned char> m_levelled;          // a row moved by the drift, blue-green-red
+    std::vector<unsigned char> m_samples;           // one sample row, blue-green-red
     std::vector<std::uint32_t> m_sampleCodes;
     std::vector<std::int16_t> m_vertical; // margins summed 1 2 1 down the columns
     std::array<CodedRow, 3> m_rows;       // the rows around the one labelled, by row % 3

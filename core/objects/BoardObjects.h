@@ -62,6 +62,30 @@ struct RecognitionSettings
     double maxViaMils = 45;         // round drilled pads up to this size are vias
     double maxTextHeightMils = 120; // a lone piece of copper up to this size without pads stays
                                     // copper: letters, marks
+
+    // How the fitting judges what it sees, in pixels or as shares: the same at any resolution.
+    double padMargin = 3;        // a pad's copper reaches this far past its fitted outline
+    double spurPerDepth = 1.5;   // side branches shorter than this many half-widths of their
+    double spurSlack = 3;        // line, plus this, are edge noise on the line
+    double padDropShare = 0.25;  // depth falling by this share past the deepest point ends a blob
+    double padSwell = 1.3;       // a surface pad is this much deeper than the track leading in
+    double padOverTrack = 1.25;  // and this much wider than that track
+    double padAspect = 4;        // pads are at most this many times as long as wide
+    double padEndings = 4;       // of 8 rays from a pad, at least this many end nearby
+    double padReachPerDepth = 3; // a line stopping within this many half-widths (plus
+    double padReachSlack = 4;    // this) of a pad and joined to it straight runs into it
+    double spokePerDepth = 6;    // lines at a pour shorter than this many half-widths are spokes
+    double solidInside = 25;     // a pad is there when at most 1 pixel in this many inside is bare
+    double drillAspect = 1.25;   // a hole whose box is longer than this ratio is not round
+    double drillFillLow = 0.65;  // a disc fills pi/4 of its box: holes filling less or
+    double drillFillHigh = 0.95; // more are other shapes
+    double drilledExplained = 0.5;   // share of rays a drilled pad's outline must explain
+    double surfaceExplained = 0.55;  // more for a surface pad: no hole vouches for it
+    double rayToleranceShare = 0.06; // a ray ends on an outline within this share of the pad's size
+    double oblongAspect = 1.15;      // nearly square boxes are not tried as oblongs
+    double bendPerDepth = 0.3;       // a centre line leaving a straight piece by this many
+                                     // half-widths bends there
+    double widthSpreadShare = 0.15;  // cuts wider or narrower by this share are joints, not track
     int threads = 2;
     // Checked between the steps: once set, the recognition ends early with part of the objects,
     // for a caller that no longer wants them.

@@ -58,9 +58,7 @@ public:
         std::vector<bool> use;
         std::vector<NodeEnd> ends;
         classify(graph, result.pads, use, ends);
-        result.tracks =
-            fitTracks(graph, use, ends, m_depth, m_settings.pixels(m_settings.minTrackWidthMils),
-                      m_settings.pixels(m_settings.maxTrackWidthMils), m_threads);
+        result.tracks = fitTracks(graph, use, ends, m_depth, m_settings);
         graph = SkeletonGraph();
         if (cancelled())
             return result;
@@ -117,8 +115,8 @@ private:
     void markPad(const Pad &pad, PixelFlags &area) const
     {
         Pad grown = pad;
-        grown.width += 3;
-        grown.height += 3;
+        grown.width += m_settings.padMargin;
+        grown.height += m_settings.padMargin;
         grown.drill = 0;
         rasterisePad(grown, m_width, m_height,
                      [&](std::int32_t row, std::int32_t first, std::int32_t end) {
@@ -290,7 +288,9 @@ private:
             const auto pixels = graph.pixels(chain);
             const std::uint32_t joint = fromEnd ? pixels.back() : pixels.front();
             const std::uint32_t tip = fromEnd ? pixels.front() : pixels.back();
-            if (double(pixels.size()) >= 1.5 * depthAt(joint) + 3 || touches(tip, padArea))
+            if (double(pixels.size()) >=
+                    m_settings.spurPerDepth * depthAt(joint) + m_settings.spurSlack ||
+                touches(tip, padArea))
                 continue;
             for (std::uint32_t p : pixels)
                 if (p != joint)
@@ -353,7 +353,7 @@ private:
                     const double best = depthAt(at(deepest));
                     if (here > best)
                         deepest = k;
-                    else if (here < best - std::max(1.5, 0.25 * best))
+                    else if (here < best - std::max(1.5, m_settings.padDropShare * best))
                         break;
                 }
                 const double top = depthAt(at(deepest));
@@ -375,7 +375,7 @@ private:
                                      beyond.end());
                     base = beyond[beyond.size() / 2];
                 }
-                if (base > 0 && top < 1.3 * base + 0.5)
+                if (base > 0 && top < m_settings.padSwell * base + 0.5)
                     continue;
                 if (double(plateauEnd - deepest) > m_limits.maxPad)
                     continue;
@@ -482,7 +482,9 @@ private:
             const QPointF centre = centreOf(graph, node);
             // Thinning may stop a line short of a pad by up to about the track's width; the
             // line counts as running into the pad if copper joins them straight.
-            const double reach = 4 + 3 * m_depth.depth(int(centre.x()), int(centre.y()));
+            const double reach =
+                m_settings.padReachSlack +
+                m_settings.padReachPerDepth * m_depth.depth(int(centre.x()), int(centre.y()));
             for (std::size_t p : index.near(centre))
                 if (padContains(pads[p], centre, reach) && joinedStraight(centre, pads[p])) {
                     ends[k].kind = NodeEnd::AtPad;
@@ -558,7 +560,7 @@ private:
                     depths.push_back(depthAt(p));
                 std::nth_element(depths.begin(), depths.begin() + std::ptrdiff_t(depths.size() / 2),
                                  depths.end());
-                if (double(chain.count) < 6 * depths[depths.size() / 2])
+                if (double(chain.count) < m_settings.spokePerDepth * depths[depths.size() / 2])
                     use[c] = false;
             }
         }

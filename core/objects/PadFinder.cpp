@@ -13,7 +13,8 @@
 PadLimits::PadLimits(const RecognitionSettings &settings)
     : minPad(settings.pixels(settings.minPadMils)), maxPad(settings.pixels(settings.maxPadMils)),
       minDrill(settings.pixels(settings.minDrillMils)),
-      maxDrill(settings.pixels(settings.maxDrillMils)), maxVia(settings.pixels(settings.maxViaMils))
+      maxDrill(settings.pixels(settings.maxDrillMils)),
+      maxVia(settings.pixels(settings.maxViaMils)), settings(settings)
 {
 }
 
@@ -33,7 +34,7 @@ struct HoleArea
 
 // Whether the pad's copper is really there: nearly all pixels of its outline less a pixel all
 // round (and its drill plus a pixel) are copper.
-bool padIsSolid(const Pad &pad, const DepthMap &depth)
+bool padIsSolid(const Pad &pad, const DepthMap &depth, const RecognitionSettings &settings)
 {
     Pad inner = pad;
     inner.width = std::max(0.0, pad.width - 2);
@@ -48,7 +49,7 @@ bool padIsSolid(const Pad &pad, const DepthMap &depth)
                          missing += depth.isCopper(c, row) ? 0 : 1;
                      }
                  });
-    return all > 0 && missing * 25 <= all;
+    return all > 0 && double(missing) * settings.solidInside <= double(all);
 }
 
 bool withinLimits(const Pad &pad, const PadLimits &limits)
@@ -94,10 +95,12 @@ std::vector<Pad> findDrilledPads(const CopperRows &copper, const DepthMap &depth
         const double boxWidth = h.right - h.left;
         const double boxHeight = h.bottom - h.top;
         if (diameter < limits.minDrill || diameter > limits.maxDrill ||
-            std::max(boxWidth, boxHeight) > 1.25 * std::min(boxWidth, boxHeight) + 1)
+            std::max(boxWidth, boxHeight) >
+                limits.settings.drillAspect * std::min(boxWidth, boxHeight) + 1)
             continue;
         const double fill = double(h.pixels) / (boxWidth * boxHeight);
-        if (fill < 0.65 || fill > (std::max(boxWidth, boxHeight) <= 6 ? 1.0 : 0.95))
+        if (fill < limits.settings.drillFillLow ||
+            fill > (std::max(boxWidth, boxHeight) <= 6 ? 1.0 : limits.settings.drillFillHigh))
             continue; // not a disc
         const QPointF centre(h.sumX / double(h.pixels), h.sumY / double(h.pixels));
         if (depth.isCopper(int(centre.x()), int(centre.y())))
@@ -108,13 +111,13 @@ std::vector<Pad> findDrilledPads(const CopperRows &copper, const DepthMap &depth
     forEachSlice(int(drills.size()), threads, [&](int begin, int end) {
         for (int k = begin; k < end; ++k) {
             const Drill &drill = drills[std::size_t(k)];
-            const auto fit = fitPad(depth, drill.centre, limits.maxPad / 2, true);
-            if (!fit || fit->explained < 0.5)
+            const auto fit = fitPad(depth, drill.centre, limits.maxPad / 2, true, limits.settings);
+            if (!fit || fit->explained < limits.settings.drilledExplained)
                 continue;
             Pad pad = fit->pad;
             pad.drill = drill.diameter;
             if (std::min(pad.width, pad.height) < drill.diameter + 1 ||
-                !withinLimits(pad, limits) || !padIsSolid(pad, depth))
+                !withinLimits(pad, limits) || !padIsSolid(pad, depth, limits.settings))
                 continue;
             pad.via = pad.shape == PadShape::Round && pad.width <= limits.maxVia;
             found[std::size_t(k)] = pad;
@@ -133,20 +136,21 @@ std::optional<Pad> findSurfacePad(const DepthMap &depth, QPointF start, double t
     // A pad is at most four times as long as it is wide: rays need not look farther. Where
     // most of eight rays run on (crossing tracks), there is no pad to fit.
     const double inscribed = depth.depth(int(std::floor(start.x())), int(std::floor(start.y())));
-    const double reach = std::min(limits.maxPad / 2 + 2, 4 * inscribed + 6);
+    const double reach = std::min(limits.maxPad / 2 + 2, limits.settings.padAspect * inscribed + 6);
     int ending = 0;
     for (int i = 0; i < 8; ++i) {
         const double angle = i * std::numbers::pi / 4;
         ending += distanceToEdge(depth, start, {std::cos(angle), std::sin(angle)}, reach) >= 0;
     }
-    if (ending < 4)
+    if (ending < limits.settings.padEndings)
         return std::nullopt;
-    const auto fit = fitPad(depth, start, reach, false);
-    if (!fit || fit->explained < 0.55)
+    const auto fit = fitPad(depth, start, reach, false, limits.settings);
+    if (!fit || fit->explained < limits.settings.surfaceExplained)
         return std::nullopt;
     const Pad &pad = fit->pad;
-    if (!withinLimits(pad, limits) || std::min(pad.width, pad.height) < 1.25 * trackWidth ||
-        !padIsSolid(pad, depth))
+    if (!withinLimits(pad, limits) ||
+        std::min(pad.width, pad.height) < limits.settings.padOverTrack * trackWidth ||
+        !padIsSolid(pad, depth, limits.settings))
         return std::nullopt;
     return pad;
 }

@@ -14,6 +14,7 @@ struct PadLimits
     double minDrill;
     double maxDrill;
     double maxVia;
+    const RecognitionSettings &settings; // the fitting's shares and margins
 
     explicit PadLimits(const RecognitionSettings &settings);
 };

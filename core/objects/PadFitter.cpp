@@ -113,9 +113,10 @@ double exitDistance(const Pad &pad, QPointF origin, double dx, double dy)
     return 0;
 }
 
-std::size_t explainedRays(const Pad &pad, QPointF origin, const std::array<Ray, rayCount> &rays)
+std::size_t explainedRays(const Pad &pad, QPointF origin, const std::array<Ray, rayCount> &rays,
+                          double toleranceShare)
 {
-    const double tolerance = std::max(1.0, 0.06 * std::min(pad.width, pad.height));
+    const double tolerance = std::max(1.0, toleranceShare * std::min(pad.width, pad.height));
     std::size_t count = 0;
     for (const Ray &ray : rays)
         if (ray.length >= 0 &&
@@ -161,7 +162,8 @@ std::optional<std::pair<QPointF, double>> fitCircle(const PerRay<QPointF> &point
 namespace {
 
 std::optional<PadFit> fitPadOnce(const DepthMap &copper, QPointF start, double maxRadius,
-                                 bool startsInHole, bool fromCentre)
+                                 bool startsInHole, bool fromCentre,
+                                 const RecognitionSettings &settings)
 {
     static const std::array<QPointF, rayCount> directions = [] {
         std::array<QPointF, rayCount> unit;
@@ -249,7 +251,8 @@ std::optional<PadFit> fitPadOnce(const DepthMap &copper, QPointF start, double m
         box.height = side[1] + side[3];
         box.shape = PadShape::Rect;
         candidates[candidateCount++] = box;
-        if (std::max(box.width, box.height) > 1.15 * std::min(box.width, box.height)) {
+        if (std::max(box.width, box.height) >
+            settings.oblongAspect * std::min(box.width, box.height)) {
             box.shape = PadShape::Oblong;
             candidates[candidateCount++] = box;
         }
@@ -259,7 +262,7 @@ std::optional<PadFit> fitPadOnce(const DepthMap &copper, QPointF start, double m
     std::size_t bestCount = 0;
     for (std::size_t k = 0; k < candidateCount; ++k) {
         const Pad &pad = candidates[k];
-        const std::size_t count = explainedRays(pad, start, rays);
+        const std::size_t count = explainedRays(pad, start, rays, settings.rayToleranceShare);
         if (count > bestCount) {
             bestCount = count;
             best = PadFit{pad, double(count) / rayCount};
@@ -271,16 +274,16 @@ std::optional<PadFit> fitPadOnce(const DepthMap &copper, QPointF start, double m
 } // namespace
 
 std::optional<PadFit> fitPad(const DepthMap &copper, QPointF start, double maxRadius,
-                             bool startsInHole)
+                             bool startsInHole, const RecognitionSettings &settings)
 {
-    auto fit = fitPadOnce(copper, start, maxRadius, startsInHole, startsInHole);
+    auto fit = fitPadOnce(copper, start, maxRadius, startsInHole, startsInHole, settings);
     // Rays from off the centre see the far sides at a slant; a second look from the centre found
     // measures them square on. A drill's centre is the pad's already.
     if (fit && !startsInHole) {
         const QPointF centre = fit->pad.centre;
         if (std::hypot(centre.x() - start.x(), centre.y() - start.y()) > 0.5 &&
             copper.isCopper(int(std::floor(centre.x())), int(std::floor(centre.y()))))
-            if (auto again = fitPadOnce(copper, centre, maxRadius, false, true);
+            if (auto again = fitPadOnce(copper, centre, maxRadius, false, true, settings);
                 again && again->explained >= fit->explained)
                 fit = again;
     }

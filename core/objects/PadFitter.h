@@ -16,4 +16,4 @@ struct PadFit
 };
 
 std::optional<PadFit> fitPad(const DepthMap &copper, QPointF start, double maxRadius,
-                             bool startsInHole);
+                             bool startsInHole, const RecognitionSettings &settings);

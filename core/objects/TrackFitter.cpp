@@ -78,7 +78,8 @@ struct Scratch
     std::vector<double> values;
 };
 
-Piece measurePiece(const DepthMap &depth, QPointF a, QPointF b, double depthGuess, Scratch &scratch)
+Piece measurePiece(const DepthMap &depth, QPointF a, QPointF b, double depthGuess,
+                   double spreadShare, Scratch &scratch)
 {
     const double widthGuess = std::max(1.0, 2 * depthGuess - 0.5);
     Piece piece{a, b, widthGuess};
@@ -111,7 +112,7 @@ Piece measurePiece(const DepthMap &depth, QPointF a, QPointF b, double depthGues
     for (const Cut &c : cuts)
         chords.push_back(c.chord);
     const double typical = median(chords);
-    const double spread = std::max(1.0, 0.15 * typical);
+    const double spread = std::max(1.0, spreadShare * typical);
     double s = 0, st = 0, so = 0, stt = 0, sto = 0, chordSum = 0;
     for (const Cut &c : cuts) {
         if (std::abs(c.chord - typical) > spread)
@@ -171,7 +172,7 @@ QPointF unit(QPointF v)
 
 // Splits the chain where it bends, measures each piece and appends the pieces in chain order.
 void fitChain(const SkeletonGraph &graph, const SkeletonChain &chain, const DepthMap &depth,
-              Scratch &scratch, std::vector<Piece> &out)
+              const RecognitionSettings &settings, Scratch &scratch, std::vector<Piece> &out)
 {
     const int width = depth.width();
     std::vector<QPointF> &points = scratch.points;
@@ -187,7 +188,8 @@ void fitChain(const SkeletonGraph &graph, const SkeletonChain &chain, const Dept
     std::vector<std::size_t> &kept = scratch.kept;
     kept.assign(1, 0);
     if (points.size() > 1)
-        simplify(points, 0, points.size() - 1, std::max(1.5, 0.3 * chainDepth), kept);
+        simplify(points, 0, points.size() - 1, std::max(1.5, settings.bendPerDepth * chainDepth),
+                 kept);
     if (kept.size() == 1)
         kept.push_back(0);
     const std::size_t firstPiece = out.size();
@@ -195,7 +197,8 @@ void fitChain(const SkeletonGraph &graph, const SkeletonChain &chain, const Dept
         scratch.values.assign(depths.begin() + std::ptrdiff_t(kept[k]),
                               depths.begin() + std::ptrdiff_t(kept[k + 1]) + 1);
         const double own = median(scratch.values);
-        out.push_back(measurePiece(depth, points[kept[k]], points[kept[k + 1]], own, scratch));
+        out.push_back(measurePiece(depth, points[kept[k]], points[kept[k + 1]], own,
+                                   settings.widthSpreadShare, scratch));
     }
     // Bends: consecutive pieces meet where their lines cross, if that is near the bend.
     for (std::size_t k = firstPiece; k + 1 < out.size(); ++k) {
@@ -215,8 +218,11 @@ void fitChain(const SkeletonGraph &graph, const SkeletonChain &chain, const Dept
 
 std::vector<TrackSegment> fitTracks(const SkeletonGraph &graph, const std::vector<bool> &use,
                                     const std::vector<NodeEnd> &nodeEnds, const DepthMap &depth,
-                                    double minWidth, double maxWidth, int threads)
+                                    const RecognitionSettings &settings)
 {
+    const double minWidth = settings.pixels(settings.minTrackWidthMils);
+    const double maxWidth = settings.pixels(settings.maxTrackWidthMils);
+    const int threads = std::max(1, settings.threads);
     const int width = depth.width();
     const int chainCount = int(graph.chains.size());
     // The pieces of all chains in chain order: chain c's are [pieceStart[c], pieceStart[c + 1]).
@@ -229,7 +235,7 @@ std::vector<TrackSegment> fitTracks(const SkeletonGraph &graph, const std::vecto
         for (int c = begin; c < end; ++c) {
             const std::size_t before = out.size();
             if (use[std::size_t(c)])
-                fitChain(graph, graph.chains[std::size_t(c)], depth, scratch, out);
+                fitChain(graph, graph.chains[std::size_t(c)], depth, settings, scratch, out);
             pieceStart[std::size_t(c) + 1] = std::uint32_t(out.size() - before);
         }
         found[std::size_t(slice)] = std::move(out);

@@ -23,8 +23,9 @@ struct NodeEnd
 
 // Straight segments along the chains chosen by `use`, fitted to the copper: each chain is split
 // where it bends, each piece's centre line and width are measured across the copper, and the
-// pieces are joined again where chains and bends meet. Pieces narrower than minWidth or wider
-// than maxWidth are no tracks and are left out. The chains are shared among `threads`.
+// pieces are joined again where chains and bends meet. Pieces narrower or wider than the
+// settings' track widths are no tracks and are left out. The chains are shared among the
+// settings' threads.
 std::vector<TrackSegment> fitTracks(const SkeletonGraph &graph, const std::vector<bool> &use,
                                     const std::vector<NodeEnd> &nodeEnds, const DepthMap &depth,
-                                    double minWidth, double maxWidth, int threads);
+                                    const RecognitionSettings &settings);
