@@ -55,8 +55,8 @@ TrueBoard bottomUnder(const TrueBoard &top, std::uint64_t seed)
         for (const TrackSegment &t : bottom.tracks)
             for (const QPointF p : {t.from, t.to, a, b}) {
                 const bool ours = p == a || p == b;
-                const double d = ours ? distanceToSegment(p, t.from, t.to)
-                                      : distanceToSegment(p, a, b);
+                const double d =
+                    ours ? distanceToSegment(p, t.from, t.to) : distanceToSegment(p, a, b);
                 if (d < width + clearance)
                     return false;
             }
@@ -366,8 +366,8 @@ int main(int argc, char *argv[])
     parser.addOption({"boards", "boards of real footprints for the quality figures", "N", "6"});
     parser.addOption({"runs", "runs of the A4 conversion", "N", "3"});
     parser.addOption({"dir", "folder for the A4 pictures", "folder", "/tmp/ostrel-bench"});
-    parser.addOption({"footprints", "the KiCad footprint libraries", "folder",
-                      "/usr/share/kicad/footprints"});
+    parser.addOption(
+        {"footprints", "the KiCad footprint libraries", "folder", "/usr/share/kicad/footprints"});
     parser.addOption({"quality-only", "no A4 speed figures"});
     parser.process(app);
     try {
