@@ -48,8 +48,7 @@ std::int64_t writeTwoSidedFiles(const TwoSidedBoard &board, const OutputFormat &
 {
     if (&format != &gerberFormat()) {
         OutputFile file(outputPath);
-        const std::int64_t objects =
-            writeTwoSidedBoard(board, format, dotsPerInch, sinkInto(file));
+        const std::int64_t objects = writeTwoSidedBoard(board, format, dotsPerInch, sinkInto(file));
         commit(file);
         written.append(outputPath);
         return objects;
