@@ -10,10 +10,12 @@
 #include "picture/PictureMirror.h"
 #include "run/OutputFile.h"
 #include "run/RunInputs.h"
+#include "sides/CopperWarp.h"
 #include "sides/TwoSidedWriter.h"
 
 #include <QFileInfo>
 #include <QThread>
+#include <future>
 
 namespace {
 
@@ -38,7 +40,7 @@ struct ScannedSide
 };
 
 // Loads one side, finds its copper and lets the picture go. The bottom's picks are read from
-// the scan as it is, before it is mirrored to read as seen from the top.
+// the scan as it is; its copper is then mirrored to read as seen from the top.
 ScannedSide scanSide(const ConvertOptions &options, const QString &path, bool bottom)
 {
     LoadedPicture loaded;
@@ -65,8 +67,6 @@ ScannedSide scanSide(const ConvertOptions &options, const QString &path, bool bo
         throw SideFailure{(bottom ? QStringLiteral("bottom: ") : QString()) + error.message(),
                           BadArguments};
     }
-    if (bottom)
-        mirrorHorizontally(picture);
 
     // A resolution the bottom's file states is its own; -x and -y are for the rest.
     std::int32_t xres = options.xres.value_or(defaultDotsPerInch);
@@ -83,6 +83,8 @@ ScannedSide scanSide(const ConvertOptions &options, const QString &path, bool bo
     }
     const ColourMatcher matcher(colours);
     side.copper.copper = *copperOfPicture(picture, matcher);
+    if (bottom)
+        side.copper.copper = mirroredLeftToRight(side.copper.copper);
     side.copper.dotsPerInch = side.dotsPerInch;
     return side;
 }
@@ -165,8 +167,11 @@ int convertTwoSides(const ConvertOptions &options, const std::function<void(cons
     TwoSidedBoard board;
     std::int32_t xres = 0;
     try {
+        // The two sides load and find their copper at the same time.
+        std::future<ScannedSide> scanningBottom = std::async(
+            std::launch::async, [&options] { return scanSide(options, options.bottomPath, true); });
         ScannedSide top = scanSide(options, options.picturePath, false);
-        ScannedSide bottom = scanSide(options, options.bottomPath, true);
+        ScannedSide bottom = scanningBottom.get();
         xres = top.dotsPerInch;
         TwoSidedSettings settings;
         settings.transform = options.bottomTransform;
