@@ -20,8 +20,8 @@ class TwoSidedRun : public QObject
 public:
     struct Request
     {
-        QImage top;     // Format_BGR888, as the window shows it
-        QImage bottom;  // as scanned, seen from below
+        QImage top;    // Format_BGR888, as the window shows it
+        QImage bottom; // as scanned, seen from below
         QList<PickedColour> topColours;
         QList<PickedColour> bottomColours;
         std::int32_t dotsPerInch = 0;
