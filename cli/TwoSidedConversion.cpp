@@ -51,11 +51,13 @@ ScannedSide scanSide(const ConvertOptions &options, const QString &path, bool bo
                 mirrorVertically(picture);
         }
     QList<PickedColour> colours;
+    QList<TraceColour> background;
     try {
         const QImage &colourPicture = picture;
         colours = resolveColours(bottom && !options.bottomColours.isEmpty() ? options.bottomColours
                                                                             : options.colours,
                                  options.tolerance, colourPicture);
+        background = resolveBackground(options.background, colourPicture);
     } catch (const OstrelError &error) {
         throw SideFailure{(bottom ? QStringLiteral("bottom: ") : QString()) + error.message(),
                           BadArguments};
@@ -74,7 +76,7 @@ ScannedSide scanSide(const ConvertOptions &options, const QString &path, bool bo
     } catch (const OstrelError &error) {
         throw SideFailure{path + QStringLiteral(": ") + error.message(), Failed};
     }
-    side.copper = copperOfSide(picture, colours, side.dotsPerInch, bottom);
+    side.copper = copperOfSide(picture, colours, background, side.dotsPerInch, bottom);
     return side;
 }
 

@@ -31,9 +31,9 @@ void commit(OutputFile &file)
 } // namespace
 
 SideCopper copperOfSide(const QImage &picture, const QList<PickedColour> &colours,
-                        double dotsPerInch, bool bottom)
+                        const QList<TraceColour> &background, double dotsPerInch, bool bottom)
 {
-    const ColourMatcher matcher(colours);
+    const ColourMatcher matcher(colours, background);
     SideCopper side;
     side.copper = *copperOfPicture(picture, matcher);
     if (bottom)

@@ -8,10 +8,10 @@
 #include <QList>
 #include <QStringList>
 
-// The copper of one side's picture (Format_BGR888) for these colours; the bottom's mirrored left
-// to right, so that it reads as seen from the top.
+// The copper of one side's picture (Format_BGR888) for these colours, never on the background
+// colours; the bottom's mirrored left to right, so that it reads as seen from the top.
 SideCopper copperOfSide(const QImage &picture, const QList<PickedColour> &colours,
-                        double dotsPerInch, bool bottom);
+                        const QList<TraceColour> &background, double dotsPerInch, bool bottom);
 
 // Writes the board: one file of the format at `outputPath`, or with Gerber a file for each
 // copper side and a drill file, NAME.gtl, NAME.gbl and NAME.drl after the output's name without
