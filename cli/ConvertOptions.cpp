@@ -1,8 +1,11 @@
 #include "ConvertOptions.h"
 
 #include "OstrelError.h"
+#include "formats/GerberFormat.h"
+#include "formats/Ipc356Format.h"
 #include "formats/KicadFormat.h"
 #include "formats/PcbFormat.h"
+#include "run/OutputFile.h"
 #include "run/RunInputs.h"
 
 #include <QCommandLineParser>
@@ -63,9 +66,12 @@ const OutputFormat *parseFormat(const QString &text)
 {
     if (const OutputFormat *format = formatNamed(text))
         return format;
+    if (ipc356Format().name.compare(text, Qt::CaseInsensitive) == 0)
+        return &ipc356Format();
     QStringList names;
     for (const OutputFormat *format : outputFormats())
         names.append(format->name);
+    names.append(ipc356Format().name);
     throw OstrelError(
         QStringLiteral("Bad format \"%1\": give %2.").arg(text, names.join(QStringLiteral(", "))));
 }
@@ -135,6 +141,9 @@ QString formatsHelp()
                          .arg(format->extensions.join(QStringLiteral(", .")), -22)
                          .arg(shapes.join(QStringLiteral(", ")), shapes.first()));
     }
+    lines.append(QStringLiteral("  %1  .%2  the nets of pads and vias, with --bottom")
+                     .arg(ipc356Format().name, -6)
+                     .arg(ipc356Format().extensions.first(), -22));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -150,6 +159,9 @@ void parseBottom(ConvertOptions &options, const QCommandLineParser &parser,
         if (!options.bottomColours.isEmpty() || options.bottomTransform)
             throw OstrelError(QStringLiteral(
                 "--bottom-pick, --bottom-colour and --bottom-transform go with --bottom."));
+        if (options.format == &ipc356Format())
+            throw OstrelError(QStringLiteral(
+                "An IPC-D-356A netlist holds the nets of both sides: give --bottom."));
         return;
     }
     options.bottomPath = parser.value(bottomOption);
@@ -157,9 +169,14 @@ void parseBottom(ConvertOptions &options, const QCommandLineParser &parser,
         throw OstrelError(QStringLiteral("The --bottom picture's name is empty."));
     if (options.listColours)
         throw OstrelError(QStringLiteral("--list-colours takes one picture, without --bottom."));
-    if (options.format != &kicadFormat())
-        throw OstrelError(
-            QStringLiteral("With --bottom, the output is a two-layer board: give a KICAD file."));
+    if (options.format != &kicadFormat() && options.format != &gerberFormat() &&
+        options.format != &ipc356Format())
+        throw OstrelError(QStringLiteral("With --bottom, the output is a two-layer board: give a "
+                                         "KICAD, GBR or IPC356 file."));
+    if (options.format == &gerberFormat() && fileStatus(options.outputPath) &&
+        !S_ISREG(fileStatus(options.outputPath)->st_mode))
+        throw OstrelError(QStringLiteral("With --bottom, Gerber output is three files named "
+                                         "after OUTPUT: give a file name."));
     if (options.shapes.value_or(ShapeKind::Objects) != ShapeKind::Objects)
         throw OstrelError(QStringLiteral("With --bottom, the shapes are objects."));
     options.shapes = ShapeKind::Objects;
@@ -252,9 +269,11 @@ ConvertOptions ConvertOptions::parse(const QStringList &arguments, QString *help
     const QCommandLineOption bottomOption(
         QStringLiteral("bottom"),
         QStringLiteral("The bottom side's scan, as scanned (seen from below): the output becomes "
-                       "one two-layer board, the bottom laid onto the top by the drill holes "
-                       "both show (objects in KiCad files only; -x, -y and -t apply to both "
-                       "unless the bottom file states its own resolution)."),
+                       "one two-layer board of objects with its nets, the bottom laid onto the "
+                       "top by the drill holes both show: a KiCad board, Gerber files NAME.gtl, "
+                       "NAME.gbl and the drill file NAME.drl, or an IPC-D-356A netlist. -x, -y "
+                       "and -t apply to both sides unless the bottom file states its own "
+                       "resolution; --mirror to the top only."),
         QStringLiteral("FILE"));
     const QCommandLineOption bottomPickOption(
         QStringLiteral("bottom-pick"),
@@ -377,6 +396,8 @@ ConvertOptions ConvertOptions::parse(const QStringList &arguments, QString *help
         options.format = parseFormat(parser.value(formatOption));
     else if (const OutputFormat *format = formatForPath(options.outputPath))
         options.format = format;
+    else if (QFileInfo(options.outputPath).suffix().toLower() == ipc356Format().extensions.first())
+        options.format = &ipc356Format();
     else
         options.format = &pcbFormat();
     if (parser.isSet(shapesOption)) {

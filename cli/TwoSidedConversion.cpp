@@ -4,13 +4,18 @@
 #include "OstrelError.h"
 #include "colour/ColourMatcher.h"
 #include "colour/PictureCopper.h"
+#include "formats/ExcellonDrill.h"
+#include "formats/GerberFormat.h"
 #include "picture/PictureLoader.h"
 #include "picture/PictureMirror.h"
 #include "run/OutputFile.h"
 #include "run/RunInputs.h"
+#include "sides/CopperWarp.h"
 #include "sides/TwoSidedWriter.h"
 
+#include <QFileInfo>
 #include <QThread>
+#include <future>
 
 namespace {
 
@@ -35,7 +40,7 @@ struct ScannedSide
 };
 
 // Loads one side, finds its copper and lets the picture go. The bottom's picks are read from
-// the scan as it is, before it is mirrored to read as seen from the top.
+// the scan as it is; its copper is then mirrored to read as seen from the top.
 ScannedSide scanSide(const ConvertOptions &options, const QString &path, bool bottom)
 {
     LoadedPicture loaded;
@@ -62,8 +67,6 @@ ScannedSide scanSide(const ConvertOptions &options, const QString &path, bool bo
         throw SideFailure{(bottom ? QStringLiteral("bottom: ") : QString()) + error.message(),
                           BadArguments};
     }
-    if (bottom)
-        mirrorHorizontally(picture);
 
     // A resolution the bottom's file states is its own; -x and -y are for the rest.
     std::int32_t xres = options.xres.value_or(defaultDotsPerInch);
@@ -80,6 +83,8 @@ ScannedSide scanSide(const ConvertOptions &options, const QString &path, bool bo
     }
     const ColourMatcher matcher(colours);
     side.copper.copper = *copperOfPicture(picture, matcher);
+    if (bottom)
+        side.copper.copper = mirroredLeftToRight(side.copper.copper);
     side.copper.dotsPerInch = side.dotsPerInch;
     return side;
 }
@@ -101,6 +106,59 @@ QString alignmentReport(const TwoSidedBoard &board)
     return text;
 }
 
+// Where OutputFile writes records as they come.
+RecordSink sinkInto(OutputFile &file)
+{
+    return [&file](std::string &records) {
+        file.write(records);
+        records.clear();
+    };
+}
+
+void commit(OutputFile &file)
+{
+    if (!file.error().isEmpty() || !file.commit())
+        throw OstrelError(file.error());
+}
+
+// Writes the board in the options' format: one file, or with Gerber a file for each copper side
+// and a drill file, named after the output. Throws OstrelError when a file cannot be written.
+std::int64_t writeFiles(const TwoSidedBoard &board, const ConvertOptions &options,
+                        std::int32_t dotsPerInch, QStringList &written)
+{
+    if (options.format != &gerberFormat()) {
+        OutputFile file(options.outputPath);
+        const std::int64_t objects =
+            writeTwoSidedBoard(board, *options.format, dotsPerInch, sinkInto(file));
+        commit(file);
+        written.append(options.outputPath);
+        return objects;
+    }
+    const QString suffix = QFileInfo(options.outputPath).suffix();
+    const QString name =
+        suffix.isEmpty() ? options.outputPath : options.outputPath.chopped(suffix.size() + 1);
+    OutputFile top(name + QStringLiteral(".gtl"));
+    OutputFile bottom(name + QStringLiteral(".gbl"));
+    OutputFile drill(name + QStringLiteral(".drl"));
+    const std::int64_t objects =
+        writeTwoSidedLayers(board, *options.format, dotsPerInch, sinkInto(top), sinkInto(bottom));
+    std::vector<DrillHole> holes;
+    for (const std::vector<Pad> *pads : {&board.top.pads, &board.bottom.pads})
+        for (const Pad &pad : *pads)
+            if (pad.drill > 0)
+                holes.push_back({pad.centre, pad.drill});
+    OutputSettings settings;
+    settings.pictureWidth = board.width;
+    settings.pictureHeight = board.height;
+    settings.xres = settings.yres = dotsPerInch;
+    drill.write(excellonDrill(holes, settings));
+    for (OutputFile *file : {&top, &bottom, &drill})
+        commit(*file);
+    written << name + QStringLiteral(".gtl") << name + QStringLiteral(".gbl")
+            << name + QStringLiteral(".drl");
+    return objects;
+}
+
 } // namespace
 
 int convertTwoSides(const ConvertOptions &options, const std::function<void(const QString &)> &note,
@@ -109,8 +167,11 @@ int convertTwoSides(const ConvertOptions &options, const std::function<void(cons
     TwoSidedBoard board;
     std::int32_t xres = 0;
     try {
+        // The two sides load and find their copper at the same time.
+        std::future<ScannedSide> scanningBottom = std::async(
+            std::launch::async, [&options] { return scanSide(options, options.bottomPath, true); });
         ScannedSide top = scanSide(options, options.picturePath, false);
-        ScannedSide bottom = scanSide(options, options.bottomPath, true);
+        ScannedSide bottom = scanningBottom.get();
         xres = top.dotsPerInch;
         TwoSidedSettings settings;
         settings.transform = options.bottomTransform;
@@ -129,17 +190,11 @@ int convertTwoSides(const ConvertOptions &options, const std::function<void(cons
     }
     note(alignmentReport(board));
 
-    OutputFile file(options.outputPath);
-    const std::int64_t written =
-        writeTwoSidedBoard(board, *options.format, xres, xres, [&file](std::string &records) {
-            file.write(records);
-            records.clear();
-        });
-    if (!file.error().isEmpty() || !file.commit()) {
-        fail(file.error());
-        return Failed;
-    }
-    note(
-        QStringLiteral("wrote %1 objects on two sides to %2").arg(written).arg(options.outputPath));
+    QStringList written;
+    const std::int64_t objects = writeFiles(board, options, xres, written);
+    note(QStringLiteral("wrote %1 objects of two sides, %2 nets, to %3")
+             .arg(objects)
+             .arg(board.netCount)
+             .arg(written.join(QStringLiteral(", "))));
     return Done;
 }

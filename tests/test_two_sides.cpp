@@ -44,6 +44,7 @@ private slots:
     void converterWritesOneTwoLayerBoard();
     void netsJoinBothSides_data();
     void netsJoinBothSides();
+    void netlistHoldsEveryPadWithItsNet();
 };
 
 void TestTwoSides::alignsTheBottomByItsHoles_data()
@@ -146,7 +147,10 @@ void TestTwoSides::converterWritesOneTwoLayerBoard()
 
     // Holes that fit no transform: exit 1, a message, no file.
     const QString lost = dir.filePath("lost.kicad_pcb");
-    writeBitmap24(pictureOf(drawBoard(TrueBoard{1700, 1300, {}, {}, {}, {}}), true), bottom);
+    TrueBoard bare;
+    bare.width = 1700;
+    bare.height = 1300;
+    writeBitmap24(pictureOf(drawBoard(bare), true), bottom);
     convert.start(OSTREL_CONVERT, {"-q", "-c", "#C87533", "-x", "600", "-y", "600", top, "--bottom",
                                    bottom, "--shapes", "objects", lost});
     QVERIFY(convert.waitForFinished(300000));
@@ -209,6 +213,59 @@ void TestTwoSides::netsJoinBothSides()
     }
     QCOMPARE(board.topNetAt({1050, 800}), writtenNet[4]);
     QCOMPARE(board.bottomNetAt({1050, 800}), 0);
+}
+
+// The IPC-D-356A netlist: a record in fixed columns for every pad and via, placed where the pad
+// is, through-hole ones reachable from both sides, and the pads of one net under one name.
+void TestTwoSides::netlistHoldsEveryPadWithItsNet()
+{
+    const NetArtwork n = netArtwork();
+    const QSize scanSize(1300, 1000);
+    const SideTransform truth = trueTransform(-3.2, 1, {-40, 35}, n.art.top, scanSize);
+    QTemporaryDir dir;
+    const QString top = dir.filePath("top.bmp"), bottom = dir.filePath("bottom.bmp");
+    writeBitmap24(pictureOf(drawBoard(n.art.top), false), top);
+    writeBitmap24(pictureOf(drawBoard(mirroredScan(n.art.bottom, truth, scanSize)), true), bottom);
+    const QString output = dir.filePath("board.ipc");
+    QProcess convert;
+    convert.start(OSTREL_CONVERT, {"-q", "-c", "#C87533", top, "--bottom", bottom, output});
+    QVERIFY(convert.waitForFinished(300000));
+    QVERIFY2(convert.exitCode() == 0, convert.readAllStandardError().constData());
+    QFile file(output);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArrayList lines = file.readAll().split('\n');
+    QCOMPARE(lines.at(lines.size() - 2), QByteArray("999"));
+    QVERIFY(lines.contains("P  UNITS CUST 1"));
+
+    std::map<std::size_t, QByteArray> netOf; // by the true pad
+    for (const QByteArray &line : lines) {
+        QVERIFY2(line.size() <= 80, line.constData());
+        if (!line.startsWith("317") && !line.startsWith("327"))
+            continue;
+        const auto field = [&](int first, int last) {
+            return line.mid(first - 1, last - first + 1).trimmed();
+        };
+        // Thousandths of a millimetre, y up from the picture's bottom edge.
+        const QPointF at(field(43, 49).toDouble() / 1000 * 600 / 25.4,
+                         n.art.top.height - field(51, 57).toDouble() / 1000 * 600 / 25.4);
+        const bool drilled = line.startsWith("317");
+        // The one bottom surface pad (T1) lies left of the top's two.
+        QCOMPARE(field(39, 41), drilled        ? QByteArray("A00")
+                                : at.x() < 850 ? QByteArray("A02")
+                                               : QByteArray("A01"));
+        QCOMPARE(field(33, 33), drilled ? QByteArray("D") : QByteArray());
+        for (std::size_t i = 0; i < n.padNets.size(); ++i)
+            if (QLineF(at, n.padNets[i].first).length() < 3)
+                QVERIFY2(netOf.emplace(i, field(4, 17)).second, line.constData());
+    }
+    QCOMPARE(netOf.size(), n.padNets.size());
+    for (std::size_t i = 0; i < n.padNets.size(); ++i) {
+        if (n.padNets[i].second == 0)
+            QCOMPARE(netOf[i], QByteArray("N/C"));
+        for (std::size_t j = 0; j < n.padNets.size(); ++j)
+            if (n.padNets[i].second != 0 && n.padNets[j].second != 0)
+                QCOMPARE(netOf[i] == netOf[j], n.padNets[i].second == n.padNets[j].second);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTwoSides)
