@@ -8,3 +8,8 @@
 // carry no tolerance take `tolerance`. Throws OstrelError for a pixel off the picture.
 QList<PickedColour> resolveColours(const QList<ConvertOptions::ColourSource> &sources,
                                    double tolerance, const QImage &picture);
+
+// Background colours in the order given, without repeats, picks read from `picture`. Throws
+// OstrelError for a pixel off the picture.
+QList<TraceColour> resolveBackground(const QList<std::variant<TraceColour, QPoint>> &sources,
+                                     const QImage &picture);

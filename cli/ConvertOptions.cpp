@@ -211,10 +211,25 @@ ConvertOptions ConvertOptions::parse(const QStringList &arguments, QString *help
         QStringLiteral("Trace colour = the colour of the pixel at column X, row Y (row 0 = top, "
                        "after any mirror), optionally with a tolerance (120,340~17)."),
         QStringLiteral("X,Y"));
+    const QCommandLineOption backgroundOption(
+        QStringLiteral("background"),
+        QStringLiteral("Background colour = the colour of the pixel at column X, row Y: a colour "
+                       "that is not copper (bare solder mask, laminate, silkscreen). Repeatable. "
+                       "With one or more, every pixel is copper when its colour, read with its "
+                       "neighbours and against the background nearby, lies closer to the trace "
+                       "colours than to the background colours; a tolerance then only limits how "
+                       "far it may lie from its trace colour (0: 1.5 times the way from that "
+                       "colour to the background)."),
+        QStringLiteral("X,Y"));
+    const QCommandLineOption backgroundColourOption(
+        QStringLiteral("background-colour"),
+        QStringLiteral("Background colour given as a value (decimal or #RRGGBB), as for "
+                       "--background. Repeatable."),
+        QStringLiteral("VALUE"));
     const QCommandLineOption toleranceOption(
         {QStringLiteral("t"), QStringLiteral("tolerance")},
         QStringLiteral("Colour tolerance (CIE76 delta E, 0 to 100) of the colours that carry "
-                       "none (default 0: the exact colour)."),
+                       "none (default 0: the exact colour; see --background)."),
         QStringLiteral("DE"), QStringLiteral("0"));
     const QCommandLineOption xresOption(
         {QStringLiteral("x"), QStringLiteral("xres")},
@@ -307,6 +322,8 @@ ConvertOptions ConvertOptions::parse(const QStringList &arguments, QString *help
                                            QStringLiteral("Show the version."));
     parser.addOptions({colourOption,
                        pickOption,
+                       backgroundOption,
+                       backgroundColourOption,
                        toleranceOption,
                        xresOption,
                        yresOption,
@@ -369,6 +386,15 @@ ConvertOptions ConvertOptions::parse(const QStringList &arguments, QString *help
 
     options.tolerance = parseToleranceValue(parser.value(toleranceOption));
     options.colours = parseColourSources(parser, colourOption, pickOption);
+    const QStringList backgroundPicks = parser.values(backgroundOption);
+    const QStringList backgroundValues = parser.values(backgroundColourOption);
+    qsizetype nextBackgroundPick = 0, nextBackgroundValue = 0;
+    for (const QString &name : parser.optionNames()) {
+        if (backgroundOption.names().contains(name))
+            options.background.append(parsePick(backgroundPicks.at(nextBackgroundPick++)));
+        else if (backgroundColourOption.names().contains(name))
+            options.background.append(parseColourValue(backgroundValues.at(nextBackgroundValue++)));
+    }
     for (const QString &text : parser.values(nearOption)) {
         const auto [value, tolerance] = splitTolerance(text);
         options.near.append({parseColourValue(value), tolerance.value_or(options.tolerance)});

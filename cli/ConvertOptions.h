@@ -30,7 +30,8 @@ struct ConvertOptions
     QString picturePath;
     QString outputPath;
     QList<ColourSource> colours;
-    double tolerance = 0;             // for colours that carry none
+    QList<std::variant<TraceColour, QPoint>> background; // colours that are not copper
+    double tolerance = 0;                                // for colours that carry none
     QList<PickedColour> near;         // --near: colours whose matching pixels --list-colours counts
     std::optional<std::int32_t> xres; // dots per inch; nullopt when not given: the file's own
     std::optional<std::int32_t> yres;

@@ -58,11 +58,13 @@ ScannedSide scanSide(const ConvertOptions &options, const QString &path, bool bo
                 mirrorVertically(picture);
         }
     QList<PickedColour> colours;
+    QList<TraceColour> background;
     try {
         const QImage &colourPicture = picture;
         colours = resolveColours(bottom && !options.bottomColours.isEmpty() ? options.bottomColours
                                                                             : options.colours,
                                  options.tolerance, colourPicture);
+        background = resolveBackground(options.background, colourPicture);
     } catch (const OstrelError &error) {
         throw SideFailure{(bottom ? QStringLiteral("bottom: ") : QString()) + error.message(),
                           BadArguments};
@@ -81,7 +83,7 @@ ScannedSide scanSide(const ConvertOptions &options, const QString &path, bool bo
     } catch (const OstrelError &error) {
         throw SideFailure{path + QStringLiteral(": ") + error.message(), Failed};
     }
-    const ColourMatcher matcher(colours);
+    const ColourMatcher matcher(colours, background);
     side.copper.copper = *copperOfPicture(picture, matcher);
     if (bottom)
         side.copper.copper = mirroredLeftToRight(side.copper.copper);

@@ -80,12 +80,12 @@ void listNear(const QImage &picture, const QList<PickedColour> &near)
 
 // Throws OstrelError when the line numbers from firstId on would pass the largest one.
 void checkLineNumbersFit(const ConvertOptions &options, const QImage &picture,
-                         const QList<PickedColour> &colours)
+                         const QList<PickedColour> &colours, const QList<TraceColour> &background)
 {
     const qint64 room = qint64(std::numeric_limits<qint32>::max()) - options.firstId + 1;
     if (qint64(picture.width()) * picture.height() <= room)
         return; // not even a track per pixel could pass it
-    const ColourMatcher matcher(colours);
+    const ColourMatcher matcher(colours, background);
     RowMatcher rows(picture, matcher);
     qint64 tracks = 0;
     for (int y = 0; y < picture.height(); ++y)
@@ -166,11 +166,12 @@ int convert(int argc, char *argv[])
     RunRequest request;
     try {
         request.colours = resolveColours(options.colours, options.tolerance, picture);
+        request.background = resolveBackground(options.background, picture);
         // Tracks can be counted before; other shapes are numbered as they come, and the run
         // fails at the first number past the largest.
         if (options.format->numbersRecords &&
             options.shapes.value_or(options.format->shapes.first()) == ShapeKind::Tracks)
-            checkLineNumbersFit(options, picture, request.colours);
+            checkLineNumbersFit(options, picture, request.colours, request.background);
     } catch (const OstrelError &error) {
         print(stderr, programName + error.message() + '\n');
         return BadArguments;

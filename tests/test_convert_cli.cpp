@@ -79,6 +79,8 @@ private slots:
     void failsCleanly();
     void tolerances_data();
     void tolerances();
+    void backgroundPicks_data();
+    void backgroundPicks();
     void neverReplacesThePicture();
     void despeckle_data();
     void despeckle();
@@ -279,6 +281,12 @@ void TestConvertCli::failsCleanly_data()
         << QStringList{"-c", "#FF0000~x", bmp, out} << 2 << "Bad tolerance \"x\"";
     QTest::addRow("pick's own tolerance")
         << QStringList{"--pick", "1,1~101", bmp, out} << 2 << "Bad tolerance \"101\"";
+    QTest::addRow("background off the picture")
+        << QStringList{"-c", "255", "--background", "0,3", bmp, out} << 2
+        << "outside the 6 x 3 picture";
+    QTest::addRow("bad background colour")
+        << QStringList{"-c", "255", "--background-colour", "#12345", bmp, out} << 2
+        << "Bad colour \"#12345\"";
     QTest::addRow("near without listing") << QStringList{"-c", "255", "--near", "255", bmp, out}
                                           << 2 << "--near goes with --list-colours";
     for (const char *id : {"-2147483648", "0", "2147483648", "x"})
@@ -389,6 +397,45 @@ void TestConvertCli::tolerances()
     const Result near = convert({"--list-colours", "--near", "#FF0000~5", "--near", "255", shades});
     QCOMPARE(near.exitCode, 0);
     QCOMPARE(near.out, QByteArray("255 #FF0000~5 6\n255 #FF0000~0 2\n"));
+}
+
+void TestConvertCli::backgroundPicks_data()
+{
+    // Mask 'm' and a lighter track 't' two pixels wide, a pixel of track colour alone on the
+    // mask, and a colour 'e' between them but nearer the track (a blurred edge).
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("records");
+    const auto rows = [](int first, int end) {
+        QByteArray records;
+        for (int y = 3; y >= 0; --y)
+            records +=
+                QStringLiteral("FT\r\n%1 %3 %2 %3 2 1 1\r\n").arg(first).arg(end).arg(y).toLatin1();
+        return records;
+    };
+    // The edges join the track; the lone pixel stays mask.
+    QTest::addRow("picked") << QStringList{"--pick", "5,1", "--background", "0,0"} << rows(4, 8);
+    QTest::addRow("given as values")
+        << QStringList{"-c", "#3C8232", "--background-colour", "#1E5028"} << rows(4, 8);
+    QTest::addRow("tolerance still limits")
+        << QStringList{"-c", "#3C8232~5", "--background-colour", "#1E5028"} << rows(5, 7);
+}
+
+void TestConvertCli::backgroundPicks()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, records);
+    const QString board = dir.filePath("masked.bmp");
+    QVERIFY(makePicture({"mmmmettemmm", "mmmmettemtm", "mmmmettemmm", "mmmmettemmm"},
+                        {{'m', 0x28501e}, {'t', 0x32823c}, {'e', 0x2c6e30}})
+                .save(board, "BMP"));
+    const QString target = dir.filePath("masked.pcb");
+    const Result result = convert(arguments << "-q"
+                                            << "-x"
+                                            << "1000"
+                                            << "-y"
+                                            << "1000" << board << target);
+    QVERIFY2(result.exitCode == 0, result.err.constData());
+    QCOMPARE(readAll(target), "PCB FILE 4\r\n" + records + "1\r\nENDPCB\r\n");
 }
 
 void TestConvertCli::resolutionFromThePicture()

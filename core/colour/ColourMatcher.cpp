@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <new>
 #include <optional>
 #include <sys/mman.h>
@@ -20,6 +23,40 @@ TraceColour colourOfPixel(const unsigned char *pixel)
     return TraceColour(pixel[2] | pixel[1] << 8 | pixel[0] << 16);
 }
 
+#if defined(__SSE2__)
+// Whether the 16 pixels from `pixels` on each have the colour of the pixel before them: their
+// 48 bytes equal the 48 bytes three earlier.
+bool sameAsBefore16(const unsigned char *pixels)
+{
+    const auto equal = [pixels](int offset) {
+        const auto *here = reinterpret_cast<const __m128i *>(pixels + offset);
+        const auto *before = reinterpret_cast<const __m128i *>(pixels + offset - 3);
+        return _mm_cmpeq_epi8(_mm_loadu_si128(here), _mm_loadu_si128(before));
+    };
+    return _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(equal(0), equal(16)), equal(32))) ==
+           0xffff;
+}
+#endif
+
+// The label a code gives a colour on its own.
+std::uint32_t labelOfCode(std::uint32_t code)
+{
+    return ColourMatcher::marginOfCode(code) > 0 ? ColourMatcher::itemOfCode(code) : 0;
+}
+
+// Farther than its reach, a colour counts this many times as far from the nearest background
+// colour as the copper item it is nearest to.
+constexpr double reachPerSeparation = 1.5;
+
+double distanceToMixture(const Lab &lab, const Lab &from, const Lab &step, double stepSquared)
+{
+    const double dL = lab.L - from.L, da = lab.a - from.a, db = lab.b - from.b;
+    const double along =
+        std::clamp((dL * step.L + da * step.a + db * step.b) / stepSquared, 0.0, 1.0);
+    const double eL = dL - along * step.L, ea = da - along * step.a, eb = db - along * step.b;
+    return std::sqrt(eL * eL + ea * ea + eb * eb);
+}
+
 } // namespace
 
 // The label of every colour met so far, filled as colours turn up: 0 not yet known, else
@@ -29,8 +66,8 @@ TraceColour colourOfPixel(const unsigned char *pixel)
 class ColourMatcher::LabelCache
 {
 public:
-    explicit LabelCache(std::size_t itemCount)
-        : m_wide(itemCount + 1 > 0xfffe),
+    explicit LabelCache(bool wide)
+        : m_wide(wide),
           m_bytes(colourCount * (m_wide ? sizeof(std::uint32_t) : sizeof(std::uint16_t)))
     {
         // Fresh anonymous memory reads as zero. Scattered colours (scan noise) touch pages all
@@ -76,7 +113,29 @@ private:
     static void labelRowIn(Entry *table, const unsigned char *row, int width, std::uint32_t *labels,
                            Compute &compute)
     {
-        for (int i = 0; i < width; ++i)
+        // Neighbours often share a colour: the last answer is kept at hand, and pixels are
+        // compared as they lie, four bytes read and the fourth (the next pixel's) dropped.
+        std::uint32_t last = 0xffffffff;
+        std::uint32_t lastLabel = 0;
+        int i = 0;
+        for (; i + 1 < width; ++i) {
+#if defined(__SSE2__)
+            // Sixteen pixels that each repeat the one before them take its answer at once.
+            while (i > 0 && i + 16 < width && sameAsBefore16(row + 3 * i)) {
+                std::fill_n(labels + i, 16, lastLabel);
+                i += 16;
+            }
+#endif
+            std::uint32_t bytes;
+            std::memcpy(&bytes, row + 3 * i, sizeof bytes);
+            bytes &= 0xffffff;
+            if (bytes != last) {
+                last = bytes;
+                lastLabel = lookUp(table, colourOfPixel(row + 3 * i), compute);
+            }
+            labels[i] = lastLabel;
+        }
+        if (i < width)
             labels[i] = lookUp(table, colourOfPixel(row + 3 * i), compute);
     }
 
@@ -85,7 +144,8 @@ private:
     void *m_table = nullptr;
 };
 
-ColourMatcher::ColourMatcher(QList<PickedColour> colours) : m_colours(std::move(colours))
+ColourMatcher::ColourMatcher(QList<PickedColour> colours, QList<TraceColour> background)
+    : m_colours(std::move(colours)), m_background(std::move(background))
 {
     m_items.reserve(std::size_t(m_colours.size()));
     bool allExact = true;
@@ -93,9 +153,44 @@ ColourMatcher::ColourMatcher(QList<PickedColour> colours) : m_colours(std::move(
         m_items.push_back({picked.colour, labOf(picked.colour), picked.tolerance});
         allExact = allExact && picked.tolerance == 0;
     }
+    const auto mixturesOf = [](const std::vector<Lab> &labs) {
+        std::vector<Mixture> mixtures;
+        for (std::size_t i = 0; i < labs.size(); ++i)
+            for (std::size_t j = i + 1; j < labs.size(); ++j) {
+                const Lab step{labs[j].L - labs[i].L, labs[j].a - labs[i].a, labs[j].b - labs[i].b};
+                const double squared = step.L * step.L + step.a * step.a + step.b * step.b;
+                if (squared > 0)
+                    mixtures.push_back({labs[i], step, squared});
+            }
+        return mixtures;
+    };
+    if (hasBackground()) {
+        std::vector<Lab> copperLabs;
+        for (const Item &item : m_items)
+            copperLabs.push_back(item.lab);
+        for (const Item &item : m_items) {
+            double nearestBackground = std::numeric_limits<double>::infinity();
+            for (const TraceColour colour : std::as_const(m_background))
+                nearestBackground = std::min(nearestBackground, deltaE76(item.lab, labOf(colour)));
+            m_itemReach.push_back(item.tolerance > 0 ? item.tolerance
+                                                     : reachPerSeparation * nearestBackground);
+        }
+        for (const TraceColour colour : std::as_const(m_background)) {
+            const Lab lab = labOf(colour);
+            double nearestCopper = std::numeric_limits<double>::infinity();
+            for (const Lab &copper : copperLabs)
+                nearestCopper = std::min(nearestCopper, deltaE76(lab, copper));
+            m_backgroundLabs.push_back(lab);
+            m_sampleReach.push_back(nearestCopper / 2);
+        }
+        m_copperMixtures = mixturesOf(copperLabs);
+        m_backgroundMixtures = mixturesOf(m_backgroundLabs);
+        m_cache = std::make_unique<LabelCache>(true);
+        return;
+    }
     m_exactFew = allExact && m_items.size() <= exactCompareLimit;
     if (!m_exactFew)
-        m_cache = std::make_unique<LabelCache>(m_items.size());
+        m_cache = std::make_unique<LabelCache>(m_items.size() + 1 > 0xfffe);
 }
 
 ColourMatcher::~ColourMatcher() = default;
@@ -117,21 +212,80 @@ std::uint32_t ColourMatcher::labelByRule(TraceColour colour) const
     return 0;
 }
 
+std::uint32_t ColourMatcher::codeAgainstBackground(TraceColour colour) const
+{
+    constexpr double far = std::numeric_limits<double>::infinity();
+    const Lab lab = labOf(colour);
+    std::size_t nearestItem = 0;
+    double itemDistance = far;
+    for (std::size_t k = 0; k < m_items.size(); ++k)
+        if (const double d = deltaE76(lab, m_items[k].lab); d < itemDistance) {
+            itemDistance = d;
+            nearestItem = k;
+        }
+    std::size_t nearestBackground = 0;
+    double backgroundDistance = far;
+    for (std::size_t k = 0; k < m_backgroundLabs.size(); ++k)
+        if (const double d = deltaE76(lab, m_backgroundLabs[k]); d < backgroundDistance) {
+            backgroundDistance = d;
+            nearestBackground = k;
+        }
+    const auto sideDistance = [&lab](double nearest, const std::vector<Mixture> &mixtures) {
+        for (const Mixture &mixture : mixtures)
+            nearest = std::min(
+                nearest, distanceToMixture(lab, mixture.from, mixture.step, mixture.stepSquared));
+        return nearest;
+    };
+    const double copperSide = sideDistance(itemDistance, m_copperMixtures);
+    const double backgroundSide = sideDistance(backgroundDistance, m_backgroundMixtures);
+    const bool withinReach = itemDistance <= m_itemReach[nearestItem];
+    // The sign of the margin is the decision itself; its size is kept small, so that smoothing
+    // over neighbours weighs a pixel deep in one side no more than one near the divide.
+    int margin = -marginLimit;
+    if (withinReach) {
+        const double eighths = std::clamp(8 * (backgroundSide - copperSide), double(-marginLimit),
+                                          double(marginLimit));
+        margin = copperSide < backgroundSide ? std::max(1, int(std::lround(eighths)))
+                                             : std::min(0, int(std::lround(eighths)));
+    }
+    std::uint32_t code = (withinReach ? std::uint32_t(nearestItem + 1) : 0) |
+                         std::uint32_t(std::uint8_t(std::int8_t(margin))) << marginShift;
+    if (margin <= 0 && nearestBackground < 0xfe &&
+        backgroundDistance <= m_sampleReach[nearestBackground])
+        code |= std::uint32_t(nearestBackground + 1) << sampleShift;
+    return code;
+}
+
 std::uint32_t ColourMatcher::label(TraceColour colour) const
 {
     if (std::uint32_t(colour) >> 24 != 0)
         return 0; // not a colour a picture holds
     if (m_exactFew)
         return labelByRule(colour);
+    if (hasBackground())
+        return labelOfCode(
+            m_cache->label(colour, [this](TraceColour c) { return codeAgainstBackground(c); }));
     return m_cache->label(colour, [this](TraceColour c) { return labelByRule(c); });
 }
 
 void ColourMatcher::labelRow(const unsigned char *row, int width, std::uint32_t *labels) const
 {
-    if (m_exactFew)
+    if (m_exactFew) {
         labelRowExactly(row, width, labels);
-    else
+    } else if (hasBackground()) {
+        codeRow(row, width, labels);
+        for (int i = 0; i < width; ++i)
+            labels[i] = labelOfCode(labels[i]);
+    } else {
         m_cache->labelRow(row, width, labels, [this](TraceColour c) { return labelByRule(c); });
+    }
+}
+
+void ColourMatcher::codeRow(const unsigned char *row, int width, std::uint32_t *codes) const
+{
+    Q_ASSERT(hasBackground());
+    m_cache->labelRow(row, width, codes,
+                      [this](TraceColour c) { return codeAgainstBackground(c); });
 }
 
 void ColourMatcher::labelRowExactly(const unsigned char *row, int width,

@@ -8,19 +8,58 @@
 #include <memory>
 #include <vector>
 
+// Calls onRun(first, end, label - 1) for every maximal run of one non-zero label, left to right:
+// columns [first, end).
+template <class OnRun> void forEachLabelRun(const std::uint32_t *labels, int width, OnRun &&onRun)
+{
+    for (int i = 0; i < width;) {
+        const std::uint32_t label = labels[i];
+        if (label == 0) {
+            ++i;
+            continue;
+        }
+        const int first = i;
+        while (++i < width && labels[i] == label) {
+        }
+        onRun(first, i, label - 1);
+    }
+}
+
 // The one rule that decides which pixels are copper, for the conversion and for the window's
-// preview alike: a pixel belongs to the first item of the colour list whose colour lies within
-// that item's tolerance of the pixel's colour (CIE76 delta E, sRGB with the D65 white point);
-// a tolerance of 0 takes exactly that colour. Safe to use from several threads at once.
+// preview alike. Without background colours, a pixel belongs to the first item of the colour
+// list whose colour lies within that item's tolerance of the pixel's colour (CIE76 delta E, sRGB
+// with the D65 white point); a tolerance of 0 takes exactly that colour.
+// With background colours, a colour is copper when it lies closer to the copper side than to the
+// background side, each side being its picks and the mixtures of any two of them (the segment
+// between them in CIELAB, as a blurred edge between them shows). It belongs to its nearest
+// copper item, and may lie no farther from it than the item's tolerance, or when that is 0, than
+// half as far again as the item lies from the nearest background colour: a colour unlike
+// anything picked (a drill hole, a stain) is not copper.
+// Safe to use from several threads at once.
 class ColourMatcher
 {
 public:
-    explicit ColourMatcher(QList<PickedColour> colours);
+    explicit ColourMatcher(QList<PickedColour> colours, QList<TraceColour> background = {});
     ~ColourMatcher();
     ColourMatcher(const ColourMatcher &) = delete;
     ColourMatcher &operator=(const ColourMatcher &) = delete;
 
     const QList<PickedColour> &colours() const { return m_colours; }
+    const QList<TraceColour> &background() const { return m_background; }
+    bool hasBackground() const { return !m_background.isEmpty(); }
+
+    // With background colours, each colour's code: in the low 16 bits 1 + the index of its
+    // nearest copper item, or 0 when it lies beyond that item's reach; in the next 8 the margin
+    // (distance to the background side less distance to the copper side, in eighths of a delta
+    // E, a signed byte held within +-marginLimit, positive only when the colour is copper); in
+    // the top 8, 1 + the index of the background colour it is a clear sample of (on the
+    // background side and within half the way to the nearest copper colour), else 0.
+    static constexpr int marginShift = 16;
+    static constexpr int sampleShift = 24;
+    static constexpr int marginLimit = 80;
+    static std::uint32_t itemOfCode(std::uint32_t code) { return code & 0xffff; }
+    static int marginOfCode(std::uint32_t code) { return std::int8_t(code >> marginShift); }
+    void codeRow(const unsigned char *row, int width, std::uint32_t *codes) const;
 
     // 0 when the colour is not copper, else 1 + the index of the list item it belongs to.
     std::uint32_t label(TraceColour colour) const;
@@ -33,17 +72,7 @@ public:
     void forEachRun(const unsigned char *row, int width, std::uint32_t *labels, OnRun &&onRun) const
     {
         labelRow(row, width, labels);
-        for (int i = 0; i < width;) {
-            const std::uint32_t label = labels[i];
-            if (label == 0) {
-                ++i;
-                continue;
-            }
-            const int first = i;
-            while (++i < width && labels[i] == label) {
-            }
-            onRun(first, i, label - 1);
-        }
+        forEachLabelRun(labels, width, std::forward<OnRun>(onRun));
     }
 
 private:
@@ -53,13 +82,26 @@ private:
         Lab lab;
         double tolerance;
     };
+    struct Mixture // the segment from one pick to another in CIELAB
+    {
+        Lab from;
+        Lab step; // to the other pick
+        double stepSquared;
+    };
     class LabelCache;
 
     std::uint32_t labelByRule(TraceColour colour) const;
+    std::uint32_t codeAgainstBackground(TraceColour colour) const;
     void labelRowExactly(const unsigned char *row, int width, std::uint32_t *labels) const;
 
     QList<PickedColour> m_colours;
+    QList<TraceColour> m_background;
     std::vector<Item> m_items;
+    std::vector<Lab> m_backgroundLabs;
+    std::vector<double> m_sampleReach; // per background colour: half the way to copper
+    std::vector<double> m_itemReach;   // per copper item: how far copper may lie from it
+    std::vector<Mixture> m_copperMixtures;
+    std::vector<Mixture> m_backgroundMixtures;
     bool m_exactFew = false;             // few colours, all taken exactly: compared directly
     std::unique_ptr<LabelCache> m_cache; // otherwise the rule's answer for each colour met
 };

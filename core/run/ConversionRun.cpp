@@ -101,7 +101,8 @@ void ConversionRun::startWorkers(const RunRequest &request, const OutputSettings
         const int scanners = std::clamp(QThread::idealThreadCount(), 1, bands);
         m_queue = std::make_shared<BandQueue>(picture.height(), bandRows,
                                               scanners * bandsAheadPerScanner);
-        const auto matcher = std::make_shared<const ColourMatcher>(request.colours);
+        const auto matcher =
+            std::make_shared<const ColourMatcher>(request.colours, request.background);
         ShapeStep::Plan plan;
         plan.shapes = *request.shapes;
         plan.pictureWidth = picture.width();

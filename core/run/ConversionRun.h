@@ -23,6 +23,7 @@ struct RunRequest
 {
     QImage picture; // Format_BGR888
     QList<PickedColour> colours;
+    QList<TraceColour> background;          // colours that are not copper: see ColourMatcher
     std::int32_t xres = defaultDotsPerInch; // dots per inch, from 1 up
     std::int32_t yres = defaultDotsPerInch;
     QString width = QStringLiteral("2");  // track width in mils as typed: digits, or empty

@@ -1,0 +1,257 @@
+#include "colour/LocalBackgroundLabeller.h"
+
+#include "colour/ColourMatcher.h"
+
+#include <algorithm>
+#include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Each byte moved down by one amount and up by another, held within 0 and 255.
+void moveBytes(const unsigned char *bytes, const unsigned char *down, const unsigned char *up,
+               int count, unsigned char *moved)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= count; i += 16) {
+        const auto load = [i](const unsigned char *from) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i));
+        };
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(moved + i),
+                         _mm_adds_epu8(_mm_subs_epu8(load(bytes), load(down)), load(up)));
+    }
+#endif
+    for (; i < count; ++i)
+        moved[i] = static_cast<unsigned char>(std::clamp(bytes[i] - down[i] + up[i], 0, 255));
+}
+
+// vertical[x] = above[x] + 2 middle[x] + below[x].
+void sumDown(const std::int8_t *above, const std::int8_t *middle, const std::int8_t *below,
+             int count, std::int16_t *vertical)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 16 <= count; x += 16) {
+        const auto load = [x](const std::int8_t *from) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + x));
+        };
+        const __m128i a = load(above), b = load(middle), c = load(below);
+        const __m128i aSign = _mm_cmpgt_epi8(zero, a), bSign = _mm_cmpgt_epi8(zero, b),
+                      cSign = _mm_cmpgt_epi8(zero, c);
+        const __m128i low =
+            _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, aSign), _mm_unpacklo_epi8(c, cSign)),
+                          _mm_slli_epi16(_mm_unpacklo_epi8(b, bSign), 1));
+        const __m128i high =
+            _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(a, aSign), _mm_unpackhi_epi8(c, cSign)),
+                          _mm_slli_epi16(_mm_unpackhi_epi8(b, bSign), 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(vertical + x), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(vertical + x + 8), high);
+    }
+#endif
+    for (; x < count; ++x)
+        vertical[x] = std::int16_t(above[x] + 2 * middle[x] + below[x]);
+}
+
+// labels[x] = the item of codes[x] where vertical[x - 1] + 2 vertical[x] + vertical[x + 1] > 0,
+// else 0, for x from `first` to before `end`; the columns either side must exist.
+void decideAcross(const std::int16_t *vertical, const std::uint32_t *codes, int first, int end,
+                  std::uint32_t *labels)
+{
+    int x = first;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i itemBits = _mm_set1_epi32(0xffff);
+    for (; x + 8 <= end; x += 8) {
+        const auto load = [](const void *from) {
+            return _mm_loadu_si128(static_cast<const __m128i *>(from));
+        };
+        const __m128i sum =
+            _mm_add_epi16(_mm_add_epi16(load(vertical + x - 1), load(vertical + x + 1)),
+                          _mm_slli_epi16(load(vertical + x), 1));
+        const __m128i copper = _mm_cmpgt_epi16(sum, zero);
+        const __m128i low = _mm_and_si128(_mm_and_si128(load(codes + x), itemBits),
+                                          _mm_unpacklo_epi16(copper, copper));
+        const __m128i high = _mm_and_si128(_mm_and_si128(load(codes + x + 4), itemBits),
+                                           _mm_unpackhi_epi16(copper, copper));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(labels + x), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(labels + x + 4), high);
+    }
+#endif
+    for (; x < end; ++x)
+        labels[x] = vertical[x - 1] + 2 * vertical[x] + vertical[x + 1] > 0
+                        ? ColourMatcher::itemOfCode(codes[x])
+                        : 0;
+}
+
+} // namespace
+
+LocalBackgroundLabeller::LocalBackgroundLabeller(const QImage &picture,
+                                                 const ColourMatcher &matcher)
+    : m_picture(picture), m_matcher(matcher), m_width(picture.width()),
+      m_sampleColumns((picture.width() + sampleStep - 1) / sampleStep),
+      m_columnSums(std::size_t(m_sampleColumns)), m_runningSums(std::size_t(m_sampleColumns) + 1),
+      m_driftDown(3 * std::size_t(m_width)), m_driftUp(3 * std::size_t(m_width)),
+      m_columnDrifts(std::size_t(m_sampleColumns)), m_levelled(3 * std::size_t(m_width)),
+      m_samples(3 * std::size_t(m_sampleColumns)), m_sampleCodes(std::size_t(m_sampleColumns)),
+      m_vertical(std::size_t(m_width))
+{
+    Q_ASSERT(matcher.hasBackground());
+    for (CodedRow &coded : m_rows) {
+        coded.codes.resize(std::size_t(m_width));
+        coded.margins.resize(std::size_t(m_width));
+    }
+}
+
+void LocalBackgroundLabeller::labelRow(int row, std::uint32_t *labels)
+{
+    const int lastRow = m_picture.height() - 1;
+    const CodedRow &above = codedRow(std::max(row - 1, 0));
+    const CodedRow &middle = codedRow(row);
+    const CodedRow &below = codedRow(std::min(row + 1, lastRow));
+    std::int16_t *vertical = m_vertical.data();
+    sumDown(above.margins.data(), middle.margins.data(), below.margins.data(), m_width, vertical);
+    const std::uint32_t *codes = middle.codes.data();
+    // The first and last columns count their own margin for the one beyond the edge.
+    const auto decideAtEdge = [&](int x, int left, int right) {
+        const bool copper = vertical[left] + 2 * vertical[x] + vertical[right] > 0;
+        labels[x] = copper ? ColourMatcher::itemOfCode(codes[x]) : 0;
+    };
+    const int last = m_width - 1;
+    decideAtEdge(0, 0, std::min(1, last));
+    decideAcross(vertical, codes, 1, last, labels);
+    if (last > 0)
+        decideAtEdge(last, last - 1, last);
+}
+
+const LocalBackgroundLabeller::CodedRow &LocalBackgroundLabeller::codedRow(int row)
+{
+    CodedRow &coded = m_rows[std::size_t(row % 3)];
+    if (coded.row == row)
+        return coded;
+    moveWindowTo(row);
+    if (m_driftsStale)
+        updateDrifts();
+    const unsigned char *pixels = m_picture.constScanLine(row);
+    if (m_driftingColumns > 0) {
+        moveBytes(pixels, m_driftDown.data(), m_driftUp.data(), 3 * m_width, m_levelled.data());
+        pixels = m_levelled.data();
+    }
+    m_matcher.codeRow(pixels, m_width, coded.codes.data());
+    const std::uint32_t *codes = coded.codes.data();
+    std::int8_t *margins = coded.margins.data();
+    int x = 0;
+#if defined(__SSE2__)
+    // The margin byte of four codes at a time, sign extended, then packed down to bytes.
+    for (; x + 16 <= m_width; x += 16) {
+        __m128i words[4];
+        for (int k = 0; k < 4; ++k)
+            words[k] = _mm_srai_epi32(
+                _mm_slli_epi32(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(codes + x + 4 * k)),
+                    24 - ColourMatcher::marginShift),
+                24);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(margins + x),
+                         _mm_packs_epi16(_mm_packs_epi32(words[0], words[1]),
+                                         _mm_packs_epi32(words[2], words[3])));
+    }
+#endif
+    for (; x < m_width; ++x)
+        margins[x] = std::int8_t(ColourMatcher::marginOfCode(codes[x]));
+    coded.row = row;
+    return coded;
+}
+
+void LocalBackgroundLabeller::moveWindowTo(int row)
+{
+    if (row == m_windowRow)
+        return;
+    const int height = m_picture.height();
+    const auto isSampleRow = [height](int y) {
+        return y >= 0 && y < height && y % sampleStep == 0;
+    };
+    // An even number of rows: one sample row leaves as another enters, on the same step.
+    if (m_windowRow >= 0 && row == m_windowRow + 1) {
+        if (const int leaving = m_windowRow - windowRadius; isSampleRow(leaving))
+            addSampleRow(leaving, -1);
+        if (const int entering = m_windowRow + windowRadius; isSampleRow(entering))
+            addSampleRow(entering, 1);
+    } else {
+        std::fill(m_columnSums.begin(), m_columnSums.end(), Drift{});
+        const int first = std::max(0, row - windowRadius);
+        for (int y = (first + sampleStep - 1) / sampleStep * sampleStep;
+             y < std::min(height, row + windowRadius); y += sampleStep)
+            addSampleRow(y, 1);
+        m_driftsStale = true;
+    }
+    m_windowRow = row;
+}
+
+void LocalBackgroundLabeller::addSampleRow(int row, int sign)
+{
+    const unsigned char *pixels = m_picture.constScanLine(row);
+    for (int c = 0; c < m_sampleColumns; ++c)
+        std::copy_n(pixels + 3 * c * sampleStep, 3, m_samples.begin() + 3 * c);
+    m_matcher.codeRow(m_samples.data(), m_sampleColumns, m_sampleCodes.data());
+    const QList<TraceColour> &background = m_matcher.background();
+    for (int c = 0; c < m_sampleColumns; ++c) {
+        const std::uint32_t nearest = m_sampleCodes[std::size_t(c)] >> ColourMatcher::sampleShift;
+        if (nearest == 0)
+            continue;
+        const TraceColour pick = background[qsizetype(nearest - 1)];
+        const unsigned char *sample = m_samples.data() + 3 * c;
+        Drift &sum = m_columnSums[std::size_t(c)];
+        sum.blue += sign * (sample[0] - blueOf(pick));
+        sum.green += sign * (sample[1] - greenOf(pick));
+        sum.red += sign * (sample[2] - redOf(pick));
+        sum.samples += sign;
+        m_driftsStale = true;
+    }
+}
+
+void LocalBackgroundLabeller::updateDrifts()
+{
+    // Sums over the columns within the window's reach, from running sums along the row; each
+    // pixel takes the drift of its nearest sample column.
+    constexpr int reach = windowRadius / sampleStep;
+    std::vector<Drift> &running = m_runningSums;
+    for (int c = 0; c < m_sampleColumns; ++c) {
+        const Drift &before = running[std::size_t(c)];
+        const Drift &column = m_columnSums[std::size_t(c)];
+        running[std::size_t(c) + 1] = {before.red + column.red, before.green + column.green,
+                                       before.blue + column.blue, before.samples + column.samples};
+    }
+    for (int c = 0; c < m_sampleColumns; ++c) {
+        const Drift &end = running[std::size_t(std::min(c + reach + 1, m_sampleColumns))];
+        const Drift &start = running[std::size_t(std::max(c - reach, 0))];
+        const int samples = std::max(end.samples - start.samples, samplesTrusted);
+        // The mean rounded to the nearest level, halves away from 0.
+        const auto mean = [samples](std::int32_t sum) {
+            const int rounded = (2 * std::abs(sum) + samples) / (2 * samples);
+            return std::clamp(sum < 0 ? -rounded : rounded, -255, 255);
+        };
+        const std::array<int, 3> drift{mean(end.blue - start.blue), mean(end.green - start.green),
+                                       mean(end.red - start.red)};
+        std::array<int, 3> &spread = m_columnDrifts[std::size_t(c)];
+        if (drift == spread)
+            continue;
+        const auto drifting = [](const std::array<int, 3> &d) { return d != std::array<int, 3>{}; };
+        m_driftingColumns += int(drifting(drift)) - int(drifting(spread));
+        spread = drift;
+        // Each pixel takes the drift of its nearest sample column.
+        const int firstPixel = c == 0 ? 0 : c * sampleStep - sampleStep / 2;
+        const int endPixel =
+            c == m_sampleColumns - 1 ? m_width : std::min(m_width, c * sampleStep + sampleStep / 2);
+        for (int x = firstPixel; x < endPixel; ++x)
+            for (int k = 0; k < 3; ++k) {
+                m_driftDown[3 * std::size_t(x) + std::size_t(k)] =
+                    uchar(std::max(drift[std::size_t(k)], 0));
+                m_driftUp[3 * std::size_t(x) + std::size_t(k)] =
+                    uchar(std::max(-drift[std::size_t(k)], 0));
+            }
+    }
+    m_driftsStale = false;
+}
