@@ -214,6 +214,7 @@ void MainWindow::convert()
         request.layerIndex = m_layerBox->currentIndex();
         request.format = choice.format;
         request.shapes = choice.shapes;
+        request.smoothOutlines = choice.smoothOutlines;
         request.outputPath = outputPath;
         request.picturePath = m_picturePath;
         if (m_run->start(request))

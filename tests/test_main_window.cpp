@@ -232,6 +232,7 @@ private slots:
     void outputNeverReplacesPicture();
     void saveDialogOffersEveryFormat_data();
     void saveDialogOffersEveryFormat();
+    void saveDialogOffersSmoothOutlines();
     void unwritableSettingsFile();
     void settingsNotSavedAtExit_data();
     void settingsNotSavedAtExit();
@@ -1114,6 +1115,31 @@ void TestMainWindow::saveDialogOffersEveryFormat()
     for (const char *each :
          {"PCB (*.PCB)", "ASC (*.ASC)", "Gerber (*.gbr *.gtl *.gbl)", "KiCad (*.kicad_pcb)"})
         QVERIFY2(m_saveFilters.contains(each), qPrintable(m_saveFilters.join(", ")));
+}
+
+// A staircase becomes one slanted edge in the smooth choices, polygons and objects alike.
+void TestMainWindow::saveDialogOffersSmoothOutlines()
+{
+    openWindow();
+    loadPicture(makePicture({"#.......", "###.....", "#####...", "#######.", "########"}));
+    ctrlClickPicture(QPoint(0, 0));
+    const auto corners = [this](const QString &filter) {
+        m_shown.clear();
+        m_saveFilter = filter;
+        m_saveName = path(QStringLiteral("smooth.kicad_pcb"));
+        control<QToolButton>("ToolButton2")->click();
+        if (!QTest::qWaitFor([this] { return !m_window->runInProgress(); }, 10000))
+            return qsizetype(-1);
+        return m_shown.size() == 1 && m_shown[0].text == QStringLiteral("转换完成！")
+                   ? readFile(m_saveName).count("(xy ")
+                   : qsizetype(-1);
+    };
+    QCOMPARE(corners(QStringLiteral("KiCad (*.kicad_pcb)")), 12);
+    QCOMPARE(corners(QStringLiteral("KiCad 平滑多边形 (*.kicad_pcb)")), 4);
+    QVERIFY2(
+        m_saveFilters.contains(QStringLiteral("Gerber 识别对象 平滑多边形 (*.gbr *.gtl *.gbl)")),
+        qPrintable(m_saveFilters.join(", ")));
+    QVERIFY(!m_saveFilters.contains(QStringLiteral("PCB 平滑多边形 (*.PCB)")));
 }
 
 void TestMainWindow::unwritableSettingsFile()
