@@ -182,6 +182,9 @@ void parseBottom(ConvertOptions &options, const QCommandLineParser &parser,
     options.shapes = ShapeKind::Objects;
     if (options.despecklePixels > 0)
         throw OstrelError(QStringLiteral("--despeckle goes with one side, not with --bottom."));
+    if (options.smoothOutlines)
+        throw OstrelError(
+            QStringLiteral("--outline smooth goes with one side, not with --bottom."));
     checkOutputKeepsPicture(options.outputPath, options.bottomPath);
 }
 
@@ -191,12 +194,14 @@ ConvertOptions ConvertOptions::parse(const QStringList &arguments, QString *help
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Converts the copper of a scanned board - the pixels of the given colours "
-                       "- into a board file.\n\nFormats:\n%1\n\nOUTPUT \"-\" writes to standard "
-                       "output (so do /dev/stdout and /dev/fd/N, in place). A file name that "
-                       "starts with \"-\" goes after \"--\".\n\nExit status: 0 done, 1 the "
-                       "picture could not be read or the conversion failed, 2 a wrong call "
-                       "(also a --pick outside the picture, or line numbers past the largest).")
+        QStringLiteral(
+            "Converts the copper of a scanned board - the pixels of the given colours "
+            "- into a board file.\n\nFormats:\n%1\n\nOUTPUT \"-\" writes to standard "
+            "output (so do /dev/stdout and /dev/fd/N, in place). A file name that "
+            "starts with \"-\" goes after \"--\".\n\nExit status: 0 done, 1 the "
+            "picture could not be read, the conversion failed or the two sides could not be "
+            "aligned, 2 a wrong call "
+            "(also a --pick outside the picture, or line numbers past the largest).")
             .arg(formatsHelp()));
     const QCommandLineOption colourOption(
         {QStringLiteral("c"), QStringLiteral("colour")},
@@ -264,6 +269,12 @@ ConvertOptions ConvertOptions::parse(const QStringList &arguments, QString *help
         QStringLiteral("With polygons (or objects): leave out copper areas and fill holes of at "
                        "most N pixels - the specks of a scan (default 0: every pixel as it is)."),
         QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption outlineOption(
+        QStringLiteral("outline"),
+        QStringLiteral("The outlines of polygons (and of the rest of objects) in Gerber and KiCad "
+                       "files: exact (every pixel step; the default) or smooth (few straight "
+                       "edges, within half a pixel of the exact outline)."),
+        QStringLiteral("KIND"), QStringLiteral("exact"));
     const QCommandLineOption firstIdOption(
         QStringLiteral("first-id"),
         QStringLiteral("Number of the first ASC line item, 1 to 2147483647 (default 1)."),
@@ -311,17 +322,29 @@ ConvertOptions ConvertOptions::parse(const QStringList &arguments, QString *help
                                         QStringLiteral("Show this help."));
     const QCommandLineOption versionOption({QStringLiteral("V"), QStringLiteral("version")},
                                            QStringLiteral("Show the version."));
-    parser.addOptions({colourOption,       pickOption,
-                       backgroundOption,   backgroundColourOption,
-                       toleranceOption,    xresOption,
-                       yresOption,         widthOption,
-                       layerOption,        formatOption,
-                       shapesOption,       despeckleOption,
-                       firstIdOption,      mirrorOption,
-                       bottomOption,       bottomPickOption,
-                       bottomColourOption, bottomTransformOption,
-                       listOption,         nearOption,
-                       quietOption,        helpOption,
+    parser.addOptions({colourOption,
+                       pickOption,
+                       backgroundOption,
+                       backgroundColourOption,
+                       toleranceOption,
+                       xresOption,
+                       yresOption,
+                       widthOption,
+                       layerOption,
+                       formatOption,
+                       shapesOption,
+                       despeckleOption,
+                       outlineOption,
+                       firstIdOption,
+                       mirrorOption,
+                       bottomOption,
+                       bottomPickOption,
+                       bottomColourOption,
+                       bottomTransformOption,
+                       listOption,
+                       nearOption,
+                       quietOption,
+                       helpOption,
                        versionOption});
     parser.addPositionalArgument(QStringLiteral("PICTURE"),
                                  QStringLiteral("The scan: BMP, TIFF, PNG or JPEG."));
@@ -420,6 +443,14 @@ ConvertOptions ConvertOptions::parse(const QStringList &arguments, QString *help
     if (options.despecklePixels > 0 && shapes != ShapeKind::Polygons &&
         shapes != ShapeKind::Objects)
         throw OstrelError(QStringLiteral("--despeckle goes with polygons or objects."));
+    const QString outline = parser.value(outlineOption);
+    if (outline != QLatin1String("exact") && outline != QLatin1String("smooth"))
+        throw OstrelError(QStringLiteral("Bad outline \"%1\": give exact or smooth.").arg(outline));
+    options.smoothOutlines = outline == QLatin1String("smooth");
+    if (options.smoothOutlines && (!options.format->holds(ShapeKind::Polygons) ||
+                                   (shapes != ShapeKind::Polygons && shapes != ShapeKind::Objects)))
+        throw OstrelError(QStringLiteral(
+            "--outline smooth goes with polygons or objects, in Gerber and KiCad files."));
 
     const QString firstId = parser.value(firstIdOption);
     options.firstId = firstId.toInt(&ok);

@@ -40,6 +40,7 @@ struct ConvertOptions
     const OutputFormat *format = nullptr;
     std::optional<ShapeKind> shapes; // the format's default when not given
     qint64 despecklePixels = 0;
+    bool smoothOutlines = false; // --outline smooth
     qint32 firstId = 1;
     QList<Mirror> mirrors;
     // The bottom side's scan, as scanned (seen from below), its colours (the top's when none

@@ -192,6 +192,7 @@ int convert(int argc, char *argv[])
     request.format = options.format;
     request.shapes = options.shapes;
     request.despecklePixels = options.despecklePixels;
+    request.smoothOutlines = options.smoothOutlines;
     request.outputPath = options.outputPath;
     request.picturePath = options.picturePath;
 

@@ -25,12 +25,21 @@ QList<SaveChoice> saveChoices(const OutputFormat &first)
     for (const OutputFormat *format : std::as_const(formats)) {
         const QString filter = format->dialogFilter();
         const qsizetype patterns = filter.lastIndexOf(QStringLiteral(" ("));
+        const QString name = filter.left(patterns) + QLatin1Char(' ');
         for (const ShapeKind kind : format->shapes) {
             const bool own = kind == format->shapes.first();
-            choices.append({format, kind,
-                            own ? filter
-                                : filter.left(patterns) + QLatin1Char(' ') +
-                                      shapeKindCaption(kind) + filter.mid(patterns)});
+            choices.append({format, kind, false,
+                            own ? filter : name + shapeKindCaption(kind) + filter.mid(patterns)});
+            if (!format->holds(ShapeKind::Polygons) ||
+                (kind != ShapeKind::Polygons && kind != ShapeKind::Objects))
+                continue;
+            const QString smooth = QStringLiteral("平滑多边形");
+            choices.append({format, kind, true,
+                            name +
+                                (kind == ShapeKind::Polygons
+                                     ? smooth
+                                     : shapeKindCaption(kind) + QLatin1Char(' ') + smooth) +
+                                filter.mid(patterns)});
         }
     }
     return choices;

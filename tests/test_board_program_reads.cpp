@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -49,8 +50,64 @@ QByteArrayList randomPicture()
 // One area whose outline has 400 corners: writers that format long contours in parts join them.
 const QByteArrayList combPicture{QByteArray(200, '#'), QByteArray("#.").repeated(100)};
 
+// Round and slanted copper as a 600 dpi scan shows it: a disc, a ring, bars at two angles, and
+// two pieces on both sides of a slanted gap a pixel wide.
+QByteArrayList curvesPicture()
+{
+    const auto nearSegment = [](double x, double y, double x0, double y0, double x1, double y1,
+                                double reach) {
+        const double dx = x1 - x0;
+        const double dy = y1 - y0;
+        const double t =
+            std::clamp(((x - x0) * dx + (y - y0) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+        return std::hypot(x - x0 - t * dx, y - y0 - t * dy) <= reach;
+    };
+    constexpr double scale = 2.5;
+    QByteArrayList rows;
+    for (int r = 0; r < 200; ++r) {
+        QByteArray row;
+        for (int c = 0; c < 300; ++c) {
+            const double x = (c + 0.5) / scale;
+            const double y = (r + 0.5) / scale;
+            const double ring = std::hypot(x - 55, y - 20);
+            const double gap = std::floor(0.35 * c + 100);
+            const bool copper = std::hypot(x - 18, y - 18) <= 13 || (ring <= 15 && ring > 7) ||
+                                nearSegment(x, y, 80, 6, 114, 30, 3.2) ||
+                                nearSegment(x, y, 8, 40, 30, 62, 2.6) ||
+                                (c >= 100 && r != gap && std::abs(r - gap) < 20);
+            row += copper ? '#' : '.';
+        }
+        rows.append(row);
+    }
+    return rows;
+}
+
+// Pixels that differ from `expected` with no pixel of the other kind around them, beyond the
+// picture's edge counting as board: further than a pixel from an edge.
+int changedAwayFromEdges(const QStringList &drawn, const QStringList &expected)
+{
+    const auto at = [&](qsizetype x, qsizetype y) {
+        return y >= 0 && y < expected.size() && x >= 0 && x < expected[y].size() ? expected[y][x]
+                                                                                 : QLatin1Char('0');
+    };
+    int away = 0;
+    for (qsizetype y = 0; y < expected.size(); ++y)
+        for (qsizetype x = 0; x < expected[y].size(); ++x) {
+            if (drawn[y][x] == expected[y][x])
+                continue;
+            bool nearEdge = false;
+            for (qsizetype v = y - 1; v <= y + 1; ++v)
+                for (qsizetype u = x - 1; u <= x + 1; ++u)
+                    nearEdge = nearEdge || at(u, v) != expected[y][x];
+            away += !nearEdge;
+        }
+    return away;
+}
+
 QByteArrayList pictureNamed(const QString &name)
 {
+    if (name == QLatin1String("curves"))
+        return curvesPicture();
     if (name == QLatin1String("random"))
         return randomPicture();
     return name == QLatin1String("comb") ? combPicture : shapesPicture;
@@ -274,8 +331,12 @@ private slots:
     void pcbrndReadsRects();
     void gerbvDrawsCopper_data();
     void gerbvDrawsCopper();
+    void gerbvDrawsSmoothCopper_data();
+    void gerbvDrawsSmoothCopper();
     void kicadReadsCopper_data();
     void kicadReadsCopper();
+    void kicadReadsSmoothCopper_data();
+    void kicadReadsSmoothCopper();
     void objectBoardHasEveryKind();
     void pcbrndReadsObjects_data();
     void pcbrndReadsObjects();
@@ -289,6 +350,9 @@ private:
     // Converts the picture and returns the output's path.
     QString convert(const QByteArrayList &rows, const QString &output,
                     const QStringList &arguments);
+    // gerbv's drawing of a Gerber file of `rows`, at their resolution ("254x127"): '1' copper.
+    QStringList gerbvDrawing(const QString &file, const QByteArrayList &rows,
+                             const QString &dpi = QStringLiteral("254x127"));
 
     // The net board's two sides converted into `output`; its path, empty when that failed.
     QString convertTwoSides(const QString &output);
@@ -437,15 +501,23 @@ void TestBoardProgramReads::gerbvDrawsCopper()
         convert(rows, QStringLiteral("%1-%2.gbr").arg(shapes, picture),
                 copperColours + QStringList{"-x", "254", "-y", "127", "--shapes", shapes});
     QVERIFY(!file.isEmpty());
-    // Rendered at the scan's resolution from the picture's bottom-left corner, pixel for pixel.
+    QCOMPARE(gerbvDrawing(file, rows), expectedCover(rows));
+}
+
+// Rendered at the scan's resolution from the picture's bottom-left corner, pixel for pixel.
+QStringList TestBoardProgramReads::gerbvDrawing(const QString &file, const QByteArrayList &rows,
+                                                const QString &dpi)
+{
     const QString png = file + QStringLiteral(".png");
     const Run render = run(QStringLiteral("gerbv"),
-                           {"-x", "png", "-D", "254x127", "-B", "0", "-O", "0x0", "-w",
+                           {"-x", "png", "-D", dpi, "-B", "0", "-O", "0x0", "-w",
                             QStringLiteral("%1x%2").arg(rows.first().size()).arg(rows.size()), "-b",
                             "#FFFFFF", "-f", "#000000FF", "-o", png, file});
-    QVERIFY2(render.exitCode == 0, render.err.constData());
+    if (render.exitCode != 0) {
+        qWarning() << render.err;
+        return {};
+    }
     const QImage image(png);
-    QCOMPARE(image.size(), QSize(int(rows.first().size()), int(rows.size())));
     QStringList drawn;
     for (int y = 0; y < image.height(); ++y) {
         QString row;
@@ -453,7 +525,57 @@ void TestBoardProgramReads::gerbvDrawsCopper()
             row += qGray(image.pixel(x, y)) < 128 ? QLatin1Char('1') : QLatin1Char('0');
         drawn.append(row);
     }
-    QCOMPARE(drawn, expectedCover(rows));
+    return drawn;
+}
+
+void TestBoardProgramReads::gerbvDrawsSmoothCopper_data()
+{
+    QTest::addColumn<QString>("picture");
+    // Of the copper's pixels, how many gerbv may draw otherwise (a specks' picture is all edge).
+    QTest::addColumn<double>("mostChanged");
+    // The smooth file's moves and draws (D01, D02) against the exact one's.
+    QTest::addColumn<double>("mostOperations");
+    QTest::addRow("curves") << "curves" << 0.03 << 0.2;
+    QTest::addRow("shapes") << "shapes" << 1.0 << 1.0;
+    QTest::addRow("random") << "random" << 1.0 << 1.0;
+}
+
+// A smooth outline strays from the copper's edge by less than half a pixel: gerbv's drawing at
+// the scan's resolution differs from the picture only next to an edge. gerbv draws a slanted
+// edge that passes close to a pixel's centre on either side of it.
+void TestBoardProgramReads::gerbvDrawsSmoothCopper()
+{
+    QFETCH(QString, picture);
+    QFETCH(double, mostChanged);
+    QFETCH(double, mostOperations);
+    const QByteArrayList rows = pictureNamed(picture);
+    const QStringList arguments = copperColours + QStringList{"-x", "600", "-y", "600"};
+    const QString exact = convert(rows, QStringLiteral("exact-%1.gbr").arg(picture), arguments);
+    const QString smooth = convert(rows, QStringLiteral("smooth-%1.gbr").arg(picture),
+                                   arguments + QStringList{"--outline", "smooth"});
+    QVERIFY(!exact.isEmpty() && !smooth.isEmpty());
+    const QStringList drawn = gerbvDrawing(smooth, rows, QStringLiteral("600"));
+    const QStringList expected = expectedCover(rows);
+    QCOMPARE(drawn.size(), expected.size());
+    QCOMPARE(drawn.first().size(), expected.first().size());
+    QCOMPARE(changedAwayFromEdges(drawn, expected), 0);
+    int changed = 0;
+    for (qsizetype y = 0; y < drawn.size(); ++y)
+        for (qsizetype x = 0; x < drawn[y].size(); ++x)
+            changed += drawn[y][x] != expected[y][x];
+    QVERIFY2(
+        changed <= mostChanged * double(copperPixels(rows)),
+        qPrintable(QStringLiteral("%1 of %2 pixels changed").arg(changed).arg(copperPixels(rows))));
+
+    const auto operations = [](const QString &path) {
+        QFile file(path);
+        const QByteArray text = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return text.count("D01*") + text.count("D02*");
+    };
+    QVERIFY2(operations(smooth) <= mostOperations * double(operations(exact)),
+             qPrintable(QStringLiteral("%1 operations, exact %2")
+                            .arg(operations(smooth))
+                            .arg(operations(exact))));
 }
 
 void TestBoardProgramReads::kicadReadsCopper_data()
@@ -509,6 +631,46 @@ void TestBoardProgramReads::kicadReadsCopper()
         total += fields[5].toLongLong();
     }
     QCOMPARE(total, copperPixels(rows) * 100000 * 200000);
+    QCOMPARE(lines.takeFirst(), "pixels");
+    QStringList held;
+    for (const QByteArray &line : lines)
+        held.append(QString::fromLatin1(line));
+    QCOMPARE(held, expectedCover(rows));
+}
+
+void TestBoardProgramReads::kicadReadsSmoothCopper_data()
+{
+    QTest::addColumn<QString>("picture");
+    // How far KiCad's copper area may be from the pixels' (a specks' picture loses its corners).
+    QTest::addColumn<double>("areaOff");
+    QTest::addRow("curves") << "curves" << 0.01;
+    QTest::addRow("shapes") << "shapes" << 0.2;
+    QTest::addRow("random") << "random" << 0.2;
+}
+
+// KiCad finds the copper's area, and every pixel centre where the picture has it: smooth outlines
+// keep holes and never make pieces overlap.
+void TestBoardProgramReads::kicadReadsSmoothCopper()
+{
+    QFETCH(QString, picture);
+    QFETCH(double, areaOff);
+    const QByteArrayList rows = pictureNamed(picture);
+    const QString file =
+        convert(rows, QStringLiteral("smooth-%1.kicad_pcb").arg(picture),
+                copperColours + QStringList{"-x", "254", "-y", "127", "--outline", "smooth"});
+    QVERIFY(!file.isEmpty());
+    const Run read =
+        run(python, {tools + "/kicad_board.py", file, QString::number(rows.first().size()),
+                     QString::number(rows.size()), "100000", "200000"});
+    QVERIFY2(read.exitCode == 0, read.err.constData());
+    QByteArrayList lines = read.out.trimmed().split('\n');
+    lines.removeFirst(); // copper layers
+    double total = 0;
+    while (!lines.isEmpty() && lines.first().startsWith("shape "))
+        total += lines.takeFirst().split(' ')[5].toDouble();
+    const double copper = double(copperPixels(rows)) * 100000 * 200000;
+    QVERIFY2(std::abs(total - copper) <= areaOff * copper,
+             qPrintable(QStringLiteral("area %1, copper %2").arg(total).arg(copper)));
     QCOMPARE(lines.takeFirst(), "pixels");
     QStringList held;
     for (const QByteArray &line : lines)

@@ -315,6 +315,15 @@ void TestConvertCli::failsCleanly_data()
         << "grid of 1 nm";
     QTest::addRow("despeckle tracks") << QStringList{"-c", "255", "--despeckle", "2", bmp, out} << 2
                                       << "--despeckle goes with polygons";
+    QTest::addRow("smooth tracks")
+        << QStringList{"-c", "255", "--outline", "smooth", bmp, out} << 2
+        << "--outline smooth goes with polygons or objects, in Gerber and KiCad files";
+    QTest::addRow("smooth PCB objects")
+        << QStringList{"-c", "255", "--shapes", "objects", "--outline", "smooth", bmp, out} << 2
+        << "--outline smooth goes with polygons or objects, in Gerber and KiCad files";
+    QTest::addRow("unknown outline")
+        << QStringList{"-c", "255", "-f", "gbr", "--outline", "round", bmp, out} << 2
+        << "Bad outline \"round\"";
     QTest::addRow("unknown shapes")
         << QStringList{"-c", "255", "--shapes", "blobs", bmp, out} << 2 << "Bad shapes \"blobs\"";
     QTest::addRow("not a picture") << QStringList{"-c", "255", "%TEXT%", out} << 1

@@ -3,6 +3,7 @@
 #include "formats/GerberApertures.h"
 #include "formats/MetricGrid.h"
 #include "formats/RecordWriter.h"
+#include "shapes/OutlineSmoother.h"
 
 #include <algorithm>
 #include <array>
@@ -76,7 +77,7 @@ public:
         setPolarity(out, Polarity::Dark);
         setNetAttribute(out);
         m_apertures.setFunction(out, AperFunction::Conductor);
-        region(out, corners);
+        region(out, std::span<const GridPoint>(corners));
     }
 
     // An island in a hole comes after the area whose hole holds it, so drawing in the order
@@ -86,12 +87,20 @@ public:
         setPolarity(out, Polarity::Dark);
         setNetAttribute(out);
         m_apertures.setFunction(out, AperFunction::Conductor);
-        region(out, polygon.outline);
+        const bool smooth = settings().smoothOutlines;
+        if (smooth)
+            region(out, std::span<const HalfGridPoint>(smoothContour(polygon.outline)));
+        else
+            region(out, std::span<const GridPoint>(polygon.outline));
         if (polygon.holes.empty())
             return;
         setPolarity(out, Polarity::Clear);
-        for (const Contour &hole : polygon.holes)
-            region(out, hole);
+        for (const Contour &hole : polygon.holes) {
+            if (smooth)
+                region(out, std::span<const HalfGridPoint>(smoothContour(hole)));
+            else
+                region(out, std::span<const GridPoint>(hole));
+        }
     }
 
     // A draw with a circle as wide as the track: round caps at both ends, as the track is.
@@ -167,7 +176,7 @@ private:
     // first. Coordinates are modal, so a draw names only what changes. Records are formatted a
     // block of corners at a time, so a contour of a million corners may go to the file in
     // pieces.
-    void region(std::string &out, std::span<const GridPoint> corners)
+    template <class Point> void region(std::string &out, std::span<const Point> corners)
     {
         constexpr std::size_t cornersPerBlock = 256;
         out += "G36*\n";
@@ -178,9 +187,7 @@ private:
             const std::size_t end = std::min(block + cornersPerBlock, corners.size() + 1);
             RecordWriter record(out);
             for (std::size_t i = block; i < end; ++i) {
-                const GridPoint &corner = corners[i % corners.size()];
-                const std::int64_t nextX = m_grid.x(corner.x);
-                const std::int64_t nextY = m_grid.y(corner.y);
+                const auto [nextX, nextY] = position(corners[i % corners.size()]);
                 if (i == 0 || nextX != x) {
                     record.text("X");
                     record.number(nextX);
@@ -195,6 +202,16 @@ private:
             }
         }
         out += "G37*\n";
+    }
+
+    std::pair<std::int64_t, std::int64_t> position(GridPoint point) const
+    {
+        return {m_grid.x(point.x), m_grid.y(point.y)};
+    }
+
+    std::pair<std::int64_t, std::int64_t> position(HalfGridPoint point) const
+    {
+        return {m_grid.xAt(point.x2 / 2.0), m_grid.yAt(point.y2 / 2.0)};
     }
 
     void writePoint(RecordWriter &record, QPointF point) const

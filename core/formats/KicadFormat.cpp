@@ -2,6 +2,7 @@
 
 #include "formats/MetricGrid.h"
 #include "formats/RecordWriter.h"
+#include "shapes/OutlineSmoother.h"
 #include "shapes/PolygonFracture.h"
 
 #include <algorithm>
@@ -133,22 +134,25 @@ public:
     {
         RecordWriter record(out);
         record.text("  (gr_rect (start ");
-        writePoint(record, {rect.left, rect.top});
+        writePoint(record, GridPoint{rect.left, rect.top});
         record.text(") (end ");
-        writePoint(record, {rect.right, rect.bottom});
+        writePoint(record, GridPoint{rect.right, rect.bottom});
         record.text(m_shapeEnd);
     }
 
+    // Holes are bridged to the outline (fracture) before smoothing, so that the bridges stay.
     void polygon(std::string &out, const PolygonShape &polygon) override
     {
-        if (net() > 0) {
-            writeZone(out, polygon);
-            return;
-        }
-        if (polygon.holes.empty()) {
-            writePolygon(out, polygon.outline);
+        if (settings().smoothOutlines) {
+            const SmoothContour outline = smoothContour(polygon.outline);
+            if (polygon.holes.empty())
+                writeOutlines<HalfGridPoint>(out, outline, outline);
+            else
+                writeOutlines<HalfGridPoint>(out, outline, smoothContour(fracture(polygon)));
+        } else if (polygon.holes.empty()) {
+            writeOutlines<GridPoint>(out, polygon.outline, polygon.outline);
         } else {
-            writePolygon(out, fracture(polygon));
+            writeOutlines<GridPoint>(out, polygon.outline, fracture(polygon));
         }
     }
 
@@ -241,9 +245,21 @@ private:
         return std::string("\"") + layerName(layer) + "\"";
     }
 
+    // `filled` is the outline with its holes bridged in.
+    template <class Point>
+    void writeOutlines(std::string &out, std::span<const Point> outline,
+                       std::span<const Point> filled)
+    {
+        if (net() > 0)
+            writeZone(out, outline, filled);
+        else
+            writePolygon(out, filled);
+    }
+
     // Copper with a net is a zone, filled exactly as the copper lies: its outline bounds it, the
     // fill leaves out the holes.
-    void writeZone(std::string &out, const PolygonShape &polygon)
+    template <class Point>
+    void writeZone(std::string &out, std::span<const Point> outline, std::span<const Point> filled)
     {
         {
             RecordWriter record(out);
@@ -259,20 +275,17 @@ private:
                         "    (fill yes (thermal_gap 0.5) (thermal_bridge_width 0.5))\n"
                         "    (polygon\n      (pts");
         }
-        writeCorners(out, polygon.outline);
+        writeCorners(out, outline);
         out += ")\n    )\n    (filled_polygon\n      (layer \"";
         out += layerName(settings().layer);
         out += "\")\n      (pts";
-        if (polygon.holes.empty())
-            writeCorners(out, polygon.outline);
-        else
-            writeCorners(out, fracture(polygon));
+        writeCorners(out, filled);
         out += ")\n    )\n  )\n";
     }
 
     // A line of corners at a time, so that a polygon of a million corners may go to the file in
     // pieces.
-    void writeCorners(std::string &out, std::span<const GridPoint> corners)
+    template <class Point> void writeCorners(std::string &out, std::span<const Point> corners)
     {
         for (std::size_t first = 0; first < corners.size(); first += cornersPerLine) {
             mayFlush(out);
@@ -280,7 +293,7 @@ private:
                 corners.subspan(first, std::min(cornersPerLine, corners.size() - first));
             RecordWriter record(out);
             record.text("\n     ");
-            for (const GridPoint &corner : line) {
+            for (const Point &corner : line) {
                 record.text(" (xy ");
                 writePoint(record, corner);
                 record.text(")");
@@ -288,7 +301,7 @@ private:
         }
     }
 
-    void writePolygon(std::string &out, std::span<const GridPoint> corners)
+    template <class Point> void writePolygon(std::string &out, std::span<const Point> corners)
     {
         out += "  (gr_poly\n    (pts";
         writeCorners(out, corners);
@@ -301,6 +314,13 @@ private:
         writeMillimetres(record, m_grid.x(point.x));
         record.text(" ");
         writeMillimetres(record, m_grid.y(point.y));
+    }
+
+    void writePoint(RecordWriter &record, HalfGridPoint point) const
+    {
+        writeMillimetres(record, m_grid.xAt(point.x2 / 2.0));
+        record.text(" ");
+        writeMillimetres(record, m_grid.yAt(point.y2 / 2.0));
     }
 
     void writePosition(RecordWriter &record, QPointF point) const

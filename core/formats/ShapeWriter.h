@@ -21,6 +21,8 @@ struct OutputSettings
     std::int32_t lineIdBefore = 0; // formats that number their records go on after this number
     std::int32_t footprintsBefore = 0; // KiCad numbers its pads' footprints after this many
     std::int32_t netCount = 0;         // the nets N1 .. N<netCount> a board declares
+    bool smoothOutlines =
+        false; // polygons of few straight edges, not pixel-exact (OutlineSmoother.h)
 };
 
 // The name of net `number` (1 and up): "N1", "N2", ...

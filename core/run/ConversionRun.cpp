@@ -61,6 +61,7 @@ bool ConversionRun::start(const RunRequest &request)
     settings.pictureHeight = picture.height();
     settings.widthText = request.width.toStdString();
     settings.layer = request.layerIndex + 1;
+    settings.smoothOutlines = request.smoothOutlines;
     settings.lineIdBefore = m_id;
 
     try {

@@ -30,8 +30,9 @@ struct RunRequest
     int layerIndex = 0;                   // -1 when no layer is selected; the file gets index + 1
     const OutputFormat *format = nullptr; // PCB when none is given
     std::optional<ShapeKind> shapes;      // the format's first kind when none is given
-    qint64 despecklePixels = 0; // polygons leave out copper areas and holes of so many pixels
-    QString outputPath;         // "-", /dev/stdout and /dev/fd/N write to that stream as it stands
+    qint64 despecklePixels = 0;  // polygons leave out copper areas and holes of so many pixels
+    bool smoothOutlines = false; // polygons of few straight edges (OutputSettings)
+    QString outputPath;          // "-", /dev/stdout and /dev/fd/N write to that stream as it stands
     QString picturePath; // the picture's file, which the output must never replace; may be empty
 };
 
