@@ -30,12 +30,29 @@ double cross(Vector a, Vector b)
 class ContourSmoother
 {
 public:
-    // The corners of `exact`, the points half a pixel along each edge from its ends and the
-    // edges' middles, on the grid of half pixels.
-    explicit ContourSmoother(const Contour &exact)
+    SmoothContour smooth(const Contour &exact)
     {
-        std::vector<GridPoint> corners;
-        corners.reserve(exact.size());
+        prepare(exact);
+        SmoothContour smooth = run();
+        // The buffers of a huge outline go back at once.
+        if (m_points.capacity() > (std::size_t(1) << 20))
+            *this = ContourSmoother();
+        return smooth;
+    }
+
+private:
+    // The corners of `exact`, the points half a pixel along each edge from its ends and the
+    // edges' middles, on the grid of half pixels. The buffers stay for the next contour.
+    void prepare(const Contour &exact)
+    {
+        m_exact.clear();
+        m_points.clear();
+        m_turn.clear();
+        m_direction.clear();
+        m_fixed.clear();
+        m_cornerKeys.clear();
+        std::vector<GridPoint> &corners = m_corners;
+        corners.clear();
         for (const GridPoint &p : exact)
             if (corners.empty() || !(p == corners.back()))
                 corners.push_back(p);
@@ -83,7 +100,8 @@ public:
 
     SmoothContour run()
     {
-        if (m_size < 8)
+        // A rectangle keeps its corners.
+        if (m_size < 8 || m_exact.size() == 4)
             return m_exact;
         markRepeatedPoints();
 
@@ -97,8 +115,11 @@ public:
         }
         if (best.size() < 3)
             return m_exact;
-        std::sort(best.begin(), best.end(),
-                  [this](std::int64_t a, std::int64_t b) { return a % m_size < b % m_size; });
+        // In order from the first point: the walk goes round from its start.
+        std::rotate(
+            best.begin(),
+            std::find_if(best.begin(), best.end(), [this](std::int64_t i) { return i >= m_size; }),
+            best.end());
         SmoothContour smooth;
         smooth.reserve(best.size());
         for (const std::int64_t i : best)
@@ -106,7 +127,6 @@ public:
         return smooth;
     }
 
-private:
     // One step along each direction: 0 right, 1 down, 2 left, 3 up (y down).
     static constexpr int stepX[4] = {1, 0, -1, 0};
     static constexpr int stepY[4] = {0, 1, 0, -1};
@@ -152,7 +172,7 @@ private:
                 m_fixed[keyed[i].second] = true;
                 m_fixed[keyed[i - 1].second] = true;
             }
-        keyed = {};
+        keyed.clear();
         m_firstFixed = -1;
         for (std::int64_t k = 0; k < m_size && m_firstFixed < 0; ++k)
             if (m_fixed[std::size_t(k)])
@@ -240,6 +260,7 @@ private:
         return corners;
     }
 
+    std::vector<GridPoint> m_corners;
     SmoothContour m_exact; // the exact corners, the answer when there is nothing to smooth
     std::vector<HalfGridPoint> m_points;
     std::int64_t m_size = 0;
@@ -256,7 +277,9 @@ private:
 
 SmoothContour smoothContour(const Contour &exact)
 {
-    return ContourSmoother(exact).run();
+    // Its buffers serve every contour the thread smooths: most contours are small.
+    thread_local ContourSmoother smoother;
+    return smoother.smooth(exact);
 }
 
 SmoothPolygon smoothPolygon(const PolygonShape &exact)
