@@ -145,13 +145,16 @@ struct Quality
     }
 };
 
+// `flat`: both sides drawn exactly, instead of as noisy scans.
 Quality measureBoard(const Artwork &art, const SideTransform &truth, QSize scanSize,
-                     std::uint64_t seed)
+                     std::uint64_t seed, bool flat)
 {
     Quality q;
     const std::vector<int> nets = trueNets(art);
-    SideCopper top{drawNoisyScan(art.top, seed), 600};
-    SideCopper bottom{drawNoisyScan(mirroredScan(art.bottom, truth, scanSize), seed + 1), 600};
+    SideCopper top{flat ? drawBoard(art.top) : drawNoisyScan(art.top, seed), 600};
+    SideCopper bottom{flat ? drawBoard(mirroredScan(art.bottom, truth, scanSize))
+                           : drawNoisyScan(mirroredScan(art.bottom, truth, scanSize), seed + 1),
+                      600};
     QElapsedTimer timer;
     timer.start();
     TwoSidedBoard board;
@@ -264,10 +267,11 @@ void printQuality(const QString &label, const Quality &q)
                 percent(q.writtenPairsTrue, q.writtenPairs), q.rms, q.seconds);
 }
 
-void measureQuality(const QString &footprints, int boards)
+void measureQuality(const QString &footprints, int boards, bool flat)
 {
-    std::printf("Quality: boards of real footprints at 600 dpi, both sides scanned (noisy), the "
-                "bottom turned and shifted\n");
+    std::printf("Quality: boards of real footprints at 600 dpi, both sides %s, the bottom turned "
+                "and shifted\n",
+                flat ? "drawn exactly" : "scanned (noisy)");
     std::printf("goals: located >= 97 %%, nets exact >= 95 %%, true pairs joined >= 98 %%, "
                 "written pairs true >= 99.5 %%, RMS <= 0.5 px\n");
     const double turns[] = {3.2, -2.4, 1.3, -3.2, 2.0, -0.7};
@@ -284,7 +288,7 @@ void measureQuality(const QString &footprints, int boards)
         const QSize scanSize(art.top.width + 200, art.top.height + 200);
         const SideTransform truth =
             trueTransform(turns[i % 6], 1 + 0.002 * (i % 3), shifts[i % 6], art.top, scanSize);
-        const Quality q = measureBoard(art, truth, scanSize, 100 + seed);
+        const Quality q = measureBoard(art, truth, scanSize, 100 + seed, flat);
         printQuality(QStringLiteral("board %1 (turned %2\u00b0)").arg(seed).arg(turns[i % 6]), q);
         if (q.failure.isEmpty())
             total.add(q);
@@ -369,9 +373,11 @@ int main(int argc, char *argv[])
     parser.addOption(
         {"footprints", "the KiCad footprint libraries", "folder", "/usr/share/kicad/footprints"});
     parser.addOption({"quality-only", "no A4 speed figures"});
+    parser.addOption({"flat", "quality on exact drawings instead of noisy scans"});
     parser.process(app);
     try {
-        measureQuality(parser.value("footprints"), parser.value("boards").toInt());
+        measureQuality(parser.value("footprints"), parser.value("boards").toInt(),
+                       parser.isSet("flat"));
     } catch (const std::runtime_error &error) {
         std::printf("quality: %s\n", error.what());
     }

@@ -194,12 +194,14 @@ ConvertOptions ConvertOptions::parse(const QStringList &arguments, QString *help
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Converts the copper of a scanned board - the pixels of the given colours "
-                       "- into a board file.\n\nFormats:\n%1\n\nOUTPUT \"-\" writes to standard "
-                       "output (so do /dev/stdout and /dev/fd/N, in place). A file name that "
-                       "starts with \"-\" goes after \"--\".\n\nExit status: 0 done, 1 the "
-                       "picture could not be read or the conversion failed, 2 a wrong call "
-                       "(also a --pick outside the picture, or line numbers past the largest).")
+        QStringLiteral(
+            "Converts the copper of a scanned board - the pixels of the given colours "
+            "- into a board file.\n\nFormats:\n%1\n\nOUTPUT \"-\" writes to standard "
+            "output (so do /dev/stdout and /dev/fd/N, in place). A file name that "
+            "starts with \"-\" goes after \"--\".\n\nExit status: 0 done, 1 the "
+            "picture could not be read, the conversion failed or the two sides could not be "
+            "aligned, 2 a wrong call "
+            "(also a --pick outside the picture, or line numbers past the largest).")
             .arg(formatsHelp()));
     const QCommandLineOption colourOption(
         {QStringLiteral("c"), QStringLiteral("colour")},

@@ -2,18 +2,11 @@
 
 #include "ColourSources.h"
 #include "OstrelError.h"
-#include "colour/ColourMatcher.h"
-#include "colour/PictureCopper.h"
-#include "formats/ExcellonDrill.h"
-#include "formats/GerberFormat.h"
 #include "picture/PictureLoader.h"
 #include "picture/PictureMirror.h"
-#include "run/OutputFile.h"
 #include "run/RunInputs.h"
-#include "sides/CopperWarp.h"
-#include "sides/TwoSidedWriter.h"
+#include "sides/TwoSidedFiles.h"
 
-#include <QFileInfo>
 #include <QThread>
 #include <future>
 
@@ -83,82 +76,8 @@ ScannedSide scanSide(const ConvertOptions &options, const QString &path, bool bo
     } catch (const OstrelError &error) {
         throw SideFailure{path + QStringLiteral(": ") + error.message(), Failed};
     }
-    const ColourMatcher matcher(colours, background);
-    side.copper.copper = *copperOfPicture(picture, matcher);
-    if (bottom)
-        side.copper.copper = mirroredLeftToRight(side.copper.copper);
-    side.copper.dotsPerInch = side.dotsPerInch;
+    side.copper = copperOfSide(picture, colours, background, side.dotsPerInch, bottom);
     return side;
-}
-
-QString alignmentReport(const TwoSidedBoard &board)
-{
-    const SideTransform &t = board.transform;
-    QString text = QStringLiteral("bottom: mirrored, turned %1\u00b0, shift %2, %3 px, scale %4")
-                       .arg(t.angleDegrees, 0, 'f', 2)
-                       .arg(t.dx, 0, 'f', 1)
-                       .arg(t.dy, 0, 'f', 1)
-                       .arg(t.scale, 0, 'f', 4);
-    if (board.alignment)
-        text += QStringLiteral(", %1 holes, RMS %2 px")
-                    .arg(board.alignment->holes)
-                    .arg(board.alignment->rmsPixels, 0, 'f', 2);
-    else
-        text += QStringLiteral(", as given");
-    return text;
-}
-
-// Where OutputFile writes records as they come.
-RecordSink sinkInto(OutputFile &file)
-{
-    return [&file](std::string &records) {
-        file.write(records);
-        records.clear();
-    };
-}
-
-void commit(OutputFile &file)
-{
-    if (!file.error().isEmpty() || !file.commit())
-        throw OstrelError(file.error());
-}
-
-// Writes the board in the options' format: one file, or with Gerber a file for each copper side
-// and a drill file, named after the output. Throws OstrelError when a file cannot be written.
-std::int64_t writeFiles(const TwoSidedBoard &board, const ConvertOptions &options,
-                        std::int32_t dotsPerInch, QStringList &written)
-{
-    if (options.format != &gerberFormat()) {
-        OutputFile file(options.outputPath);
-        const std::int64_t objects =
-            writeTwoSidedBoard(board, *options.format, dotsPerInch, sinkInto(file));
-        commit(file);
-        written.append(options.outputPath);
-        return objects;
-    }
-    const QString suffix = QFileInfo(options.outputPath).suffix();
-    const QString name =
-        suffix.isEmpty() ? options.outputPath : options.outputPath.chopped(suffix.size() + 1);
-    OutputFile top(name + QStringLiteral(".gtl"));
-    OutputFile bottom(name + QStringLiteral(".gbl"));
-    OutputFile drill(name + QStringLiteral(".drl"));
-    const std::int64_t objects =
-        writeTwoSidedLayers(board, *options.format, dotsPerInch, sinkInto(top), sinkInto(bottom));
-    std::vector<DrillHole> holes;
-    for (const std::vector<Pad> *pads : {&board.top.pads, &board.bottom.pads})
-        for (const Pad &pad : *pads)
-            if (pad.drill > 0)
-                holes.push_back({pad.centre, pad.drill});
-    OutputSettings settings;
-    settings.pictureWidth = board.width;
-    settings.pictureHeight = board.height;
-    settings.xres = settings.yres = dotsPerInch;
-    drill.write(excellonDrill(holes, settings));
-    for (OutputFile *file : {&top, &bottom, &drill})
-        commit(*file);
-    written << name + QStringLiteral(".gtl") << name + QStringLiteral(".gbl")
-            << name + QStringLiteral(".drl");
-    return objects;
 }
 
 } // namespace
@@ -193,7 +112,8 @@ int convertTwoSides(const ConvertOptions &options, const std::function<void(cons
     note(alignmentReport(board));
 
     QStringList written;
-    const std::int64_t objects = writeFiles(board, options, xres, written);
+    const std::int64_t objects =
+        writeTwoSidedFiles(board, *options.format, xres, options.outputPath, written);
     note(QStringLiteral("wrote %1 objects of two sides, %2 nets, to %3")
              .arg(objects)
              .arg(board.netCount)

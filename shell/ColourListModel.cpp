@@ -24,6 +24,13 @@ void ColourListModel::append(const PickedColour &colour)
     endInsertRows();
 }
 
+void ColourListModel::setColours(const QList<PickedColour> &colours)
+{
+    beginResetModel();
+    m_colours = colours;
+    endResetModel();
+}
+
 void ColourListModel::setTolerance(int row, double tolerance)
 {
     const auto picked = colourAt(row);

@@ -24,6 +24,7 @@ public:
     std::optional<PickedColour> colourAt(int row) const;
     bool contains(TraceColour colour) const;
     void append(const PickedColour &colour);
+    void setColours(const QList<PickedColour> &colours);
     void setTolerance(int row, double tolerance);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;

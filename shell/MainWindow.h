@@ -27,6 +27,7 @@ class QRadioButton;
 class QSlider;
 class QToolBar;
 class QToolButton;
+class TwoSidedRun;
 
 // The program's one window: picture, colour list, output settings, and the runs it starts.
 // Its controls are made and placed in MainWindowLayout.cpp; what they do is here.
@@ -54,7 +55,12 @@ public:
     // or named on the command line; an error shows in the usual box and changes nothing.
     void openPictureFile(const QString &fileName);
 
-    const QImage &picture() const { return m_picture; }
+    // Loads the bottom side's picture, as scanned, and shows it; its colours are a list of their
+    // own. With a bottom picture, convert writes one two-layer board of both sides.
+    void openBottomPictureFile(const QString &fileName);
+
+    const QImage &picture() const { return m_picture; } // the side shown
+    bool bottomShown() const { return m_bottomShown; }
     TraceColour swatchColour() const;
     bool runInProgress() const;
 
@@ -98,10 +104,19 @@ private:
     void showProgress(qint64 position);
     void showFileResolution();
     void objectResolutionChanged();
+    void openBottomPicture();
+    // Shows the bottom side's picture and colour list, or the top's.
+    void showSide(bool bottom);
+    bool hasBottom() const;
+    void convertTwoSides();
+    void twoSidedCompleted(const QString &error, const QString &report);
 
     QFrame *m_toolBand = nullptr;
     QToolBar *m_toolBar = nullptr;
     QToolButton *m_openButton = nullptr;
+    QToolButton *m_openBottomButton = nullptr;
+    QToolButton *m_topSideButton = nullptr;
+    QToolButton *m_bottomSideButton = nullptr;
     QToolButton *m_convertButton = nullptr;
     QToolButton *m_aboutButton = nullptr;
     QToolButton *m_fitButton = nullptr;
@@ -146,4 +161,16 @@ private:
     qint64 m_progressDivisor = 1;      // keeps a maximum beyond int's range on the bar
     double m_tolerance = 0;            // the last one set: a new pick gets it; kept in the settings
     bool m_settingsMayBeSaved = false; // false while a run goes: its settings are not kept
+
+    // The side not shown: its picture, where it came from, and its colours.
+    struct HiddenSide
+    {
+        QImage picture;
+        QString path;
+        std::optional<PictureResolution> fileResolution;
+        QList<PickedColour> colours;
+    };
+    HiddenSide m_hiddenSide;
+    bool m_bottomShown = false;
+    TwoSidedRun *m_twoSidedRun = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "DigitEdit.h"
 #include "PictureScrollArea.h"
 #include "PictureView.h"
+#include "TwoSidedRun.h"
 #include "run/ConversionRun.h"
 #include "run/RunInputs.h"
 
@@ -63,6 +64,21 @@ QToolButton *toolButton(QWidget *parent, const char *name, const QString &image,
     button->setIconSize(QSize(48, 48));
     button->setFixedSize(55, 54);
     button->setAutoRaise(true);
+    button->setToolTip(hint);
+    return button;
+}
+
+// A tool bar button with a caption instead of a picture, that stays down while its side shows.
+QToolButton *sideButton(QWidget *parent, const char *name, const QString &caption,
+                        const QString &hint)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setText(caption);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setFixedSize(40, 54);
+    button->setAutoRaise(true);
+    button->setCheckable(true);
     button->setToolTip(hint);
     return button;
 }
@@ -130,6 +146,10 @@ void MainWindow::createControls()
 void MainWindow::connectControls()
 {
     connect(m_openButton, &QToolButton::clicked, this, &MainWindow::openPicture);
+    connect(m_openBottomButton, &QToolButton::clicked, this, &MainWindow::openBottomPicture);
+    connect(m_topSideButton, &QToolButton::clicked, this, [this] { showSide(false); });
+    connect(m_bottomSideButton, &QToolButton::clicked, this, [this] { showSide(true); });
+    connect(m_twoSidedRun, &TwoSidedRun::completed, this, &MainWindow::twoSidedCompleted);
     connect(m_convertButton, &QToolButton::clicked, this, &MainWindow::convert);
     connect(m_aboutButton, &QToolButton::clicked, this, &MainWindow::showAbout);
     connect(m_mirrorHorizontallyButton, &QToolButton::clicked, this,
@@ -206,6 +226,16 @@ void MainWindow::createToolBar(QWidget *parent)
     m_toolBar->layout()->setSpacing(0);
     m_openButton = toolButton(m_toolBar, "ToolButton1", QStringLiteral(":/open.png"),
                               QStringLiteral("打开图片"));
+    m_openBottomButton =
+        toolButton(m_toolBar, "btnOpenBottom", QStringLiteral(":/open.png"),
+                   QStringLiteral("打开底层图片：电路板底面的扫描图，照扫描时的样子"
+                                  "（从下面看）；转换时按两面的孔对齐，"
+                                  "写出带网络的双面板"));
+    m_topSideButton = sideButton(m_toolBar, "btnTopSide", QStringLiteral("顶层"),
+                                 QStringLiteral("显示顶层图片及其颜色"));
+    m_bottomSideButton = sideButton(m_toolBar, "btnBottomSide", QStringLiteral("底层"),
+                                    QStringLiteral("显示底层图片（照扫描时的样子）及其颜色"));
+    m_topSideButton->setChecked(true);
     m_convertButton = toolButton(m_toolBar, "ToolButton2", QStringLiteral(":/convert.png"),
                                  QStringLiteral("转换"));
     m_fitButton = toolButton(m_toolBar, "btnFit", QStringLiteral(":/fit.png"),
@@ -228,10 +258,14 @@ void MainWindow::createToolBar(QWidget *parent)
     m_copperButton->setCheckable(true);
     m_dimButton->setCheckable(true);
     m_objectsButton->setCheckable(true);
-    for (QToolButton *button : {m_convertButton, m_fitButton, m_actualSizeButton, m_zoomInButton,
-                                m_zoomOutButton, m_copperButton, m_objectsButton})
+    for (QToolButton *button :
+         {m_convertButton, m_fitButton, m_actualSizeButton, m_zoomInButton, m_zoomOutButton,
+          m_copperButton, m_objectsButton, m_topSideButton, m_bottomSideButton})
         button->setEnabled(false);
     m_toolBar->addWidget(m_openButton);
+    m_toolBar->addWidget(m_openBottomButton);
+    m_toolBar->addWidget(m_topSideButton);
+    m_toolBar->addWidget(m_bottomSideButton);
     m_toolBar->addWidget(toolSeparator(m_toolBar, "ToolButton6"));
     m_toolBar->addWidget(m_convertButton);
     m_toolBar->addWidget(toolSeparator(m_toolBar, "ToolButton5"));
@@ -363,10 +397,12 @@ void MainWindow::showTolerance(double tolerance)
 void MainWindow::arrangeTabOrder()
 {
     const QList<QWidget *> order = {
-        m_openButton,    m_convertButton,   m_fitButton,       m_actualSizeButton, m_zoomInButton,
-        m_zoomOutButton, m_copperButton,    m_dimButton,       m_objectsButton,    m_aboutButton,
-        m_pcbButton,     m_ascButton,       m_xResolutionEdit, m_yResolutionEdit,  m_colourList,
-        m_toleranceBox,  m_toleranceSlider, m_layerBox,        m_trackWidthEdit,   m_scrollArea};
+        m_openButton,      m_openBottomButton, m_topSideButton,    m_bottomSideButton,
+        m_convertButton,   m_fitButton,        m_actualSizeButton, m_zoomInButton,
+        m_zoomOutButton,   m_copperButton,     m_dimButton,        m_objectsButton,
+        m_aboutButton,     m_pcbButton,        m_ascButton,        m_xResolutionEdit,
+        m_yResolutionEdit, m_colourList,       m_toleranceBox,     m_toleranceSlider,
+        m_layerBox,        m_trackWidthEdit,   m_scrollArea};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }

@@ -6,6 +6,7 @@
 #include "ObjectPainter.h"
 #include "PictureScrollArea.h"
 #include "PictureView.h"
+#include "TwoSidedArtwork.h"
 #include "colour/CieLab.h"
 #include "colour/ColourMatcher.h"
 
@@ -225,6 +226,7 @@ private slots:
     void wholeConversion_data();
     void wholeConversion();
     void closingDuringRun();
+    void twoSidedConversion();
     void changesDuringRunLeaveItAlone();
     void failedRunShowsError();
     void outputNeverReplacesPicture();
@@ -899,6 +901,55 @@ void TestMainWindow::wholeConversion()
     QCOMPARE(m_shown[0].icon, QMessageBox::Information);
     QCOMPARE(m_shown[0].caption, QStringLiteral("提示"));
     QCOMPARE(m_shown[0].text, QStringLiteral("转换完成！"));
+}
+
+// A bottom picture with its own colour list: the window shows either side, and convert writes
+// one two-layer board of both, aligned by their holes, with the nets.
+void TestMainWindow::twoSidedConversion()
+{
+    openWindow("[CONFIG]\nXRES=600\nYRES=600\nMIL=2\nLAYER=0\n");
+    const NetArtwork n = netArtwork();
+    const QSize scanSize(1300, 1000);
+    const SideTransform truth = trueTransform(2.49, 1, {37.1, -20.8}, n.art.top, scanSize);
+    const QString top = path(QStringLiteral("top.bmp")),
+                  bottom = path(QStringLiteral("bottom.bmp"));
+    QVERIFY(pictureOf(drawBoard(n.art.top), false).save(top, "BMP"));
+    QVERIFY(pictureOf(drawBoard(mirroredScan(n.art.bottom, truth, scanSize)), true)
+                .save(bottom, "BMP"));
+    auto *topSide = control<QToolButton>("btnTopSide");
+    auto *bottomSide = control<QToolButton>("btnBottomSide");
+    QVERIFY(!bottomSide->isEnabled());
+
+    openPicture(top);
+    ctrlClickPicture(QPoint(200, 400)); // a top track
+    QCOMPARE(colourTexts().size(), 1);
+    m_openName = bottom;
+    control<QToolButton>("btnOpenBottom")->click();
+    QVERIFY(m_window->bottomShown() && bottomSide->isChecked() && !topSide->isChecked());
+    QCOMPARE(m_window->picture().size(), scanSize);
+    QVERIFY2(colourTexts().isEmpty(), "the bottom has a list of its own");
+    // A bottom track, where the scan shows it: taken back through the turn, then mirrored.
+    const QPointF onTrack = truth.unmap({400, 400});
+    ctrlClickPicture(QPoint(scanSize.width() - 1 - int(onTrack.x()), int(onTrack.y())));
+    QCOMPARE(colourTexts().size(), 1);
+    topSide->click();
+    QVERIFY(!m_window->bottomShown());
+    QCOMPARE(m_window->picture().size(), QSize(n.art.top.width, n.art.top.height));
+    QCOMPARE(colourTexts().size(), 1);
+
+    m_saveName = path(QStringLiteral("board.kicad_pcb"));
+    control<QToolButton>("ToolButton2")->click();
+    QCOMPARE(m_saveFilters, (QStringList{"KiCad (*.kicad_pcb)", "Gerber (*.gbr *.gtl *.gbl)",
+                                         "IPC-D-356A (*.ipc)"}));
+    QVERIFY(m_window->runInProgress());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->runInProgress(), 60000);
+    QTRY_COMPARE(m_shown.size(), 1);
+    QCOMPARE(m_shown[0].icon, QMessageBox::Information);
+    QVERIFY2(m_shown[0].text.startsWith(QStringLiteral("转换完成！\n底层：左右镜像，旋转 2.")),
+             qPrintable(m_shown[0].text));
+    const QByteArray board = readFile(m_saveName);
+    QVERIFY(board.contains("(net 5 \"N5\")") && !board.contains("(net 6 "));
+    QVERIFY(board.contains("(layer \"B.Cu\") (net 2))"));
 }
 
 void TestMainWindow::closingDuringRun()

@@ -1,17 +1,22 @@
 #include "BitmapFiles.h"
+#include "CopperGrid.h"
 #include "ObjectBoards.h"
 #include "OstrelError.h"
 #include "TwoSidedArtwork.h"
+#include "sides/CopperWarp.h"
 #include "sides/HoleAlignment.h"
 #include "sides/TwoSidedBoard.h"
 
 #include <QLineF>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 #include <map>
+
+Q_DECLARE_METATYPE(SideTransform)
 
 namespace {
 
@@ -45,6 +50,8 @@ private slots:
     void netsJoinBothSides_data();
     void netsJoinBothSides();
     void netlistHoldsEveryPadWithItsNet();
+    void warpTakesEachPixelFromUnderItsCentre_data();
+    void warpTakesEachPixelFromUnderItsCentre();
 };
 
 void TestTwoSides::alignsTheBottomByItsHoles_data()
@@ -266,6 +273,34 @@ void TestTwoSides::netlistHoldsEveryPadWithItsNet()
             if (n.padNets[i].second != 0 && n.padNets[j].second != 0)
                 QCOMPARE(netOf[i] == netOf[j], n.padNets[i].second == n.padNets[j].second);
     }
+}
+
+void TestTwoSides::warpTakesEachPixelFromUnderItsCentre_data()
+{
+    QTest::addColumn<SideTransform>("transform");
+    QTest::newRow("as it is") << SideTransform{};
+    QTest::newRow("shifted") << SideTransform{0, 7.3, -4.6, 1};
+    QTest::newRow("turned") << SideTransform{2.49, 37.1, -20.8, 1.0003};
+    QTest::newRow("turned back, larger") << SideTransform{-9.8, -3, 12, 1.04};
+    QTest::newRow("far turned, smaller") << SideTransform{33, 40, -30, 0.97};
+}
+
+// Blobs of copper, each pixel of the top taken from the bottom pixel under its centre, as
+// brute force finds it.
+void TestTwoSides::warpTakesEachPixelFromUnderItsCentre()
+{
+    QFETCH(SideTransform, transform);
+    QRandomGenerator random(11);
+    const CopperGrid bottom = CopperGrid::random(random, 150, 110, 45, 4);
+    const CopperGrid warped(warpCopper(bottom.rows(), transform, 170, 120));
+    CopperGrid expected(170, 120);
+    for (std::int32_t y = 0; y < 120; ++y)
+        for (std::int32_t x = 0; x < 170; ++x) {
+            const QPointF p = transform.unmap({x + 0.5, y + 0.5});
+            expected.at(x, y) =
+                bottom.copper(std::int32_t(std::floor(p.x())), std::int32_t(std::floor(p.y())));
+        }
+    QCOMPARE(warped.text(), expected.text());
 }
 
 QTEST_GUILESS_MAIN(TestTwoSides)

@@ -3,74 +3,68 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <tuple>
 #include <vector>
 
 namespace {
 
-// Positions in 32.32 fixed point, so that a row is walked by additions alone.
-constexpr double fixedOne = 4294967296.0;
+// The integers x with lo <= from + x * by < hi, as [first, end).
+std::pair<double, double> columnsWithin(double from, double by, double lo, double hi)
+{
+    if (by > 0)
+        return {std::ceil((lo - from) / by), std::ceil((hi - from) / by)};
+    if (by < 0)
+        return {std::floor((hi - from) / by) + 1, std::floor((lo - from) / by) + 1};
+    return lo <= from && from < hi ? std::pair{-1e18, 1e18} : std::pair{0.0, 0.0};
+}
 
 } // namespace
 
 CopperRows warpCopper(const CopperRows &bottom, const SideTransform &transform, std::int32_t width,
                       std::int32_t height)
 {
-    // The bottom as bits, to read any pixel at once.
-    const std::int32_t sourceWidth = bottom.width(), sourceHeight = bottom.height();
-    const std::size_t words = (std::size_t(sourceWidth) + 63) / 64;
-    std::vector<std::uint64_t> bits(words * std::size_t(sourceHeight));
-    for (std::int32_t r = 0; r < sourceHeight; ++r) {
-        std::uint64_t *row = bits.data() + std::size_t(r) * words;
-        for (const PixelRun &run : bottom.row(r))
-            for (std::int32_t c = run.first; c < run.end;) {
-                const std::int32_t inWord = std::min(run.end - c, 64 - c % 64);
-                const std::uint64_t mask =
-                    inWord == 64 ? ~std::uint64_t(0) : ((std::uint64_t(1) << inWord) - 1);
-                row[std::size_t(c) / 64] |= mask << (c % 64);
-                c += inWord;
+    // Each bottom run is a thin rectangle; the top pixels whose centres it holds lie in a few
+    // rows, a span of columns in each. Only the copper is visited, not every pixel of the top.
+    const QPointF origin = transform.unmap({0.5, 0.5});
+    const QPointF alongRow = transform.unmap({1.5, 0.5}) - origin;
+    const QPointF downRows = transform.unmap({0.5, 1.5}) - origin;
+    std::vector<std::vector<PixelRun>> rows(std::size_t(std::max(height, 0)));
+    for (std::int32_t r = 0; r < bottom.height(); ++r)
+        for (const PixelRun &run : bottom.row(r)) {
+            double top = height, lowest = -1;
+            for (const QPointF corner : {QPointF(run.first, r), QPointF(run.end, r),
+                                         QPointF(run.first, r + 1), QPointF(run.end, r + 1)}) {
+                const double y = transform.map(corner).y();
+                top = std::min(top, y);
+                lowest = std::max(lowest, y);
             }
-    }
+            const auto firstRow = std::max<std::int32_t>(0, std::int32_t(std::floor(top)) - 1);
+            const auto lastRow = std::min<std::int32_t>(height - 1, std::int32_t(lowest) + 1);
+            for (std::int32_t y = firstRow; y <= lastRow; ++y) {
+                const QPointF start = origin + y * downRows;
+                const auto [xFirst, xEnd] =
+                    columnsWithin(start.x(), alongRow.x(), run.first, run.end);
+                const auto [yFirst, yEnd] = columnsWithin(start.y(), alongRow.y(), r, r + 1);
+                const double first = std::max({xFirst, yFirst, 0.0});
+                const double end = std::min({xEnd, yEnd, double(width)});
+                if (first < end)
+                    rows[std::size_t(y)].push_back({std::int32_t(first), std::int32_t(end)});
+            }
+        }
 
     CopperRows warped(width);
-    for (std::int32_t y = 0; y < height; ++y) {
-        const QPointF start = transform.unmap({0.5, y + 0.5});
-        const QPointF step = transform.unmap({1.5, y + 0.5}) - start;
-        // The columns whose centres fall inside the bottom picture: 0 <= start + x * step < size
-        // on both axes.
-        double first = 0, end = width;
-        for (const auto &[from, by, size] : {std::tuple{start.x(), step.x(), sourceWidth},
-                                             std::tuple{start.y(), step.y(), sourceHeight}}) {
-            if (by == 0) {
-                if (from < 0 || from >= size)
-                    end = first;
-                continue;
-            }
-            const double a = (0 - from) / by, b = (size - from) / by;
-            first = std::max(first, std::ceil(std::min(a, b)));
-            end = std::min(end, std::floor(std::max(a, b)));
-        }
-        // Stay a column inside each end, where rounding could step outside.
-        const auto x0 = std::int32_t(first) + 1, x1 = std::int32_t(end) - 1;
-        std::int32_t runStart = -1;
-        if (x0 < x1) {
-            auto sx = std::int64_t((start.x() + x0 * step.x()) * fixedOne);
-            auto sy = std::int64_t((start.y() + x0 * step.y()) * fixedOne);
-            const auto dx = std::int64_t(step.x() * fixedOne);
-            const auto dy = std::int64_t(step.y() * fixedOne);
-            for (std::int32_t x = x0; x < x1; ++x, sx += dx, sy += dy) {
-                const auto c = std::size_t(sx >> 32), r = std::size_t(sy >> 32);
-                const bool copper = (bits[r * words + c / 64] >> (c % 64) & 1) != 0;
-                if (copper && runStart < 0) {
-                    runStart = x;
-                } else if (!copper && runStart >= 0) {
-                    warped.addRun({runStart, x});
-                    runStart = -1;
-                }
+    for (std::vector<PixelRun> &row : rows) {
+        std::sort(row.begin(), row.end(),
+                  [](const PixelRun &a, const PixelRun &b) { return a.first < b.first; });
+        std::int32_t reached = 0;
+        for (const PixelRun &run : row) {
+            // Pieces from neighbouring bottom rows overlap or touch; addRun joins touching ones.
+            const PixelRun rest{std::max(run.first, reached), run.end};
+            if (rest.first < rest.end) {
+                warped.addRun(rest);
+                reached = rest.end;
             }
         }
-        if (runStart >= 0)
-            warped.addRun({runStart, x1});
+        row = {};
         warped.endRow();
     }
     return warped;

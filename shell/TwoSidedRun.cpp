@@ -1,0 +1,53 @@
+#include "TwoSidedRun.h"
+
+#include "ErrorMessage.h"
+#include "sides/TwoSidedFiles.h"
+
+#include <QThread>
+
+TwoSidedRun::~TwoSidedRun()
+{
+    if (m_thread)
+        m_thread->wait();
+}
+
+bool TwoSidedRun::isRunning() const
+{
+    return m_thread && m_thread->isRunning();
+}
+
+void TwoSidedRun::start(Request request)
+{
+    if (m_thread)
+        m_thread->wait();
+    m_thread.reset(QThread::create([this, request = std::move(request)] {
+        QString error, report;
+        try {
+            TwoSidedSettings settings;
+            settings.threads = std::max(1, QThread::idealThreadCount());
+            const TwoSidedBoard board = buildTwoSidedBoard(
+                copperOfSide(request.top, request.topColours, {}, request.dotsPerInch, false),
+                copperOfSide(request.bottom, request.bottomColours, {}, request.dotsPerInch, true),
+                settings);
+            const SideTransform &t = board.transform;
+            report = QStringLiteral("底层：左右镜像，旋转 %1°，平移 %2, %3 像素，比例 %4")
+                         .arg(t.angleDegrees, 0, 'f', 2)
+                         .arg(t.dx, 0, 'f', 1)
+                         .arg(t.dy, 0, 'f', 1)
+                         .arg(t.scale, 0, 'f', 4);
+            if (board.alignment)
+                report += QStringLiteral("；%1 个孔，均方根误差 %2 像素")
+                              .arg(board.alignment->holes)
+                              .arg(board.alignment->rmsPixels, 0, 'f', 2);
+            report += QStringLiteral("；%1 个网络").arg(board.netCount);
+            QStringList written;
+            writeTwoSidedFiles(board, *request.format, request.dotsPerInch, request.outputPath,
+                               written);
+        } catch (...) {
+            error = errorMessage(std::current_exception());
+        }
+        QMetaObject::invokeMethod(
+            this, [this, error, report] { emit completed(error, report); }, Qt::QueuedConnection);
+    }));
+    m_thread->start();
+}
