@@ -100,8 +100,7 @@ private:
 
     SmoothContour run()
     {
-        // A rectangle keeps its corners.
-        if (m_size < 8 || m_exact.size() == 4)
+        if (m_size < 8)
             return m_exact;
         markRepeatedPoints();
 
