@@ -25,6 +25,7 @@
 #include <malloc.h>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -117,7 +118,9 @@ struct ShapeFigures
     ShapeKind kind = ShapeKind::Tracks;
     Figures convert;
     qint64 bytes = 0;
-    qint64 shapes = 0; // as the converter counts them: tracks, rectangles or polygons
+    qint64 shapes = 0;     // as the converter counts them: tracks, rectangles or polygons
+    bool smooth = false;   // --outline smooth
+    qint64 operations = 0; // Gerber: the moves and draws (D01, D02), the outlines' corners
 };
 
 class Benchmark
@@ -146,13 +149,16 @@ private:
     void measureColours(const PictureSize &size, const SizeFigures &four);
     void measurePictureKinds(const PictureSize &size);
     Figures measurePotrace(const BoardInput &board);
+    // The corners of potrace's polygons (GeoJSON, no curves) on the board's copper mask.
+    qint64 potraceCorners(const BoardInput &board);
     Figures measureTolerance(const PictureSize &size, const SizeFigures &exact);
     BoardInput denseBoard(const PictureSize &size) const;
     BoardInput realisticBoard(const PictureSize &size, bool noisy) const;
     // Every format with every kind it holds; with `kinds`, only those kinds.
     QList<ShapeFigures> measureShapes(const BoardInput &board, const QList<ShapeKind> &kinds = {});
     void addShapeRatios(const BoardInput &board, const QList<ShapeFigures> &shapes,
-                        const Figures &potrace, const QList<ShapeFigures> &fourTimesShapes = {});
+                        const Figures &potrace, const QList<ShapeFigures> &fourTimesShapes = {},
+                        qint64 potraceCorners = 0);
     void addRatios(const std::map<QString, SizeFigures> &sizes, const PictureSize &reference,
                    const Figures &potrace);
     // The shapes sections alone: the dense page and the realistic boards with potrace on each.
@@ -424,6 +430,43 @@ Figures Benchmark::measurePotrace(const BoardInput &board)
     return figures;
 }
 
+qint64 Benchmark::potraceCorners(const BoardInput &board)
+{
+    if (m_options.potrace.isEmpty())
+        return 0;
+    progress(QStringLiteral("potrace's polygons on %1").arg(board.label));
+    const QString json = file(QStringLiteral("potrace.json"));
+    runChild({m_options.potrace, QStringLiteral("-b"), QStringLiteral("geojson"),
+              QStringLiteral("-a"), QStringLiteral("0"), QStringLiteral("-o"), json,
+              BoardFiles::copperMask(board.path, board.copper)},
+             file(QStringLiteral("potrace.log")));
+    // Each ring of points ends with its first one again: its corners are the commas between
+    // its points, where a comma follows an array of numbers.
+    QFile written(json);
+    if (!written.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = written.readAll();
+    qint64 corners = 0;
+    std::vector<bool> holdsArrays; // of each open array
+    bool afterPoint = false;
+    for (const char c : text) {
+        if (c == '[') {
+            if (!holdsArrays.empty())
+                holdsArrays.back() = true;
+            holdsArrays.push_back(false);
+        } else if (c == ']' && !holdsArrays.empty()) {
+            afterPoint = !holdsArrays.back();
+            holdsArrays.pop_back();
+            continue;
+        } else if (c == ',') {
+            corners += afterPoint;
+        }
+        if (c != ' ' && c != '\n')
+            afterPoint = false;
+    }
+    return corners;
+}
+
 BoardInput Benchmark::denseBoard(const PictureSize &size) const
 {
     return {size.label, BoardFiles::bitmap(m_options.folder, size.size), m_copper, runsFor(size),
@@ -539,47 +582,67 @@ QList<ShapeFigures> Benchmark::measureShapes(const BoardInput &board, const QLis
         for (const ShapeKind kind : format->shapes) {
             if (!kinds.isEmpty() && !kinds.contains(kind))
                 continue;
-            ShapeFigures shape{format, kind, {}, 0, 0};
-            const QString name = QStringLiteral("%1 %2").arg(format->name, shapeKindName(kind));
-            progress(QStringLiteral("%1 on %2").arg(name, board.label));
-            const QString output = file(QStringLiteral("shapes-%1.%2")
-                                            .arg(shapeKindName(kind), format->extensions.first()));
-            shape.convert =
-                measureConvert(board.path, board.copper, format, output, board.runs,
-                               {QStringLiteral("--shapes"), shapeKindName(kind)}, false);
-            shape.bytes = QFileInfo(output).size();
-            QFile written(file(QStringLiteral("convert.log")));
-            if (written.open(QIODevice::ReadOnly)) {
-                static const QRegularExpression wrote(QStringLiteral("wrote (\\d+) "));
-                const auto match = wrote.match(QString::fromUtf8(written.readAll()));
-                shape.shapes = match.hasMatch() ? match.captured(1).toLongLong() : 0;
+            const bool mayBeSmooth = format->holds(ShapeKind::Polygons) &&
+                                     (kind == ShapeKind::Polygons || kind == ShapeKind::Objects);
+            for (const bool smooth : {false, true}) {
+                if (smooth && !mayBeSmooth)
+                    continue;
+                ShapeFigures shape{format, kind, {}, 0, 0, smooth, 0};
+                const QString name = QStringLiteral("%1 %2%3").arg(
+                    format->name, shapeKindName(kind), QLatin1String(smooth ? " smooth" : ""));
+                progress(QStringLiteral("%1 on %2").arg(name, board.label));
+                const QString output =
+                    file(QStringLiteral("shapes-%1%2.%3")
+                             .arg(shapeKindName(kind), QLatin1String(smooth ? "-smooth" : ""),
+                                  format->extensions.first()));
+                QStringList extra{QStringLiteral("--shapes"), shapeKindName(kind)};
+                if (smooth)
+                    extra << QStringLiteral("--outline") << QStringLiteral("smooth");
+                shape.convert = measureConvert(board.path, board.copper, format, output, board.runs,
+                                               extra, false);
+                shape.bytes = QFileInfo(output).size();
+                if (format->name == QLatin1String("GBR")) {
+                    QFile gerber(output);
+                    if (gerber.open(QIODevice::ReadOnly)) {
+                        const QByteArray text = gerber.readAll();
+                        shape.operations = text.count("D01*") + text.count("D02*");
+                    }
+                }
+                QFile written(file(QStringLiteral("convert.log")));
+                if (written.open(QIODevice::ReadOnly)) {
+                    static const QRegularExpression wrote(QStringLiteral("wrote (\\d+) "));
+                    const auto match = wrote.match(QString::fromUtf8(written.readAll()));
+                    shape.shapes = match.hasMatch() ? match.captured(1).toLongLong() : 0;
+                }
+                m_table.addMeasurement(QStringLiteral("ostrel-convert end to end ") + name,
+                                       board.label, shape.convert,
+                                       QStringLiteral("%1 %2, output %3")
+                                           .arg(shape.shapes)
+                                           .arg(shapeKindName(kind), megabytes(shape.bytes)));
+                all.append(shape);
             }
-            m_table.addMeasurement(QStringLiteral("ostrel-convert end to end ") + name, board.label,
-                                   shape.convert,
-                                   QStringLiteral("%1 %2, output %3")
-                                       .arg(shape.shapes)
-                                       .arg(shapeKindName(kind), megabytes(shape.bytes)));
-            all.append(shape);
         }
     }
     return all;
 }
 
 void Benchmark::addShapeRatios(const BoardInput &board, const QList<ShapeFigures> &shapes,
-                               const Figures &potrace, const QList<ShapeFigures> &fourTimesShapes)
+                               const Figures &potrace, const QList<ShapeFigures> &fourTimesShapes,
+                               qint64 potraceCorners)
 {
     m_table.addSection(QStringLiteral("ratios on %1 for shapes").arg(board.label));
     const auto find = [](const QList<ShapeFigures> &list, const OutputFormat *format,
-                         ShapeKind kind) -> const ShapeFigures * {
+                         ShapeKind kind, bool smooth = false) -> const ShapeFigures * {
         for (const ShapeFigures &shape : list)
-            if (shape.format == format && shape.kind == kind)
+            if (shape.format == format && shape.kind == kind && shape.smooth == smooth)
                 return &shape;
         return nullptr;
     };
     const ShapeFigures *pcbTracks = find(shapes, &pcbFormat(), ShapeKind::Tracks);
     for (const ShapeFigures &shape : shapes) {
         const QString name =
-            QStringLiteral("%1 %2").arg(shape.format->name, shapeKindName(shape.kind));
+            QStringLiteral("%1 %2%3").arg(shape.format->name, shapeKindName(shape.kind),
+                                          QLatin1String(shape.smooth ? " smooth" : ""));
         const auto ofPicture = shape.convert.runs > 0
                                    ? std::optional<double>(double(shape.convert.peakKiB) * 1024 /
                                                            double(board.pictureBytes))
@@ -608,6 +671,12 @@ void Benchmark::addShapeRatios(const BoardInput &board, const QList<ShapeFigures
                 m_table.addRatio(QStringLiteral("%1 output / PCB track file").arg(name),
                                  double(shape.bytes) / double(pcbTracks->bytes), 0.05,
                                  QStringLiteral("%1 polygons").arg(shape.shapes));
+            if (shape.operations > 0 && potraceCorners > 0)
+                m_table.addRatio(
+                    QStringLiteral("%1 D01/D02 / potrace's polygon corners").arg(name),
+                    double(shape.operations) / double(potraceCorners),
+                    shape.smooth ? std::optional<double>(1.1) : std::nullopt,
+                    QStringLiteral("%1 against %2").arg(shape.operations).arg(potraceCorners));
             break;
         case ShapeKind::Objects:
             m_table.addRatio(QStringLiteral("%1 end to end / potrace").arg(name),
@@ -622,9 +691,10 @@ void Benchmark::addShapeRatios(const BoardInput &board, const QList<ShapeFigures
         }
     }
     for (const ShapeFigures &four : fourTimesShapes)
-        if (const ShapeFigures *one = find(shapes, four.format, four.kind))
-            m_table.addRatio(QStringLiteral("4x / 1x end to end %1 %2")
-                                 .arg(four.format->name, shapeKindName(four.kind)),
+        if (const ShapeFigures *one = find(shapes, four.format, four.kind, four.smooth))
+            m_table.addRatio(QStringLiteral("4x / 1x end to end %1 %2%3")
+                                 .arg(four.format->name, shapeKindName(four.kind),
+                                      QLatin1String(four.smooth ? " smooth" : "")),
                              ratio(four.convert, one->convert), 4.4);
 }
 
@@ -652,33 +722,34 @@ QString Benchmark::run()
     if (!m_options.quick)
         fourTimesShapes = measureShapes(denseBoard(fourTimes), {ShapeKind::Polygons});
     const Figures potrace = measurePotrace(dense);
-    QList<std::tuple<BoardInput, QList<ShapeFigures>, Figures>> realistic;
+    const qint64 densePotraceCorners = potraceCorners(dense);
+    QList<std::tuple<BoardInput, QList<ShapeFigures>, Figures, qint64>> realistic;
     for (const bool noisy : {false, true}) {
         const BoardInput board = realisticBoard(reference, noisy);
         const QList<ShapeFigures> shapes = measureShapes(board);
-        realistic.append({board, shapes, measurePotrace(board)});
+        realistic.append({board, shapes, measurePotrace(board), potraceCorners(board)});
     }
     addRatios(figures, reference, potrace);
     m_table.addSection(QStringLiteral("ratio at %1 for a tolerance").arg(reference.label));
     m_table.addRatio(QStringLiteral("tolerance 15 / exact colours end to end PCB"),
                      ratio(m_tolerance, figures[reference.label].convert[0]), 1.5);
-    addShapeRatios(dense, denseShapes, potrace, fourTimesShapes);
-    for (const auto &[board, shapes, boardPotrace] : realistic)
-        addShapeRatios(board, shapes, boardPotrace);
+    addShapeRatios(dense, denseShapes, potrace, fourTimesShapes, densePotraceCorners);
+    for (const auto &[board, shapes, boardPotrace, corners] : realistic)
+        addShapeRatios(board, shapes, boardPotrace, {}, corners);
     return header(loadBefore) + m_table.text();
 }
 
 void Benchmark::runShapes()
 {
     const PictureSize &reference = m_options.quick ? quarter : a4;
-    QList<std::tuple<BoardInput, QList<ShapeFigures>, Figures>> boards;
+    QList<std::tuple<BoardInput, QList<ShapeFigures>, Figures, qint64>> boards;
     for (const BoardInput &board : {denseBoard(reference), realisticBoard(reference, false),
                                     realisticBoard(reference, true)}) {
         const QList<ShapeFigures> shapes = measureShapes(board, m_options.shapesOnly);
-        boards.append({board, shapes, measurePotrace(board)});
+        boards.append({board, shapes, measurePotrace(board), potraceCorners(board)});
     }
-    for (const auto &[board, shapes, potrace] : boards)
-        addShapeRatios(board, shapes, potrace);
+    for (const auto &[board, shapes, potrace, corners] : boards)
+        addShapeRatios(board, shapes, potrace, {}, corners);
 }
 
 QString Benchmark::header(const QString &loadBefore) const

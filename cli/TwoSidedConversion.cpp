@@ -1,6 +1,7 @@
 #include "TwoSidedConversion.h"
 
 #include "ColourSources.h"
+#include "ExitCode.h"
 #include "OstrelError.h"
 #include "picture/PictureLoader.h"
 #include "picture/PictureMirror.h"
@@ -11,13 +12,6 @@
 #include <future>
 
 namespace {
-
-enum ExitCode
-{
-    Done = 0,
-    Failed = 1,
-    BadArguments = 2
-};
 
 // A failure with the exit status it calls for.
 struct SideFailure

@@ -1,6 +1,7 @@
 #include "ColourSources.h"
 #include "ConvertOptions.h"
 #include "ErrorMessage.h"
+#include "ExitCode.h"
 #include "OstrelError.h"
 #include "OstrelVersion.h"
 #include "TwoSidedConversion.h"
@@ -21,13 +22,6 @@
 #include <vector>
 
 namespace {
-
-enum ExitCode
-{
-    Done = 0,
-    Failed = 1,
-    BadArguments = 2
-};
 
 const QString programName = QStringLiteral("ostrel-convert: ");
 

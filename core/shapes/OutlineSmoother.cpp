@@ -30,12 +30,29 @@ double cross(Vector a, Vector b)
 class ContourSmoother
 {
 public:
-    // The corners of `exact`, the points half a pixel along each edge from its ends and the
-    // edges' middles, on the grid of half pixels.
-    explicit ContourSmoother(const Contour &exact)
+    SmoothContour smooth(const Contour &exact)
     {
-        std::vector<GridPoint> corners;
-        corners.reserve(exact.size());
+        prepare(exact);
+        SmoothContour smooth = run();
+        // The buffers of a huge outline go back at once.
+        if (m_points.capacity() > (std::size_t(1) << 20))
+            *this = ContourSmoother();
+        return smooth;
+    }
+
+private:
+    // The corners of `exact`, the points half a pixel along each edge from its ends and the
+    // edges' middles, on the grid of half pixels. The buffers stay for the next contour.
+    void prepare(const Contour &exact)
+    {
+        m_exact.clear();
+        m_points.clear();
+        m_turn.clear();
+        m_direction.clear();
+        m_fixed.clear();
+        m_cornerKeys.clear();
+        std::vector<GridPoint> &corners = m_corners;
+        corners.clear();
         for (const GridPoint &p : exact)
             if (corners.empty() || !(p == corners.back()))
                 corners.push_back(p);
@@ -46,9 +63,9 @@ public:
             m_exact.push_back({2 * p.x, 2 * p.y});
         m_points.reserve(4 * count);
         m_turn.reserve(4 * count);
-        m_notch.reserve(4 * count);
         m_direction.reserve(4 * count);
         m_fixed.reserve(4 * count);
+        m_cornerKeys.reserve(count);
         for (std::size_t c = 0; c < count; ++c) {
             const GridPoint &before = corners[(c + count - 1) % count];
             const GridPoint &at = corners[c];
@@ -56,6 +73,9 @@ public:
             const int in = directionOf(before, at);
             const int out = directionOf(at, after);
             const HalfGridPoint here{2 * at.x, 2 * at.y};
+            m_cornerKeys.push_back(
+                {std::uint64_t(std::uint32_t(here.x2)) << 32 | std::uint32_t(here.y2),
+                 m_points.size()});
             if (in < 0 || out < 0 || count < 4) {
                 add(here, std::max(out, 0), 0, true); // not a grid outline: kept as it is
                 continue;
@@ -64,16 +84,7 @@ public:
             if (turn == 2) {
                 add(here, out, 0, true); // the outline turns back here
             } else {
-                // Inside the turn, at the reach from both edges: back along the way in, then
-                // along the way out (in half pixels).
-                const double reach = 2 * smoothOutlineReach;
-                add(here, out,
-                    turn == 1   ? 1
-                    : turn == 3 ? -1
-                                : 0,
-                    false,
-                    {here.x2 + reach * (stepX[out] - stepX[in]),
-                     here.y2 + reach * (stepY[out] - stepY[in])});
+                add(here, out, turn == 1 ? 1 : turn == 3 ? -1 : 0);
             }
             const std::int32_t length = std::abs(after.x - at.x) + std::abs(after.y - at.y);
             // A slanted edge's best line crosses the pixel steps half way and the runs between
@@ -103,8 +114,11 @@ public:
         }
         if (best.size() < 3)
             return m_exact;
-        std::sort(best.begin(), best.end(),
-                  [this](std::int64_t a, std::int64_t b) { return a % m_size < b % m_size; });
+        // In order from the first point: the walk goes round from its start.
+        std::rotate(
+            best.begin(),
+            std::find_if(best.begin(), best.end(), [this](std::int64_t i) { return i >= m_size; }),
+            best.end());
         SmoothContour smooth;
         smooth.reserve(best.size());
         for (const std::int64_t i : best)
@@ -112,7 +126,6 @@ public:
         return smooth;
     }
 
-private:
     // One step along each direction: 0 right, 1 down, 2 left, 3 up (y down).
     static constexpr int stepX[4] = {1, 0, -1, 0};
     static constexpr int stepY[4] = {0, 1, 0, -1};
@@ -128,30 +141,37 @@ private:
         return -1;
     }
 
-    void add(HalfGridPoint p, int direction, int turn = 0, bool fixed = false,
-             Vector notch = {0, 0})
+    void add(HalfGridPoint p, int direction, int turn = 0, bool fixed = false)
     {
         m_points.push_back(p);
-        m_direction.push_back(direction);
-        m_turn.push_back(turn);
+        m_direction.push_back(std::int8_t(direction));
+        m_turn.push_back(std::int8_t(turn));
         m_fixed.push_back(fixed);
-        m_notch.push_back(notch);
     }
 
+    // Inside the turn at corner k, at the reach from both edges: back along the way in, then
+    // along the way out (in half pixels). The point before a corner lies on the way in.
+    Vector notch(std::size_t k) const
+    {
+        const int in = m_direction[k > 0 ? k - 1 : std::size_t(m_size) - 1];
+        const int out = m_direction[k];
+        constexpr double reach = 2 * smoothOutlineReach;
+        return {m_points[k].x2 + reach * (stepX[out] - stepX[in]),
+                m_points[k].y2 + reach * (stepY[out] - stepY[in])};
+    }
+
+    // Only corners repeat: a point half way along an edge repeats only on a bridge, between
+    // two bridge ends that are kept anyway.
     void markRepeatedPoints()
     {
-        std::vector<std::pair<std::uint64_t, std::int64_t>> keyed;
-        keyed.reserve(std::size_t(m_size));
-        for (std::int64_t k = 0; k < m_size; ++k) {
-            const HalfGridPoint &p = point(k);
-            keyed.push_back({std::uint64_t(std::uint32_t(p.x2)) << 32 | std::uint32_t(p.y2), k});
-        }
+        std::vector<std::pair<std::uint64_t, std::size_t>> &keyed = m_cornerKeys;
         std::sort(keyed.begin(), keyed.end());
         for (std::size_t i = 1; i < keyed.size(); ++i)
             if (keyed[i].first == keyed[i - 1].first) {
-                m_fixed[std::size_t(keyed[i].second)] = true;
-                m_fixed[std::size_t(keyed[i - 1].second)] = true;
+                m_fixed[keyed[i].second] = true;
+                m_fixed[keyed[i - 1].second] = true;
             }
+        keyed.clear();
         m_firstFixed = -1;
         for (std::int64_t k = 0; k < m_size && m_firstFixed < 0; ++k)
             if (m_fixed[std::size_t(k)])
@@ -163,23 +183,27 @@ private:
     template <class OnReach>
     void forEachReachable(std::int64_t i, std::int64_t last, OnReach &&onReach) const
     {
-        const HalfGridPoint &from = point(i);
-        unsigned directions = 1u << m_direction[std::size_t(i % m_size)];
+        const auto size = std::size_t(m_size);
+        std::size_t k = std::size_t(i % m_size); // j's place in the points
+        const HalfGridPoint &from = m_points[k];
+        unsigned directions = 1u << m_direction[k];
         bool hasLeft = false;  // bounds of the cone: an edge's direction v keeps
         bool hasRight = false; // cross(v, left) >= 0 and cross(v, right) <= 0
         Vector left{0, 0};
         Vector right{0, 0};
         for (std::int64_t j = i + 1; j <= last; ++j) {
-            const HalfGridPoint &to = point(j);
+            if (++k == size)
+                k = 0;
+            const HalfGridPoint &to = m_points[k];
             const Vector v{double(to.x2 - from.x2), double(to.y2 - from.y2)};
             // Points in between may be out of reach, as a staircase's outer corners are.
             if ((!hasLeft || cross(v, left) >= 0) && (!hasRight || cross(v, right) <= 0))
                 onReach(j);
-            const auto k = std::size_t(j % m_size);
             if (m_fixed[k])
                 return;
             if (m_turn[k] != 0) {
-                const Vector w{m_notch[k].x - from.x2, m_notch[k].y - from.y2};
+                const Vector at = notch(k);
+                const Vector w{at.x - from.x2, at.y - from.y2};
                 if (m_turn[k] > 0) {
                     if (!hasLeft || cross(left, w) < 0)
                         left = w;
@@ -235,13 +259,14 @@ private:
         return corners;
     }
 
+    std::vector<GridPoint> m_corners;
     SmoothContour m_exact; // the exact corners, the answer when there is nothing to smooth
     std::vector<HalfGridPoint> m_points;
     std::int64_t m_size = 0;
-    std::vector<int> m_turn; // at each corner: 1 turning one way, -1 the other, 0 straight on
-    std::vector<Vector> m_notch;
-    std::vector<int> m_direction; // of the edge leaving each corner
-    std::vector<bool> m_fixed;    // corners every smooth outline keeps
+    std::vector<std::int8_t> m_turn;      // at each corner: 1 turning one way, -1 the other, 0 not
+    std::vector<std::int8_t> m_direction; // of the edge leaving each point
+    std::vector<std::pair<std::uint64_t, std::size_t>> m_cornerKeys; // position, point
+    std::vector<bool> m_fixed; // corners every smooth outline keeps
     std::int64_t m_firstFixed = -1;
     std::vector<std::int32_t> m_edges;     // fewestFrom: the fewest edges to each point
     std::vector<std::uint32_t> m_previous; // and the point the last of them starts from
@@ -251,7 +276,9 @@ private:
 
 SmoothContour smoothContour(const Contour &exact)
 {
-    return ContourSmoother(exact).run();
+    // Its buffers serve every contour the thread smooths: most contours are small.
+    thread_local ContourSmoother smoother;
+    return smoother.smooth(exact);
 }
 
 SmoothPolygon smoothPolygon(const PolygonShape &exact)
