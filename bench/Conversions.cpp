@@ -55,11 +55,13 @@ ConversionResult convertSingleThreaded(const QImage &picture, const QList<TraceC
 }
 
 ConversionResult convertThreaded(const QImage &picture, const QList<TraceColour> &colours,
-                                 const OutputFormat *format, const QString &path)
+                                 const OutputFormat *format, const QString &path,
+                                 const QList<TraceColour> &background)
 {
     RunRequest request;
     request.picture = picture;
     request.colours = exactly(colours);
+    request.background = background;
     request.xres = request.yres = resolution;
     request.width = QString::fromStdString(width);
     request.layerIndex = 0;

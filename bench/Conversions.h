@@ -26,6 +26,7 @@ ConversionResult convertSingleThreaded(const QImage &picture, const QList<TraceC
                                        std::string &buffer);
 
 // A real conversion run with its worker threads and hand-overs, served by an event loop on this
-// thread until the file is complete.
+// thread until the file is complete; with background colours, copper is told from them.
 ConversionResult convertThreaded(const QImage &picture, const QList<TraceColour> &colours,
-                                 const OutputFormat *format, const QString &path);
+                                 const OutputFormat *format, const QString &path,
+                                 const QList<TraceColour> &background = {});

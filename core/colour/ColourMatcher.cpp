@@ -48,13 +48,16 @@ std::uint32_t labelOfCode(std::uint32_t code)
 // colour as the copper item it is nearest to.
 constexpr double reachPerSeparation = 1.5;
 
-double distanceToMixture(const Lab &lab, const Lab &from, const Lab &step, double stepSquared)
+// The distance from a colour to the segment from `from` to from + step, and how far along it
+// (0 to 1) the nearest point lies.
+std::pair<double, double> distanceToSegment(const Lab &lab, const Lab &from, const Lab &step,
+                                            double stepSquared)
 {
     const double dL = lab.L - from.L, da = lab.a - from.a, db = lab.b - from.b;
     const double along =
         std::clamp((dL * step.L + da * step.a + db * step.b) / stepSquared, 0.0, 1.0);
     const double eL = dL - along * step.L, ea = da - along * step.a, eb = db - along * step.b;
-    return std::sqrt(eL * eL + ea * ea + eb * eb);
+    return {std::sqrt(eL * eL + ea * ea + eb * eb), along};
 }
 
 } // namespace
@@ -153,16 +156,11 @@ ColourMatcher::ColourMatcher(QList<PickedColour> colours, QList<TraceColour> bac
         m_items.push_back({picked.colour, labOf(picked.colour), picked.tolerance});
         allExact = allExact && picked.tolerance == 0;
     }
-    const auto mixturesOf = [](const std::vector<Lab> &labs) {
-        std::vector<Mixture> mixtures;
-        for (std::size_t i = 0; i < labs.size(); ++i)
-            for (std::size_t j = i + 1; j < labs.size(); ++j) {
-                const Lab step{labs[j].L - labs[i].L, labs[j].a - labs[i].a, labs[j].b - labs[i].b};
-                const double squared = step.L * step.L + step.a * step.a + step.b * step.b;
-                if (squared > 0)
-                    mixtures.push_back({labs[i], step, squared});
-            }
-        return mixtures;
+    const auto addMixture = [this](const Lab &from, const Lab &to, bool copperFrom) {
+        const Lab step{to.L - from.L, to.a - from.a, to.b - from.b};
+        const double squared = step.L * step.L + step.a * step.a + step.b * step.b;
+        if (squared > 0)
+            m_mixtures.push_back({from, step, squared, copperFrom});
     };
     if (hasBackground()) {
         std::vector<Lab> copperLabs;
@@ -183,8 +181,12 @@ ColourMatcher::ColourMatcher(QList<PickedColour> colours, QList<TraceColour> bac
             m_backgroundLabs.push_back(lab);
             m_sampleReach.push_back(nearestCopper / 2);
         }
-        m_copperMixtures = mixturesOf(copperLabs);
-        m_backgroundMixtures = mixturesOf(m_backgroundLabs);
+        for (const Lab &copper : copperLabs)
+            for (const Lab &background : m_backgroundLabs)
+                addMixture(copper, background, true);
+        for (std::size_t i = 0; i < m_backgroundLabs.size(); ++i)
+            for (std::size_t j = i + 1; j < m_backgroundLabs.size(); ++j)
+                addMixture(m_backgroundLabs[i], m_backgroundLabs[j], false);
         m_cache = std::make_unique<LabelCache>(true);
         return;
     }
@@ -230,23 +232,27 @@ std::uint32_t ColourMatcher::codeAgainstBackground(TraceColour colour) const
             backgroundDistance = d;
             nearestBackground = k;
         }
-    const auto sideDistance = [&lab](double nearest, const std::vector<Mixture> &mixtures) {
-        for (const Mixture &mixture : mixtures)
-            nearest = std::min(
-                nearest, distanceToMixture(lab, mixture.from, mixture.step, mixture.stepSquared));
-        return nearest;
-    };
-    const double copperSide = sideDistance(itemDistance, m_copperMixtures);
-    const double backgroundSide = sideDistance(backgroundDistance, m_backgroundMixtures);
+    // What the colour lies nearest decides, and how clearly (in delta E).
+    double nearest = std::min(itemDistance, backgroundDistance);
+    bool copper = itemDistance < backgroundDistance;
+    double clearly = std::abs(backgroundDistance - itemDistance);
+    for (const Mixture &mixture : m_mixtures) {
+        const auto [distance, along] =
+            distanceToSegment(lab, mixture.from, mixture.step, mixture.stepSquared);
+        if (distance >= nearest)
+            continue;
+        nearest = distance;
+        copper = mixture.copperFrom && along < 0.5;
+        clearly = mixture.copperFrom ? std::abs(0.5 - along) * std::sqrt(mixture.stepSquared)
+                                     : itemDistance - distance;
+    }
     const bool withinReach = itemDistance <= m_itemReach[nearestItem];
     // The sign of the margin is the decision itself; its size is kept small, so that smoothing
     // over neighbours weighs a pixel deep in one side no more than one near the divide.
     int margin = -marginLimit;
     if (withinReach) {
-        const double eighths = std::clamp(8 * (backgroundSide - copperSide), double(-marginLimit),
-                                          double(marginLimit));
-        margin = copperSide < backgroundSide ? std::max(1, int(std::lround(eighths)))
-                                             : std::min(0, int(std::lround(eighths)));
+        const int eighths = int(std::lround(std::min(8 * std::abs(clearly), double(marginLimit))));
+        margin = copper ? std::max(1, eighths) : -eighths;
     }
     std::uint32_t code = (withinReach ? std::uint32_t(nearestItem + 1) : 0) |
                          std::uint32_t(std::uint8_t(std::int8_t(margin))) << marginShift;

@@ -29,9 +29,13 @@ template <class OnRun> void forEachLabelRun(const std::uint32_t *labels, int wid
 // preview alike. Without background colours, a pixel belongs to the first item of the colour
 // list whose colour lies within that item's tolerance of the pixel's colour (CIE76 delta E, sRGB
 // with the D65 white point); a tolerance of 0 takes exactly that colour.
-// With background colours, a colour is copper when it lies closer to the copper side than to the
-// background side, each side being its picks and the mixtures of any two of them (the segment
-// between them in CIELAB, as a blurred edge between them shows). It belongs to its nearest
+// With background colours, a colour is read as what it lies nearest in CIELAB: a pick, or a
+// mixture of two picks (the segment between them, as a blurred edge between them shows) of a
+// copper and a background colour, or of two background colours. Near a pick it takes the pick's
+// side; near a copper-background mixture, the side of the end it lies nearer, so that a blurred
+// edge divides half way; near a mixture of background colours (the silkscreen's edge on the
+// mask) it is background. Two copper colours are not mixed: the mixture of tin and mask would
+// read as one of tin and a track under the mask. It belongs to its nearest
 // copper item, and may lie no farther from it than the item's tolerance, or when that is 0, than
 // half as far again as the item lies from the nearest background colour: a colour unlike
 // anything picked (a drill hole, a stain) is not copper.
@@ -84,9 +88,10 @@ private:
     };
     struct Mixture // the segment from one pick to another in CIELAB
     {
-        Lab from;
+        Lab from; // a copper item's colour when the other end is background
         Lab step; // to the other pick
         double stepSquared;
+        bool copperFrom;
     };
     class LabelCache;
 
@@ -100,8 +105,7 @@ private:
     std::vector<Lab> m_backgroundLabs;
     std::vector<double> m_sampleReach; // per background colour: half the way to copper
     std::vector<double> m_itemReach;   // per copper item: how far copper may lie from it
-    std::vector<Mixture> m_copperMixtures;
-    std::vector<Mixture> m_backgroundMixtures;
+    std::vector<Mixture> m_mixtures;
     bool m_exactFew = false;             // few colours, all taken exactly: compared directly
     std::unique_ptr<LabelCache> m_cache; // otherwise the rule's answer for each colour met
 };
