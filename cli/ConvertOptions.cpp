@@ -1,12 +1,17 @@
 #include "ConvertOptions.h"
 
 #include "OstrelError.h"
+#include "formats/GerberFormat.h"
+#include "formats/Ipc356Format.h"
+#include "formats/KicadFormat.h"
 #include "formats/PcbFormat.h"
+#include "run/OutputFile.h"
 #include "run/RunInputs.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cmath>
 
 namespace {
 
@@ -61,11 +66,56 @@ const OutputFormat *parseFormat(const QString &text)
 {
     if (const OutputFormat *format = formatNamed(text))
         return format;
+    if (ipc356Format().name.compare(text, Qt::CaseInsensitive) == 0)
+        return &ipc356Format();
     QStringList names;
     for (const OutputFormat *format : outputFormats())
         names.append(format->name);
+    names.append(ipc356Format().name);
     throw OstrelError(
         QStringLiteral("Bad format \"%1\": give %2.").arg(text, names.join(QStringLiteral(", "))));
+}
+
+// "TURN,DX,DY[,SCALE]": degrees, pixels, and a scale near 1.
+SideTransform parseSideTransform(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    SideTransform transform;
+    bool ok = parts.size() == 3 || parts.size() == 4;
+    double values[4] = {0, 0, 0, 1};
+    for (qsizetype i = 0; ok && i < parts.size(); ++i)
+        values[i] = parts[i].trimmed().toDouble(&ok);
+    if (!ok || std::abs(values[0]) > 180 || values[3] < 0.5 || values[3] > 2)
+        throw OstrelError(QStringLiteral("Bad bottom transform \"%1\": give TURN,DX,DY or "
+                                         "TURN,DX,DY,SCALE, e.g. 2.49,37.1,-20.8,1.0003 (degrees, "
+                                         "pixels of the top, scale 0.5 to 2).")
+                              .arg(text));
+    transform.angleDegrees = values[0];
+    transform.dx = values[1];
+    transform.dy = values[2];
+    transform.scale = values[3];
+    return transform;
+}
+
+// Colours and picks in the order they were given in, across both options.
+QList<ConvertOptions::ColourSource> parseColourSources(const QCommandLineParser &parser,
+                                                       const QCommandLineOption &colourOption,
+                                                       const QCommandLineOption &pickOption)
+{
+    QList<ConvertOptions::ColourSource> sources;
+    const QStringList colourValues = parser.values(colourOption);
+    const QStringList pickValues = parser.values(pickOption);
+    qsizetype nextColour = 0, nextPick = 0;
+    for (const QString &name : parser.optionNames()) {
+        if (colourOption.names().contains(name)) {
+            const auto [value, tolerance] = splitTolerance(colourValues.at(nextColour++));
+            sources.append({parseColourValue(value), tolerance});
+        } else if (pickOption.names().contains(name)) {
+            const auto [value, tolerance] = splitTolerance(pickValues.at(nextPick++));
+            sources.append({parsePick(value), tolerance});
+        }
+    }
+    return sources;
 }
 
 ShapeKind parseShapes(const QString &text)
@@ -91,7 +141,48 @@ QString formatsHelp()
                          .arg(format->extensions.join(QStringLiteral(", .")), -22)
                          .arg(shapes.join(QStringLiteral(", ")), shapes.first()));
     }
+    lines.append(QStringLiteral("  %1  .%2  the nets of pads and vias, with --bottom")
+                     .arg(ipc356Format().name, -6)
+                     .arg(ipc356Format().extensions.first(), -22));
     return lines.join(QLatin1Char('\n'));
+}
+
+// The bottom side's options: with --bottom, objects in a format that holds two sides.
+void parseBottom(ConvertOptions &options, const QCommandLineParser &parser,
+                 const QCommandLineOption &bottomOption, const QCommandLineOption &colourOption,
+                 const QCommandLineOption &pickOption, const QCommandLineOption &transformOption)
+{
+    options.bottomColours = parseColourSources(parser, colourOption, pickOption);
+    if (parser.isSet(transformOption))
+        options.bottomTransform = parseSideTransform(parser.value(transformOption));
+    if (!parser.isSet(bottomOption)) {
+        if (!options.bottomColours.isEmpty() || options.bottomTransform)
+            throw OstrelError(QStringLiteral(
+                "--bottom-pick, --bottom-colour and --bottom-transform go with --bottom."));
+        if (options.format == &ipc356Format())
+            throw OstrelError(QStringLiteral(
+                "An IPC-D-356A netlist holds the nets of both sides: give --bottom."));
+        return;
+    }
+    options.bottomPath = parser.value(bottomOption);
+    if (options.bottomPath.isEmpty())
+        throw OstrelError(QStringLiteral("The --bottom picture's name is empty."));
+    if (options.listColours)
+        throw OstrelError(QStringLiteral("--list-colours takes one picture, without --bottom."));
+    if (options.format != &kicadFormat() && options.format != &gerberFormat() &&
+        options.format != &ipc356Format())
+        throw OstrelError(QStringLiteral("With --bottom, the output is a two-layer board: give a "
+                                         "KICAD, GBR or IPC356 file."));
+    if (options.format == &gerberFormat() && fileStatus(options.outputPath) &&
+        !S_ISREG(fileStatus(options.outputPath)->st_mode))
+        throw OstrelError(QStringLiteral("With --bottom, Gerber output is three files named "
+                                         "after OUTPUT: give a file name."));
+    if (options.shapes.value_or(ShapeKind::Objects) != ShapeKind::Objects)
+        throw OstrelError(QStringLiteral("With --bottom, the shapes are objects."));
+    options.shapes = ShapeKind::Objects;
+    if (options.despecklePixels > 0)
+        throw OstrelError(QStringLiteral("--despeckle goes with one side, not with --bottom."));
+    checkOutputKeepsPicture(options.outputPath, options.bottomPath);
 }
 
 } // namespace
@@ -166,6 +257,30 @@ ConvertOptions ConvertOptions::parse(const QStringList &arguments, QString *help
         QStringLiteral("mirror"),
         QStringLiteral("Mirror the picture first: h (left-right) or v (top-bottom); repeatable."),
         QStringLiteral("h|v"));
+    const QCommandLineOption bottomOption(
+        QStringLiteral("bottom"),
+        QStringLiteral("The bottom side's scan, as scanned (seen from below): the output becomes "
+                       "one two-layer board of objects with its nets, the bottom laid onto the "
+                       "top by the drill holes both show: a KiCad board, Gerber files NAME.gtl, "
+                       "NAME.gbl and the drill file NAME.drl, or an IPC-D-356A netlist. -x, -y "
+                       "and -t apply to both sides unless the bottom file states its own "
+                       "resolution; --mirror to the top only."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption bottomPickOption(
+        QStringLiteral("bottom-pick"),
+        QStringLiteral("A trace colour of the bottom: the pixel at column X, row Y of the bottom "
+                       "scan as it is, optionally with a tolerance (default: the top's colours)."),
+        QStringLiteral("X,Y"));
+    const QCommandLineOption bottomColourOption(
+        QStringLiteral("bottom-colour"),
+        QStringLiteral("A trace colour of the bottom, as --colour takes it."),
+        QStringLiteral("VALUE"));
+    const QCommandLineOption bottomTransformOption(
+        QStringLiteral("bottom-transform"),
+        QStringLiteral("How the mirrored bottom lies on the top, instead of aligning the holes: "
+                       "turn in degrees, shift in pixels of the top, and scale (default 1), as "
+                       "the alignment reports them."),
+        QStringLiteral("TURN,DX,DY[,SCALE]"));
     const QCommandLineOption listOption(
         QStringLiteral("list-colours"),
         QStringLiteral("Print the picture's colours, most frequent first, as \"VALUE #RRGGBB "
@@ -181,9 +296,11 @@ ConvertOptions ConvertOptions::parse(const QStringList &arguments, QString *help
                                         QStringLiteral("Show this help."));
     const QCommandLineOption versionOption({QStringLiteral("V"), QStringLiteral("version")},
                                            QStringLiteral("Show the version."));
-    parser.addOptions({colourOption, pickOption, toleranceOption, xresOption, yresOption,
-                       widthOption, layerOption, formatOption, shapesOption, despeckleOption,
-                       firstIdOption, mirrorOption, listOption, nearOption, quietOption, helpOption,
+    parser.addOptions({colourOption, pickOption,       toleranceOption,    xresOption,
+                       yresOption,   widthOption,      layerOption,        formatOption,
+                       shapesOption, despeckleOption,  firstIdOption,      mirrorOption,
+                       bottomOption, bottomPickOption, bottomColourOption, bottomTransformOption,
+                       listOption,   nearOption,       quietOption,        helpOption,
                        versionOption});
     parser.addPositionalArgument(QStringLiteral("PICTURE"),
                                  QStringLiteral("The scan: BMP, TIFF, PNG or JPEG."));
@@ -226,19 +343,7 @@ ConvertOptions ConvertOptions::parse(const QStringList &arguments, QString *help
     }
 
     options.tolerance = parseToleranceValue(parser.value(toleranceOption));
-    // Colours and picks keep the order they were given in, across both options.
-    const QStringList colourValues = parser.values(colourOption);
-    const QStringList pickValues = parser.values(pickOption);
-    qsizetype nextColour = 0, nextPick = 0;
-    for (const QString &name : parser.optionNames()) {
-        if (colourOption.names().contains(name)) {
-            const auto [value, tolerance] = splitTolerance(colourValues.at(nextColour++));
-            options.colours.append({parseColourValue(value), tolerance});
-        } else if (pickOption.names().contains(name)) {
-            const auto [value, tolerance] = splitTolerance(pickValues.at(nextPick++));
-            options.colours.append({parsePick(value), tolerance});
-        }
-    }
+    options.colours = parseColourSources(parser, colourOption, pickOption);
     for (const QString &text : parser.values(nearOption)) {
         const auto [value, tolerance] = splitTolerance(text);
         options.near.append({parseColourValue(value), tolerance.value_or(options.tolerance)});
@@ -266,6 +371,8 @@ ConvertOptions ConvertOptions::parse(const QStringList &arguments, QString *help
         options.format = parseFormat(parser.value(formatOption));
     else if (const OutputFormat *format = formatForPath(options.outputPath))
         options.format = format;
+    else if (QFileInfo(options.outputPath).suffix().toLower() == ipc356Format().extensions.first())
+        options.format = &ipc356Format();
     else
         options.format = &pcbFormat();
     if (parser.isSet(shapesOption)) {
@@ -300,5 +407,7 @@ ConvertOptions ConvertOptions::parse(const QStringList &arguments, QString *help
     }
     if (!options.listColours)
         checkOutputKeepsPicture(options.outputPath, options.picturePath);
+    parseBottom(options, parser, bottomOption, bottomColourOption, bottomPickOption,
+                bottomTransformOption);
     return options;
 }

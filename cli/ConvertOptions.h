@@ -2,6 +2,7 @@
 
 #include "colour/PickedColour.h"
 #include "formats/OutputFormat.h"
+#include "sides/SideTransform.h"
 
 #include <QList>
 #include <QPoint>
@@ -40,6 +41,11 @@ struct ConvertOptions
     qint64 despecklePixels = 0;
     qint32 firstId = 1;
     QList<Mirror> mirrors;
+    // The bottom side's scan, as scanned (seen from below), its colours (the top's when none
+    // are given) and, when given by hand, how it lies on the top.
+    QString bottomPath;
+    QList<ColourSource> bottomColours;
+    std::optional<SideTransform> bottomTransform;
     bool listColours = false;
     bool quiet = false;
     bool help = false;

@@ -1,7 +1,9 @@
+#include "ColourSources.h"
 #include "ConvertOptions.h"
 #include "ErrorMessage.h"
 #include "OstrelError.h"
 #include "OstrelVersion.h"
+#include "TwoSidedConversion.h"
 #include "colour/RowMatcher.h"
 #include "picture/PictureLoader.h"
 #include "picture/PictureMirror.h"
@@ -76,32 +78,6 @@ void listNear(const QImage &picture, const QList<PickedColour> &near)
     }
 }
 
-// Trace colours in the order given, without repeats; throws OstrelError for a pixel off the
-// picture.
-QList<PickedColour> resolveColours(const ConvertOptions &options, const QImage &picture)
-{
-    QList<PickedColour> colours;
-    for (const auto &source : options.colours) {
-        PickedColour picked;
-        picked.tolerance = source.tolerance.value_or(options.tolerance);
-        if (const auto *value = std::get_if<TraceColour>(&source.where)) {
-            picked.colour = *value;
-        } else {
-            const QPoint at = std::get<QPoint>(source.where);
-            if (!picture.rect().contains(at))
-                throw OstrelError(QStringLiteral("Pixel %1,%2 is outside the %3 x %4 picture.")
-                                      .arg(at.x())
-                                      .arg(at.y())
-                                      .arg(picture.width())
-                                      .arg(picture.height()));
-            picked.colour = colourAt(picture, at.x(), at.y());
-        }
-        if (!colours.contains(picked))
-            colours.append(picked);
-    }
-    return colours;
-}
-
 // Throws OstrelError when the line numbers from firstId on would pass the largest one.
 void checkLineNumbersFit(const ConvertOptions &options, const QImage &picture,
                          const QList<PickedColour> &colours)
@@ -148,6 +124,15 @@ int convert(int argc, char *argv[])
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? Done : Failed;
     }
 
+    if (!options.bottomPath.isEmpty())
+        return convertTwoSides(
+            options,
+            [&options](const QString &line) {
+                if (!options.quiet)
+                    print(stderr, programName + line + '\n');
+            },
+            [](const QString &error) { print(stderr, programName + error + '\n'); });
+
     QImage picture;
     std::optional<PictureResolution> stated;
     try {
@@ -180,7 +165,7 @@ int convert(int argc, char *argv[])
 
     RunRequest request;
     try {
-        request.colours = resolveColours(options, picture);
+        request.colours = resolveColours(options.colours, options.tolerance, picture);
         // Tracks can be counted before; other shapes are numbered as they come, and the run
         // fails at the first number past the largest.
         if (options.format->numbersRecords &&

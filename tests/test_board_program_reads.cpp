@@ -1,16 +1,20 @@
 #include "ObjectBoards.h"
 #include "PictureMaker.h"
+#include "TwoSidedArtwork.h"
 #include "objects/ObjectRaster.h"
 
 #include <QFile>
+#include <QLineF>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -278,11 +282,16 @@ private slots:
     void gerbvDrawsObjects();
     void kicadReadsObjects_data();
     void kicadReadsObjects();
+    void kicadReadsTwoSidesWithNets();
+    void gerbvDrawsTwoSidesAndTheirHoles();
 
 private:
     // Converts the picture and returns the output's path.
     QString convert(const QByteArrayList &rows, const QString &output,
                     const QStringList &arguments);
+
+    // The net board's two sides converted into `output`; its path, empty when that failed.
+    QString convertTwoSides(const QString &output);
 
     // The object board converted with --shapes objects; its path.
     QString convertObjects(const QString &output, int layer);
@@ -673,6 +682,114 @@ void TestBoardProgramReads::kicadReadsObjects()
     for (const QByteArray &line : lines)
         held.append(QString::fromLatin1(line));
     QCOMPARE(held, expectedCover(rowsOf(m_found.rest)));
+}
+
+// Both sides of the net board converted with the bottom turned by 2.49 degrees; the output's
+// path.
+QString TestBoardProgramReads::convertTwoSides(const QString &output)
+{
+    const NetArtwork n = netArtwork();
+    const QSize scanSize(1300, 1000);
+    const SideTransform truth = trueTransform(2.49, 1, {37.1, -20.8}, n.art.top, scanSize);
+    const QString top = dir.filePath("two-top.bmp"), bottom = dir.filePath("two-bottom.bmp");
+    if (!pictureOf(drawBoard(n.art.top), false).save(top, "BMP") ||
+        !pictureOf(drawBoard(mirroredScan(n.art.bottom, truth, scanSize)), true)
+             .save(bottom, "BMP"))
+        return {};
+    const QString file = dir.filePath(output);
+    const Run converted =
+        run(QStringLiteral(OSTREL_CONVERT), {"-q", "-c", "#C87533", "-x", "600", "-y", "600", top,
+                                             "--bottom", bottom, "--shapes", "objects", file});
+    if (converted.exitCode != 0) {
+        qWarning("%s", converted.err.constData());
+        return {};
+    }
+    return file;
+}
+
+// gerbv draws each side's copper from its own file, with the pads that pass through on both,
+// and every hole from the drill file; pads and tracks carry their nets.
+void TestBoardProgramReads::gerbvDrawsTwoSidesAndTheirHoles()
+{
+    const NetArtwork n = netArtwork();
+    const QString file = convertTwoSides(QStringLiteral("two-sides.gbr"));
+    QVERIFY(!file.isEmpty());
+    const QString name = file.chopped(4);
+    std::map<QString, QImage> drawn;
+    for (const char *suffix : {".gtl", ".gbl", ".drl"}) {
+        const QString png = name + suffix + QStringLiteral(".png");
+        const Run render = run(QStringLiteral("gerbv"),
+                               {"-x", "png", "-D", "600", "-B", "0", "-O", "0x0", "-w",
+                                QStringLiteral("%1x%2").arg(n.art.top.width).arg(n.art.top.height),
+                                "-b", "#FFFFFF", "-f", "#000000FF", "-o", png, name + suffix});
+        QVERIFY2(render.exitCode == 0, render.err.constData()); // it notes each X2 attribute
+        drawn[suffix] = QImage(png);
+        QCOMPARE(drawn[suffix].size(), QSize(n.art.top.width, n.art.top.height));
+    }
+    const auto dark = [&](const char *suffix, QPointF p) {
+        return qGray(drawn[suffix].pixel(int(p.x()), int(p.y()))) < 128;
+    };
+    for (const Pad &pad : n.art.top.pads) {
+        if (pad.drill <= 0)
+            continue;
+        const QPointF ring = pad.centre + QPointF((pad.drill + pad.width) / 4, 0);
+        QVERIFY(dark(".gtl", ring) && dark(".gbl", ring));
+        QVERIFY(dark(".drl", pad.centre) && !dark(".drl", ring));
+    }
+    // A top track and a bottom one, each on its own side only.
+    QVERIFY(dark(".gtl", {200, 400}) && !dark(".gbl", {200, 400}));
+    QVERIFY(dark(".gbl", {400, 400}) && !dark(".gtl", {400, 400}));
+
+    QSet<QByteArray> nets;
+    for (const char *suffix : {".gtl", ".gbl"}) {
+        QFile gerber(name + suffix);
+        QVERIFY(gerber.open(QIODevice::ReadOnly));
+        for (const QByteArray &line : gerber.readAll().split('\n'))
+            if (line.startsWith("%TO.N,"))
+                nets.insert(line);
+    }
+    QCOMPARE(nets.size(), 5);
+}
+
+// Both sides in one board: KiCad finds every pad once with its net, the bottom's copper on B.Cu,
+// and nothing its ratsnest would still have to join.
+void TestBoardProgramReads::kicadReadsTwoSidesWithNets()
+{
+    const NetArtwork n = netArtwork();
+    const QString file = convertTwoSides(QStringLiteral("two-sides.kicad_pcb"));
+    QVERIFY(!file.isEmpty());
+    const Run read = run(python, {tools + "/kicad_nets.py", file});
+    QVERIFY2(read.exitCode == 0 && read.err.isEmpty(), read.err.constData());
+
+    QByteArrayList lines = read.out.trimmed().split('\n');
+    QCOMPARE(lines.first(), QByteArray("nets 5"));
+    QCOMPARE(lines.last(), QByteArray("unconnected 0"));
+    // Every pad and via once, its written net the same for the pads of one true net only.
+    std::map<std::size_t, QByteArray> padNet;
+    std::map<QByteArray, int> onLayer;
+    for (const QByteArray &line : lines) {
+        const QByteArrayList f = line.split(' ');
+        if (f[0] == "pad" || f[0] == "via") {
+            const QPointF at(f[1].toDouble() * 600 / 25.4e6, f[2].toDouble() * 600 / 25.4e6);
+            for (std::size_t i = 0; i < n.padNets.size(); ++i)
+                if (QLineF(at, n.padNets[i].first).length() < 3)
+                    QVERIFY2(padNet.emplace(i, f.last()).second, line.constData());
+        } else if (f[0] == "track" || f[0] == "zone") {
+            QVERIFY2(f.last() != "-", line.constData()); // every piece of copper joins pads
+            ++onLayer[f[0] + " " + f[1]];
+        }
+    }
+    QCOMPARE(padNet.size(), n.padNets.size());
+    for (std::size_t i = 0; i < n.padNets.size(); ++i)
+        for (std::size_t j = 0; j < n.padNets.size(); ++j) {
+            const bool joined =
+                n.padNets[i].second != 0 && n.padNets[i].second == n.padNets[j].second;
+            QVERIFY2(joined == (padNet[i] == padNet[j] && padNet[i] != "-") || i == j,
+                     qPrintable(QStringLiteral("pads %1 and %2").arg(i).arg(j)));
+        }
+    QVERIFY(onLayer["track F.Cu"] >= 6);
+    QVERIFY(onLayer["track B.Cu"] >= 3);
+    QCOMPARE(onLayer["zone F.Cu"], 1);
 }
 
 QTEST_GUILESS_MAIN(TestBoardProgramReads)

@@ -74,6 +74,7 @@ public:
                                                 {rect.right, rect.bottom},
                                                 {rect.left, rect.bottom}}};
         setPolarity(out, Polarity::Dark);
+        setNetAttribute(out);
         m_apertures.setFunction(out, AperFunction::Conductor);
         region(out, corners);
     }
@@ -83,6 +84,7 @@ public:
     void polygon(std::string &out, const PolygonShape &polygon) override
     {
         setPolarity(out, Polarity::Dark);
+        setNetAttribute(out);
         m_apertures.setFunction(out, AperFunction::Conductor);
         region(out, polygon.outline);
         if (polygon.holes.empty())
@@ -96,6 +98,7 @@ public:
     void trackSegment(std::string &out, const TrackSegment &track) override
     {
         setPolarity(out, Polarity::Dark);
+        setNetAttribute(out);
         m_apertures.select(out, AperFunction::Conductor,
                            "C," + apertureSize(m_grid.length(track.width)));
         RecordWriter record(out);
@@ -122,6 +125,7 @@ public:
                                       : pad.drill > 0 ? AperFunction::ComponentPad
                                                       : AperFunction::SmdPad;
         setPolarity(out, Polarity::Dark);
+        setNetAttribute(out);
         m_apertures.select(out, function, shape);
         RecordWriter record(out);
         writePoint(record, pad.centre);
@@ -141,6 +145,22 @@ private:
             return;
         out += polarity == Polarity::Dark ? "%LPD*%\n" : "%LPC*%\n";
         m_polarity = polarity;
+    }
+
+    // The net of the objects that follow, as an object attribute; none is written until an
+    // object has a net.
+    void setNetAttribute(std::string &out)
+    {
+        if (net() == m_netWritten)
+            return;
+        if (net() == 0) {
+            out += "%TD.N*%\n";
+        } else {
+            out += "%TO.N,";
+            out += netName(net());
+            out += "*%\n";
+        }
+        m_netWritten = net();
     }
 
     // A closed contour: a move to the first corner, a draw to each further one and back to the
@@ -188,6 +208,7 @@ private:
     MetricGrid m_grid;
     GerberApertures m_apertures;
     Polarity m_polarity = Polarity::Dark; // as the file starts
+    std::int32_t m_netWritten = 0;
 };
 
 } // namespace

@@ -67,8 +67,8 @@ public:
                                         QStringLiteral("KiCad")),
           m_shapeEnd(std::string(") (layer \"") + layerName(settings.layer) +
                      "\") (width 0) (fill solid))\n"),
-          m_trackEnd(std::string(") (layer \"") + layerName(settings.layer) + "\") (net 0))\n"),
-          m_surfaceLayers(surfacePadLayers(settings.layer))
+          m_trackLayer(std::string(") (layer \"") + layerName(settings.layer) + "\") (net "),
+          m_surfaceLayers(surfacePadLayers(settings.layer)), m_footprints(settings.footprintsBefore)
     {
     }
 
@@ -115,8 +115,16 @@ public:
                "    (pad_to_mask_clearance 0)\n"
                "  )\n"
                "\n"
-               "  (net 0 \"\")\n"
-               "\n";
+               "  (net 0 \"\")\n";
+        for (std::int32_t net = 1; net <= settings().netCount; ++net) {
+            RecordWriter record(out);
+            record.text("  (net ");
+            record.number(net);
+            record.text(" \"");
+            record.text(netName(net));
+            record.text("\")\n");
+        }
+        out += "\n";
     }
 
     void trailer(std::string &out) override { out += ")\n"; }
@@ -133,6 +141,10 @@ public:
 
     void polygon(std::string &out, const PolygonShape &polygon) override
     {
+        if (net() > 0) {
+            writeZone(out, polygon);
+            return;
+        }
         if (polygon.holes.empty()) {
             writePolygon(out, polygon.outline);
         } else {
@@ -149,7 +161,9 @@ public:
         writePosition(record, track.to);
         record.text(") (width ");
         writeMillimetres(record, m_grid.length(track.width));
-        record.text(m_trackEnd);
+        record.text(m_trackLayer);
+        record.number(net());
+        record.text("))\n");
     }
 
     // A via joins the outer copper layers whatever the layer; any other pad gets a footprint of
@@ -165,7 +179,9 @@ public:
             writeMillimetres(record, m_grid.length(size.width()));
             record.text(") (drill ");
             writeMillimetres(record, m_grid.length(pad.drill));
-            record.text(") (layers \"F.Cu\" \"B.Cu\") (net 0))\n");
+            record.text(") (layers \"F.Cu\" \"B.Cu\") (net ");
+            record.number(net());
+            record.text("))\n");
             return;
         }
         const BoardSide side = sideOf(settings().layer);
@@ -197,12 +213,20 @@ public:
         if (drilled) {
             record.text(") (drill ");
             writeMillimetres(record, m_grid.length(pad.drill));
-            record.text(") (layers \"*.Cu\" \"*.Mask\"))\n  )\n");
+            record.text(") (layers \"*.Cu\" \"*.Mask\")");
         } else {
             record.text(") (layers ");
             record.text(m_surfaceLayers);
-            record.text("))\n  )\n");
+            record.text(")");
         }
+        if (net() > 0) {
+            record.text(" (net ");
+            record.number(net());
+            record.text(" \"");
+            record.text(netName(net()));
+            record.text("\")");
+        }
+        record.text(")\n  )\n");
     }
 
 private:
@@ -217,11 +241,39 @@ private:
         return std::string("\"") + layerName(layer) + "\"";
     }
 
+    // Copper with a net is a zone, filled exactly as the copper lies: its outline bounds it, the
+    // fill leaves out the holes.
+    void writeZone(std::string &out, const PolygonShape &polygon)
+    {
+        {
+            RecordWriter record(out);
+            record.text("  (zone (net ");
+            record.number(net());
+            record.text(") (net_name \"");
+            record.text(netName(net()));
+            record.text("\") (layer \"");
+            record.text(layerName(settings().layer));
+            record.text("\") (hatch edge 0.5)\n"
+                        "    (connect_pads yes (clearance 0))\n"
+                        "    (min_thickness 0.01) (filled_areas_thickness no)\n"
+                        "    (fill yes (thermal_gap 0.5) (thermal_bridge_width 0.5))\n"
+                        "    (polygon\n      (pts");
+        }
+        writeCorners(out, polygon.outline);
+        out += ")\n    )\n    (filled_polygon\n      (layer \"";
+        out += layerName(settings().layer);
+        out += "\")\n      (pts";
+        if (polygon.holes.empty())
+            writeCorners(out, polygon.outline);
+        else
+            writeCorners(out, fracture(polygon));
+        out += ")\n    )\n  )\n";
+    }
+
     // A line of corners at a time, so that a polygon of a million corners may go to the file in
     // pieces.
-    void writePolygon(std::string &out, std::span<const GridPoint> corners)
+    void writeCorners(std::string &out, std::span<const GridPoint> corners)
     {
-        out += "  (gr_poly\n    (pts";
         for (std::size_t first = 0; first < corners.size(); first += cornersPerLine) {
             mayFlush(out);
             const auto line =
@@ -234,6 +286,12 @@ private:
                 record.text(")");
             }
         }
+    }
+
+    void writePolygon(std::string &out, std::span<const GridPoint> corners)
+    {
+        out += "  (gr_poly\n    (pts";
+        writeCorners(out, corners);
         out += "\n    ";
         out += m_shapeEnd;
     }
@@ -253,10 +311,10 @@ private:
     }
 
     MetricGrid m_grid;
-    std::string m_shapeEnd; // what follows the geometry: layer, no outline, filled
-    std::string m_trackEnd; // what follows a track's width: layer, no net
+    std::string m_shapeEnd;   // what follows the geometry: layer, no outline, filled
+    std::string m_trackLayer; // what follows a track's width: its layer, then its net
     std::string m_surfaceLayers;
-    std::int32_t m_footprints = 0;
+    std::int32_t m_footprints;
 };
 
 } // namespace

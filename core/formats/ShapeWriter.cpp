@@ -45,3 +45,8 @@ void ShapeWriter::pad(std::string &, const Pad &)
 {
     notHeld("pads");
 }
+
+std::string netName(std::int32_t number)
+{
+    return "N" + std::to_string(number);
+}

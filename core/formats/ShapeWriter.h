@@ -19,7 +19,12 @@ struct OutputSettings
     std::string widthText = "2";   // track width in mils, as typed (digits, or empty)
     std::int32_t layer = 1;        // 1 top copper .. 6 bottom copper, 7/8 overlays; 0 none chosen
     std::int32_t lineIdBefore = 0; // formats that number their records go on after this number
+    std::int32_t footprintsBefore = 0; // KiCad numbers its pads' footprints after this many
+    std::int32_t netCount = 0;         // the nets N1 .. N<netCount> a board declares
 };
+
+// The name of net `number` (1 and up): "N1", "N2", ...
+std::string netName(std::int32_t number);
 
 // A pad's extent along x and y: its width and height, swapped after an odd number of quarter
 // turns. The formats' pads stand upright, as found pads do; throws std::logic_error for a pad
@@ -47,6 +52,10 @@ public:
     virtual void trackSegment(std::string &out, const TrackSegment &track);
     virtual void pad(std::string &out, const Pad &pad);
 
+    // The net of the objects and polygons that follow, 1 .. netCount; 0 (the start) is none.
+    // Formats that carry nets write it.
+    void setNet(std::int32_t net) { m_net = net; }
+
     // The number of the last record written, lineIdBefore when none was.
     virtual std::int32_t lastLineId() const { return m_settings.lineIdBefore; }
 
@@ -56,6 +65,7 @@ public:
 
 protected:
     const OutputSettings &settings() const { return m_settings; }
+    std::int32_t net() const { return m_net; }
     // Writers call it between the pieces of a long shape, never inside a record.
     void mayFlush(std::string &out)
     {
@@ -67,5 +77,6 @@ private:
     static constexpr std::size_t flushBytes = 1 << 20;
 
     OutputSettings m_settings;
+    std::int32_t m_net = 0;
     std::function<void(std::string &)> m_flush;
 };

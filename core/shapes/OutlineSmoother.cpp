@@ -1,0 +1,265 @@
+#include "shapes/OutlineSmoother.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace {
+
+struct Vector
+{
+    double x;
+    double y;
+};
+
+double cross(Vector a, Vector b)
+{
+    return a.x * b.y - a.y * b.x;
+}
+
+// Picks the fewest corners it can among points of the exact outline: its corners, the points
+// half a pixel from them along each edge, and the middles of the edges.
+//
+// An edge from point i to point j stays within the reach of the exact outline between them
+// when it passes, at every corner k in between, on the outline's side of that corner's notch:
+// the point inside the turn at the reach from both of its edges. Where the outline is a
+// staircase the notches alone bound the band around it. Each notch makes the directions an edge
+// from point i may take a narrower cone; the cone is kept as its two bounds, and an edge may use at
+// most three of the four directions, so that it never turns back on itself.
+class ContourSmoother
+{
+public:
+    // The corners of `exact`, the points half a pixel along each edge from its ends and the
+    // edges' middles, on the grid of half pixels.
+    explicit ContourSmoother(const Contour &exact)
+    {
+        std::vector<GridPoint> corners;
+        corners.reserve(exact.size());
+        for (const GridPoint &p : exact)
+            if (corners.empty() || !(p == corners.back()))
+                corners.push_back(p);
+        while (corners.size() > 1 && corners.back() == corners.front())
+            corners.pop_back();
+        const std::size_t count = corners.size();
+        for (const GridPoint &p : corners)
+            m_exact.push_back({2 * p.x, 2 * p.y});
+        m_points.reserve(4 * count);
+        m_turn.reserve(4 * count);
+        m_notch.reserve(4 * count);
+        m_direction.reserve(4 * count);
+        m_fixed.reserve(4 * count);
+        for (std::size_t c = 0; c < count; ++c) {
+            const GridPoint &before = corners[(c + count - 1) % count];
+            const GridPoint &at = corners[c];
+            const GridPoint &after = corners[(c + 1) % count];
+            const int in = directionOf(before, at);
+            const int out = directionOf(at, after);
+            const HalfGridPoint here{2 * at.x, 2 * at.y};
+            if (in < 0 || out < 0 || count < 4) {
+                add(here, std::max(out, 0), 0, true); // not a grid outline: kept as it is
+                continue;
+            }
+            const int turn = (out - in + 4) % 4;
+            if (turn == 2) {
+                add(here, out, 0, true); // the outline turns back here
+            } else {
+                // Inside the turn, at the reach from both edges: back along the way in, then
+                // along the way out (in half pixels).
+                const double reach = 2 * smoothOutlineReach;
+                add(here, out,
+                    turn == 1   ? 1
+                    : turn == 3 ? -1
+                                : 0,
+                    false,
+                    {here.x2 + reach * (stepX[out] - stepX[in]),
+                     here.y2 + reach * (stepY[out] - stepY[in])});
+            }
+            const std::int32_t length = std::abs(after.x - at.x) + std::abs(after.y - at.y);
+            // A slanted edge's best line crosses the pixel steps half way and the runs between
+            // them near their middles.
+            add({here.x2 + stepX[out], here.y2 + stepY[out]}, out);
+            if (length > 2)
+                add({at.x + after.x, at.y + after.y}, out);
+            if (length > 1)
+                add({2 * after.x - stepX[out], 2 * after.y - stepY[out]}, out);
+        }
+        m_size = std::int64_t(m_points.size());
+    }
+
+    SmoothContour run()
+    {
+        if (m_size < 8)
+            return m_exact;
+        markRepeatedPoints();
+
+        // A smooth outline through a kept point starts there; one without may start anywhere,
+        // and a second try from within the first edge of the first comes close to the fewest.
+        std::vector<std::int64_t> best = fewestFrom(m_firstFixed >= 0 ? m_firstFixed : 0);
+        if (m_firstFixed < 0 && best.size() > 3) {
+            std::vector<std::int64_t> other = fewestFrom((best[0] + best[1]) / 2);
+            if (other.size() < best.size())
+                best = std::move(other);
+        }
+        if (best.size() < 3)
+            return m_exact;
+        std::sort(best.begin(), best.end(),
+                  [this](std::int64_t a, std::int64_t b) { return a % m_size < b % m_size; });
+        SmoothContour smooth;
+        smooth.reserve(best.size());
+        for (const std::int64_t i : best)
+            smooth.push_back(point(i));
+        return smooth;
+    }
+
+private:
+    // One step along each direction: 0 right, 1 down, 2 left, 3 up (y down).
+    static constexpr int stepX[4] = {1, 0, -1, 0};
+    static constexpr int stepY[4] = {0, 1, 0, -1};
+
+    const HalfGridPoint &point(std::int64_t i) const { return m_points[std::size_t(i % m_size)]; }
+
+    static int directionOf(GridPoint from, GridPoint to)
+    {
+        if (from.y == to.y)
+            return to.x > from.x ? 0 : 2;
+        if (from.x == to.x)
+            return to.y > from.y ? 1 : 3;
+        return -1;
+    }
+
+    void add(HalfGridPoint p, int direction, int turn = 0, bool fixed = false,
+             Vector notch = {0, 0})
+    {
+        m_points.push_back(p);
+        m_direction.push_back(direction);
+        m_turn.push_back(turn);
+        m_fixed.push_back(fixed);
+        m_notch.push_back(notch);
+    }
+
+    void markRepeatedPoints()
+    {
+        std::vector<std::pair<std::uint64_t, std::int64_t>> keyed;
+        keyed.reserve(std::size_t(m_size));
+        for (std::int64_t k = 0; k < m_size; ++k) {
+            const HalfGridPoint &p = point(k);
+            keyed.push_back({std::uint64_t(std::uint32_t(p.x2)) << 32 | std::uint32_t(p.y2), k});
+        }
+        std::sort(keyed.begin(), keyed.end());
+        for (std::size_t i = 1; i < keyed.size(); ++i)
+            if (keyed[i].first == keyed[i - 1].first) {
+                m_fixed[std::size_t(keyed[i].second)] = true;
+                m_fixed[std::size_t(keyed[i - 1].second)] = true;
+            }
+        m_firstFixed = -1;
+        for (std::int64_t k = 0; k < m_size && m_firstFixed < 0; ++k)
+            if (m_fixed[std::size_t(k)])
+                m_firstFixed = k;
+    }
+
+    // The farthest corner (counted on from i, below i + size) that an edge from corner i may
+    // Calls onReach(j) for every point j in (i, last] that an edge from point i may reach.
+    template <class OnReach>
+    void forEachReachable(std::int64_t i, std::int64_t last, OnReach &&onReach) const
+    {
+        const HalfGridPoint &from = point(i);
+        unsigned directions = 1u << m_direction[std::size_t(i % m_size)];
+        bool hasLeft = false;  // bounds of the cone: an edge's direction v keeps
+        bool hasRight = false; // cross(v, left) >= 0 and cross(v, right) <= 0
+        Vector left{0, 0};
+        Vector right{0, 0};
+        for (std::int64_t j = i + 1; j <= last; ++j) {
+            const HalfGridPoint &to = point(j);
+            const Vector v{double(to.x2 - from.x2), double(to.y2 - from.y2)};
+            // Points in between may be out of reach, as a staircase's outer corners are.
+            if ((!hasLeft || cross(v, left) >= 0) && (!hasRight || cross(v, right) <= 0))
+                onReach(j);
+            const auto k = std::size_t(j % m_size);
+            if (m_fixed[k])
+                return;
+            if (m_turn[k] != 0) {
+                const Vector w{m_notch[k].x - from.x2, m_notch[k].y - from.y2};
+                if (m_turn[k] > 0) {
+                    if (!hasLeft || cross(left, w) < 0)
+                        left = w;
+                    hasLeft = true;
+                } else {
+                    if (!hasRight || cross(right, w) > 0)
+                        right = w;
+                    hasRight = true;
+                }
+                if (hasLeft && hasRight && cross(right, left) < 0)
+                    return;
+            }
+            directions |= 1u << m_direction[k];
+            if (directions == 0xf)
+                return;
+        }
+    }
+
+    // The fewest points from `start` round to it again that edges may join, by dynamic
+    // programming over the points in order.
+    //
+    // Along a long slanted edge every point is reached with as few edges as the next ones, and
+    // the later ones reach farther: an edge is tried only from the last few points reached with
+    // as few edges, so that the time stays near linear in the points.
+    std::vector<std::int64_t> fewestFrom(std::int64_t start, bool everyPoint = false)
+    {
+        constexpr std::size_t lookAhead = 4;
+        constexpr std::int32_t unreached = std::numeric_limits<std::int32_t>::max();
+        const auto count = std::size_t(m_size);
+        m_edges.assign(count + 1, unreached);
+        m_previous.assign(count + 1, 0);
+        m_edges[0] = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (m_edges[i] == unreached ||
+                (!everyPoint && i + lookAhead < count && m_edges[i + lookAhead] == m_edges[i]))
+                continue;
+            const std::int32_t edges = m_edges[i] + 1;
+            forEachReachable(start + std::int64_t(i), start + m_size, [&](std::int64_t j) {
+                const auto at = std::size_t(j - start);
+                if (edges < m_edges[at]) {
+                    m_edges[at] = edges;
+                    m_previous[at] = std::uint32_t(i);
+                }
+            });
+        }
+        if (m_edges[count] == unreached)
+            return fewestFrom(start, true);
+        std::vector<std::int64_t> corners;
+        for (std::size_t at = m_previous[count]; at != 0; at = m_previous[at])
+            corners.push_back(start + std::int64_t(at));
+        corners.push_back(start);
+        std::reverse(corners.begin(), corners.end());
+        return corners;
+    }
+
+    SmoothContour m_exact; // the exact corners, the answer when there is nothing to smooth
+    std::vector<HalfGridPoint> m_points;
+    std::int64_t m_size = 0;
+    std::vector<int> m_turn; // at each corner: 1 turning one way, -1 the other, 0 straight on
+    std::vector<Vector> m_notch;
+    std::vector<int> m_direction; // of the edge leaving each corner
+    std::vector<bool> m_fixed;    // corners every smooth outline keeps
+    std::int64_t m_firstFixed = -1;
+    std::vector<std::int32_t> m_edges;     // fewestFrom: the fewest edges to each point
+    std::vector<std::uint32_t> m_previous; // and the point the last of them starts from
+};
+
+} // namespace
+
+SmoothContour smoothContour(const Contour &exact)
+{
+    return ContourSmoother(exact).run();
+}
+
+SmoothPolygon smoothPolygon(const PolygonShape &exact)
+{
+    SmoothPolygon smooth;
+    smooth.outline = smoothContour(exact.outline);
+    smooth.holes.reserve(exact.holes.size());
+    for (const Contour &hole : exact.holes)
+        smooth.holes.push_back(smoothContour(hole));
+    return smooth;
+}

@@ -1,0 +1,272 @@
+#include "BitmapFiles.h"
+#include "ObjectBoards.h"
+#include "OstrelError.h"
+#include "TwoSidedArtwork.h"
+#include "sides/HoleAlignment.h"
+#include "sides/TwoSidedBoard.h"
+
+#include <QLineF>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+#include <map>
+
+namespace {
+
+// How far the found transform puts the bottom's holes from where the true one does: the RMS
+// over the top's holes, in pixels of the top.
+double rmsAgainst(const SideTransform &found, const SideTransform &truth, const TrueBoard &top)
+{
+    double sum = 0;
+    int holes = 0;
+    for (const Pad &pad : top.pads)
+        if (pad.drill > 0) {
+            const QPointF d = found.map(truth.unmap(pad.centre)) - pad.centre;
+            sum += d.x() * d.x() + d.y() * d.y();
+            ++holes;
+        }
+    return std::sqrt(sum / holes);
+}
+
+} // namespace
+
+class TestTwoSides : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void alignsTheBottomByItsHoles_data();
+    void alignsTheBottomByItsHoles();
+    void refusesSidesThatDoNotAlign_data();
+    void refusesSidesThatDoNotAlign();
+    void converterWritesOneTwoLayerBoard();
+    void netsJoinBothSides_data();
+    void netsJoinBothSides();
+    void netlistHoldsEveryPadWithItsNet();
+};
+
+void TestTwoSides::alignsTheBottomByItsHoles_data()
+{
+    QTest::addColumn<double>("degrees");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QPointF>("offset");
+    QTest::addColumn<bool>("noisy");
+    QTest::newRow("turned and shifted") << 2.49 << 1.0003 << QPointF(37.1, -20.8) << false;
+    QTest::newRow("scan noise") << -3.2 << 1.0 << QPointF(-40, 35) << true;
+    QTest::newRow("square") << 0.0 << 1.0 << QPointF(0, 0) << false;
+    QTest::newRow("far turned, other scale") << 9.5 << 0.97 << QPointF(20, 40) << true;
+    QTest::newRow("turned the other way, larger") << -9.8 << 1.04 << QPointF(-25, -10) << false;
+}
+
+void TestTwoSides::alignsTheBottomByItsHoles()
+{
+    QFETCH(double, degrees);
+    QFETCH(double, scale);
+    QFETCH(QPointF, offset);
+    QFETCH(bool, noisy);
+    const Artwork art = sampleArtwork();
+    const QSize scanSize(1700, 1300);
+    const SideTransform truth = trueTransform(degrees, scale, offset, art.top, scanSize);
+    const TrueBoard scan = mirroredScan(art.bottom, truth, scanSize);
+
+    SideCopper top{noisy ? drawNoisyScan(art.top, 5) : drawBoard(art.top), 600};
+    SideCopper bottom{noisy ? drawNoisyScan(scan, 6) : drawBoard(scan), 600 / scale};
+    const TwoSidedBoard board = buildTwoSidedBoard(std::move(top), std::move(bottom), {});
+
+    QVERIFY(board.alignment);
+    const double rms = rmsAgainst(board.transform, truth, art.top);
+    QVERIFY2(rms <= 0.5, qPrintable(QStringLiteral("%1 px from the true transform").arg(rms)));
+    QVERIFY2(board.alignment->rmsPixels <= 0.5,
+             qPrintable(QString::number(board.alignment->rmsPixels)));
+    QVERIFY(std::abs(board.transform.angleDegrees - degrees) < 0.05);
+    QVERIFY(std::abs(board.transform.scale - scale) < 0.001);
+}
+
+void TestTwoSides::refusesSidesThatDoNotAlign_data()
+{
+    QTest::addColumn<std::vector<QPointF>>("bottom");
+    QTest::addColumn<QString>("message");
+    const std::vector<QPointF> top{{100, 100}, {900, 120}, {500, 700}, {130, 650}, {880, 690}};
+    QTest::newRow("two holes") << std::vector<QPointF>{{100, 100}, {900, 120}}
+                               << QStringLiteral("at least 3 on each");
+    // The same holes, but the bottom's are spread as no similarity spreads the top's.
+    QTest::newRow("no one transform")
+        << std::vector<QPointF>{{100, 100}, {900, 120}, {560, 640}, {60, 700}, {940, 610}}
+        << QStringLiteral("aligning the sides needs at least 3");
+}
+
+void TestTwoSides::refusesSidesThatDoNotAlign()
+{
+    QFETCH(std::vector<QPointF>, bottom);
+    QFETCH(QString, message);
+    const std::vector<QPointF> top{{100, 100}, {900, 120}, {500, 700}, {130, 650}, {880, 690}};
+    try {
+        alignHoles(top, bottom, AlignmentLimits());
+        QFAIL("aligned");
+    } catch (const OstrelError &error) {
+        QVERIFY2(error.message().contains(message), qPrintable(error.message()));
+    }
+}
+
+void TestTwoSides::converterWritesOneTwoLayerBoard()
+{
+    const Artwork art = sampleArtwork();
+    const QSize scanSize(1700, 1300);
+    const SideTransform truth = trueTransform(2.49, 1.0, {37.1, -20.8}, art.top, scanSize);
+    QTemporaryDir dir;
+    const QString top = dir.filePath("top.bmp"), bottom = dir.filePath("bottom.bmp");
+    writeBitmap24(pictureOf(drawBoard(art.top), false), top);
+    // As scanned: seen from below, so mirrored against the top.
+    writeBitmap24(pictureOf(drawBoard(mirroredScan(art.bottom, truth, scanSize)), true), bottom);
+
+    const QString output = dir.filePath("board.kicad_pcb");
+    QProcess convert;
+    convert.start(OSTREL_CONVERT, {"-c", "#C87533", "-x", "600", "-y", "600", top, "--bottom",
+                                   bottom, "-f", "KICAD", "--shapes", "objects", output});
+    QVERIFY(convert.waitForFinished(300000));
+    const QString errors = QString::fromLocal8Bit(convert.readAllStandardError());
+    QCOMPARE(convert.exitCode(), 0);
+    const QRegularExpression report(QStringLiteral(
+        "bottom: mirrored, turned 2\\.(4|5)\\d\u00b0, shift -?\\d+\\.\\d, -?\\d+\\.\\d px, scale "
+        "1\\.00\\d\\d, (\\d+) holes, RMS 0\\.\\d\\d px\n"));
+    const auto match = report.match(errors);
+    QVERIFY2(match.hasMatch(), qPrintable(errors));
+
+    QFile file(output);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray board = file.readAll();
+    // Every hole once, through both layers; the bottom's tracks on the bottom layer.
+    int drilled = 0;
+    for (const Pad &pad : art.top.pads)
+        drilled += pad.drill > 0;
+    const int holes = int(board.count("(drill "));
+    QCOMPARE(holes, drilled + 3);
+    QVERIFY(board.count("(layer \"B.Cu\") (net") >= int(art.bottom.tracks.size()));
+
+    // Holes that fit no transform: exit 1, a message, no file.
+    const QString lost = dir.filePath("lost.kicad_pcb");
+    TrueBoard bare;
+    bare.width = 1700;
+    bare.height = 1300;
+    writeBitmap24(pictureOf(drawBoard(bare), true), bottom);
+    convert.start(OSTREL_CONVERT, {"-q", "-c", "#C87533", "-x", "600", "-y", "600", top, "--bottom",
+                                   bottom, "--shapes", "objects", lost});
+    QVERIFY(convert.waitForFinished(300000));
+    QCOMPARE(convert.exitCode(), 1);
+    QVERIFY(QString::fromLocal8Bit(convert.readAllStandardError()).contains("--bottom-transform"));
+    QVERIFY(!QFile::exists(lost));
+}
+
+void TestTwoSides::netsJoinBothSides_data()
+{
+    QTest::addColumn<double>("degrees");
+    QTest::addColumn<bool>("noisy");
+    QTest::newRow("square") << 0.0 << false;
+    QTest::newRow("turned, scan noise") << -3.2 << true;
+}
+
+void TestTwoSides::netsJoinBothSides()
+{
+    QFETCH(double, degrees);
+    QFETCH(bool, noisy);
+    const NetArtwork n = netArtwork();
+    const QSize scanSize(1300, 1000);
+    const SideTransform truth = trueTransform(degrees, 1, {-30, 25}, n.art.top, scanSize);
+    const TrueBoard scan = mirroredScan(n.art.bottom, truth, scanSize);
+    SideCopper top{noisy ? drawNoisyScan(n.art.top, 7) : drawBoard(n.art.top), 600};
+    SideCopper bottom{noisy ? drawNoisyScan(scan, 8) : drawBoard(scan), 600};
+    const TwoSidedBoard board = buildTwoSidedBoard(std::move(top), std::move(bottom), {});
+
+    QCOMPARE(board.netCount, 5);
+    // Each true pad is found once, on one side; pads share a written net exactly when they share
+    // a true one, and the lone pad has none.
+    std::map<int, int> writtenNet; // by true net
+    for (const auto &[at, net] : n.padNets) {
+        QList<int> found;
+        const auto look = [&](const std::vector<Pad> &pads, const std::vector<std::int32_t> &nets) {
+            for (std::size_t i = 0; i < pads.size(); ++i)
+                if (QLineF(pads[i].centre, at).length() < 6)
+                    found.append(nets[i]);
+        };
+        look(board.top.pads, board.topPadNets);
+        look(board.bottom.pads, board.bottomPadNets);
+        const QString where = QStringLiteral("pad at %1,%2").arg(at.x()).arg(at.y());
+        QVERIFY2(found.size() == 1, qPrintable(where));
+        if (net == 0) {
+            QVERIFY2(found[0] == 0, qPrintable(where));
+            continue;
+        }
+        QVERIFY2(found[0] > 0, qPrintable(where));
+        const auto [known, added] = writtenNet.emplace(net, found[0]);
+        QVERIFY2(known->second == found[0], qPrintable(where));
+    }
+    // Named by their first pads from the top: S1 (y 450) comes before B4 (y 600).
+    QCOMPARE(writtenNet, (std::map<int, int>{{1, 1}, {2, 2}, {3, 3}, {4, 5}, {5, 4}}));
+    // Tracks carry their copper's net; the pour carries the net it joins.
+    for (std::size_t i = 0; i < board.top.tracks.size(); ++i)
+        QVERIFY(board.topTrackNets[i] >= 1);
+    for (std::size_t i = 0; i < board.bottom.tracks.size(); ++i) {
+        const QPointF middle = (board.bottom.tracks[i].from + board.bottom.tracks[i].to) / 2;
+        QCOMPARE(board.bottomTrackNets[i], writtenNet[middle.x() > 700 ? 3 : 2]);
+    }
+    QCOMPARE(board.topNetAt({1050, 800}), writtenNet[4]);
+    QCOMPARE(board.bottomNetAt({1050, 800}), 0);
+}
+
+// The IPC-D-356A netlist: a record in fixed columns for every pad and via, placed where the pad
+// is, through-hole ones reachable from both sides, and the pads of one net under one name.
+void TestTwoSides::netlistHoldsEveryPadWithItsNet()
+{
+    const NetArtwork n = netArtwork();
+    const QSize scanSize(1300, 1000);
+    const SideTransform truth = trueTransform(-3.2, 1, {-40, 35}, n.art.top, scanSize);
+    QTemporaryDir dir;
+    const QString top = dir.filePath("top.bmp"), bottom = dir.filePath("bottom.bmp");
+    writeBitmap24(pictureOf(drawBoard(n.art.top), false), top);
+    writeBitmap24(pictureOf(drawBoard(mirroredScan(n.art.bottom, truth, scanSize)), true), bottom);
+    const QString output = dir.filePath("board.ipc");
+    QProcess convert;
+    convert.start(OSTREL_CONVERT, {"-q", "-c", "#C87533", top, "--bottom", bottom, output});
+    QVERIFY(convert.waitForFinished(300000));
+    QVERIFY2(convert.exitCode() == 0, convert.readAllStandardError().constData());
+    QFile file(output);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArrayList lines = file.readAll().split('\n');
+    QCOMPARE(lines.at(lines.size() - 2), QByteArray("999"));
+    QVERIFY(lines.contains("P  UNITS CUST 1"));
+
+    std::map<std::size_t, QByteArray> netOf; // by the true pad
+    for (const QByteArray &line : lines) {
+        QVERIFY2(line.size() <= 80, line.constData());
+        if (!line.startsWith("317") && !line.startsWith("327"))
+            continue;
+        const auto field = [&](int first, int last) {
+            return line.mid(first - 1, last - first + 1).trimmed();
+        };
+        // Thousandths of a millimetre, y up from the picture's bottom edge.
+        const QPointF at(field(43, 49).toDouble() / 1000 * 600 / 25.4,
+                         n.art.top.height - field(51, 57).toDouble() / 1000 * 600 / 25.4);
+        const bool drilled = line.startsWith("317");
+        // The one bottom surface pad (T1) lies left of the top's two.
+        QCOMPARE(field(39, 41), drilled        ? QByteArray("A00")
+                                : at.x() < 850 ? QByteArray("A02")
+                                               : QByteArray("A01"));
+        QCOMPARE(field(33, 33), drilled ? QByteArray("D") : QByteArray());
+        for (std::size_t i = 0; i < n.padNets.size(); ++i)
+            if (QLineF(at, n.padNets[i].first).length() < 3)
+                QVERIFY2(netOf.emplace(i, field(4, 17)).second, line.constData());
+    }
+    QCOMPARE(netOf.size(), n.padNets.size());
+    for (std::size_t i = 0; i < n.padNets.size(); ++i) {
+        if (n.padNets[i].second == 0)
+            QCOMPARE(netOf[i], QByteArray("N/C"));
+        for (std::size_t j = 0; j < n.padNets.size(); ++j)
+            if (n.padNets[i].second != 0 && n.padNets[j].second != 0)
+                QCOMPARE(netOf[i] == netOf[j], n.padNets[i].second == n.padNets[j].second);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestTwoSides)
+#include "test_two_sides.moc"
