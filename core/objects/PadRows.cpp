@@ -81,7 +81,8 @@ private:
             const Pad &first = m_pads[surface[i]];
             for (std::size_t j = i + 1; j < surface.size(); ++j) {
                 const Pad &other = m_pads[surface[j]];
-                if (other.width > first.width + std::max(1.0, m_settings.rowSizeShare * first.width))
+                if (other.width >
+                    first.width + std::max(1.0, m_settings.rowSizeShare * first.width))
                     break;
                 if (!taken[j] && sameKind(other, first, m_settings.rowSizeShare)) {
                     taken[j] = true;
@@ -182,9 +183,9 @@ private:
             if (i < gaps.size() && wholePitches(gaps[i], pitch) > 0)
                 continue;
             if (i > begin)
-                completeStretch({line.begin() + std::ptrdiff_t(begin),
-                                 line.begin() + std::ptrdiff_t(i) + 1},
-                                pitch, alongX);
+                completeStretch(
+                    {line.begin() + std::ptrdiff_t(begin), line.begin() + std::ptrdiff_t(i) + 1},
+                    pitch, alongX);
             begin = i + 1;
         }
     }
@@ -226,8 +227,8 @@ private:
             pad.centre = alongX ? QPointF(along, across) : QPointF(across, along);
             return pad;
         };
-        const double last = std::round(
-            (alongOf(m_pads[stretch.back()].centre, alongX) - first) / pitch);
+        const double last =
+            std::round((alongOf(m_pads[stretch.back()].centre, alongX) - first) / pitch);
         std::vector<bool> held(std::size_t(last) + 1, false);
         for (std::size_t k : stretch)
             held[std::size_t(std::round((alongOf(m_pads[k].centre, alongX) - first) / pitch))] =
@@ -249,8 +250,8 @@ private:
         std::vector<std::size_t> replaced;
         const double hw = pad.width / 2;
         const double hh = pad.height / 2;
-        for (const QPointF corner :
-             {QPointF(0, 0), QPointF(-hw, -hh), QPointF(hw, -hh), QPointF(-hw, hh), QPointF(hw, hh)})
+        for (const QPointF corner : {QPointF(0, 0), QPointF(-hw, -hh), QPointF(hw, -hh),
+                                     QPointF(-hw, hh), QPointF(hw, hh)})
             for (std::size_t k : m_index.near(pad.centre + corner)) {
                 if (m_gone[k] || std::find(replaced.begin(), replaced.end(), k) != replaced.end())
                     continue;
@@ -259,8 +260,8 @@ private:
                     !padContains(pad, other.centre, 0))
                     continue;
                 // Another pad of the row's kind there, or a drilled one, or one in a row of a
-                // kind as common, or one reaching in from the side: the place is taken. One in line with it (a pad fitted to it and its
-                // track) makes way.
+                // kind as common, or one reaching in from the side: the place is taken. One in line
+                // with it (a pad fitted to it and its track) makes way.
                 if (other.drill > 0 || other.via || m_rowKindSize[k] >= m_kindSize ||
                     sameKind(other, pad, m_settings.rowSizeShare) ||
                     std::abs(alongOf(other.centre - pad.centre, alongX)) >
@@ -294,8 +295,8 @@ private:
                     const QPointF p = alongX ? pad.centre + QPointF(side * off, t)
                                              : pad.centre + QPointF(t, side * off);
                     ++all;
-                    bare += m_depth.isCopper(int(std::floor(p.x())), int(std::floor(p.y()))) ? 0
-                                                                                              : 1;
+                    bare +=
+                        m_depth.isCopper(int(std::floor(p.x())), int(std::floor(p.y()))) ? 0 : 1;
                 }
         return all > 0 && bare >= m_settings.rowGapBare * all;
     }
