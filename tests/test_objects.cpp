@@ -397,6 +397,36 @@ private slots:
         }
     }
 
+    // A track between a pad and a via, however short the copper showing between them, is one
+    // track from centre to centre: both its ends lie within reach of both pads.
+    void shortTrackBetweenPads_data()
+    {
+        QTest::addColumn<double>("gap");
+        QTest::newRow("8 px") << 8.0;
+        QTest::newRow("12 px") << 12.0;
+        QTest::newRow("16 px") << 16.0;
+        QTest::newRow("32 px") << 32.0;
+    }
+    void shortTrackBetweenPads()
+    {
+        QFETCH(double, gap);
+        TrueBoard board;
+        board.width = 200;
+        board.height = 250;
+        board.pads = {makePad({100.3, 60.6}, PadShape::Rect, 24, 76),
+                      makeVia({100.3, 60.6 + 23 + gap + 8})};
+        board.tracks.push_back({board.pads[0].centre, board.pads[1].centre, 8});
+        const BoardObjects found = recogniseObjects(drawBoard(board));
+        QCOMPARE(found.pads.size(), std::size_t(2));
+        QCOMPARE(found.tracks.size(), std::size_t(1));
+        const TrackSegment &track = found.tracks.front();
+        QVERIFY(std::min(distance(track.from, board.pads[0].centre) +
+                             distance(track.to, board.pads[1].centre),
+                         distance(track.to, board.pads[0].centre) +
+                             distance(track.from, board.pads[1].centre)) < 3);
+        QVERIFY(std::abs(track.width - 8) <= 1.5);
+    }
+
     // A pad too narrow or too long to stand alone is no pad without its row: a lone one, or a
     // line of letters' strokes, stays track or copper.
     void padsNeedingARowAlone_data()

@@ -498,12 +498,25 @@ private:
             const double reach =
                 m_settings.padReachSlack +
                 m_settings.padReachPerDepth * m_depth.depth(int(centre.x()), int(centre.y()));
+            // A short track from a pad to a via may end within reach of both: each end goes to
+            // the nearer. Between two pads the first will do: spokes of neighbouring reliefs
+            // meeting in a neck of a pour are one line that stays the pour's.
+            const Pad *first = nullptr;
+            const Pad *nearest = nullptr;
+            double nearestOutside = HUGE_VAL;
             for (std::size_t p : index.near(centre))
                 if (padContains(pads[p], centre, reach) && joinedStraight(centre, pads[p])) {
-                    ends[k].kind = NodeEnd::AtPad;
-                    ends[k].padCentre = pads[p].centre;
-                    break;
+                    first = first ? first : &pads[p];
+                    if (const double outside = distanceOutside(pads[p], centre);
+                        outside < nearestOutside) {
+                        nearestOutside = outside;
+                        nearest = &pads[p];
+                    }
                 }
+            if (first) {
+                ends[k].kind = NodeEnd::AtPad;
+                ends[k].padCentre = first->via || nearest->via ? nearest->centre : first->centre;
+            }
             // Lines that meet right at a pad (noise forks a track's last stretch) end at it too.
             if (ends[k].kind == NodeEnd::Open && node.chainEnds >= 2)
                 ends[k].kind = NodeEnd::Junction;

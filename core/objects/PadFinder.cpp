@@ -166,6 +166,26 @@ bool needsRow(const Pad &pad, const PadLimits &limits)
             std::max(pad.width, pad.height) > limits.settings.padAspect * shorter + 12);
 }
 
+double distanceOutside(const Pad &pad, QPointF p)
+{
+    const double x = std::abs(p.x() - pad.centre.x());
+    const double y = std::abs(p.y() - pad.centre.y());
+    const double hw = pad.width / 2;
+    const double hh = pad.height / 2;
+    switch (pad.shape) {
+    case PadShape::Round:
+        return std::hypot(x, y) - hw;
+    case PadShape::Rect:
+        return x <= hw || y <= hh ? std::max(x - hw, y - hh) : std::hypot(x - hw, y - hh);
+    case PadShape::Oblong: {
+        const double r = std::min(hw, hh);
+        const double along = std::max(0.0, (hw >= hh ? x : y) - std::abs(hw - hh));
+        return std::hypot(along, hw >= hh ? y : x) - r;
+    }
+    }
+    return 0;
+}
+
 bool padContains(const Pad &pad, QPointF p, double grow)
 {
     const double x = std::abs(p.x() - pad.centre.x());

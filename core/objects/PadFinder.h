@@ -38,5 +38,8 @@ bool needsRow(const Pad &pad, const PadLimits &limits);
 // round (and its drill plus a pixel) are copper.
 bool padIsSolid(const Pad &pad, const DepthMap &depth, const RecognitionSettings &settings);
 
+// How far p lies outside the pad's outline (negative inside), as the pad lies along x or y.
+double distanceOutside(const Pad &pad, QPointF p);
+
 // Whether p lies in the pad's outline grown by `grow` on every side (the drill not counted).
 bool padContains(const Pad &pad, QPointF p, double grow);
