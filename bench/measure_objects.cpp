@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <malloc.h>
@@ -122,7 +123,8 @@ void drawPicture(const QString &path, const CopperRows &copper, const BoardObjec
     image.save(path);
 }
 
-// Each true pad no found pad matches, with the found pad nearest to it.
+// Each true pad no found pad matches, with the found pad nearest to it; then each found pad that
+// matches none.
 void listMisses(const TrueBoard &truth, const BoardObjects &found)
 {
     auto describe = [](const Pad &pad) {
@@ -155,6 +157,10 @@ void listMisses(const TrueBoard &truth, const BoardObjects &found)
                         ? qPrintable(describe(*nearest))
                         : "none");
     }
+    for (const Pad &f : found.pads)
+        if (std::none_of(truth.pads.begin(), truth.pads.end(),
+                         [&](const Pad &t) { return padMatches(t, f); }))
+            std::printf("  extra %s\n", qPrintable(describe(f)));
 }
 
 Cost report(const char *label, const TrueBoard &truth, const CopperRows &copper,

@@ -339,6 +339,121 @@ private slots:
         }
     }
 
+    // Rows of surface pads as footprints have them (sizes in mm at 600 dpi, corners rounded by a
+    // quarter of the shorter side), each with a track leaving its outer end: every pad comes out
+    // with its own size, though some are narrower than a lone pad may be, longer than four times
+    // their width, or barely wider than their track.
+    void padRows_data()
+    {
+        QTest::addColumn<double>("pitch");
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<double>("trackWidth");
+        QTest::addColumn<bool>("noisyToo");
+        QTest::newRow("fine pitch") << 0.5 << QSizeF(0.3, 1.45) << 0.2 << false;
+        QTest::newRow("small outline, wide tracks") << 1.27 << QSizeF(0.6, 1.95) << 0.5 << false;
+        QTest::newRow("shrink small outline") << 0.65 << QSizeF(0.4, 1.45) << 0.25 << true;
+        QTest::newRow("edge fingers") << 1.27 << QSizeF(0.56, 4.0) << 0.3 << true;
+    }
+    void padRows()
+    {
+        QFETCH(double, pitch);
+        QFETCH(QSizeF, size);
+        QFETCH(double, trackWidth);
+        QFETCH(bool, noisyToo);
+        const double mm = 600 / 25.4;
+        TrueBoard board;
+        board.width = 600;
+        board.height = 400;
+        for (int i = 0; i < 9; ++i) {
+            Pad pad;
+            pad.centre = {100.3 + i * pitch * mm, 150.6};
+            pad.shape = PadShape::Rect;
+            pad.width = size.width() * mm;
+            pad.height = size.height() * mm;
+            board.pads.push_back(pad);
+            board.padCorners.push_back(0.25 * pad.width);
+            // Every other pad's track goes on to a via, every third pad has none.
+            if (i % 3 == 2)
+                continue;
+            const QPointF end = pad.centre + QPointF(0, pad.height / 2 + (2 + i % 2) * mm);
+            board.tracks.push_back({pad.centre, end, trackWidth * mm});
+        }
+        for (const bool noisy : {false, true}) {
+            if (noisy && !noisyToo)
+                continue;
+            const CopperRows copper = noisy ? drawNoisyScan(board, 4) : drawBoard(board);
+            const BoardObjects found = recogniseObjects(copper);
+            for (const Pad &truth : board.pads) {
+                const Pad *pad = padNear(found, truth.centre);
+                QVERIFY2(pad && padMatches(truth, *pad),
+                         qPrintable(QStringLiteral("%1 at %2: %3 x %4 shape %5")
+                                        .arg(noisy ? "noisy" : "flat")
+                                        .arg(truth.centre.x())
+                                        .arg(pad ? pad->width : 0)
+                                        .arg(pad ? pad->height : 0)
+                                        .arg(pad ? int(pad->shape) : -1)));
+            }
+            QCOMPARE(found.pads.size(), board.pads.size());
+        }
+    }
+
+    // A track between a pad and a via, however short the copper showing between them, is one
+    // track from centre to centre: both its ends lie within reach of both pads.
+    void shortTrackBetweenPads_data()
+    {
+        QTest::addColumn<double>("gap");
+        QTest::newRow("8 px") << 8.0;
+        QTest::newRow("12 px") << 12.0;
+        QTest::newRow("16 px") << 16.0;
+        QTest::newRow("32 px") << 32.0;
+    }
+    void shortTrackBetweenPads()
+    {
+        QFETCH(double, gap);
+        TrueBoard board;
+        board.width = 200;
+        board.height = 250;
+        board.pads = {makePad({100.3, 60.6}, PadShape::Rect, 24, 76),
+                      makeVia({100.3, 60.6 + 23 + gap + 8})};
+        board.tracks.push_back({board.pads[0].centre, board.pads[1].centre, 8});
+        const BoardObjects found = recogniseObjects(drawBoard(board));
+        QCOMPARE(found.pads.size(), std::size_t(2));
+        QCOMPARE(found.tracks.size(), std::size_t(1));
+        const TrackSegment &track = found.tracks.front();
+        QVERIFY(std::min(distance(track.from, board.pads[0].centre) +
+                             distance(track.to, board.pads[1].centre),
+                         distance(track.to, board.pads[0].centre) +
+                             distance(track.from, board.pads[1].centre)) < 3);
+        QVERIFY(std::abs(track.width - 8) <= 1.5);
+    }
+
+    // A pad too narrow or too long to stand alone is no pad without its row: a lone one, or a
+    // line of letters' strokes, stays track or copper.
+    void padsNeedingARowAlone_data()
+    {
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<double>("pitch");
+        QTest::addColumn<int>("count");
+        QTest::newRow("lone fine pad") << QSizeF(7.1, 34.8) << 0.0 << 1;
+        QTest::newRow("two fine pads") << QSizeF(7.1, 34.8) << 12.0 << 2;
+        QTest::newRow("lone long pad") << QSizeF(13.2, 94.5) << 0.0 << 1;
+    }
+    void padsNeedingARowAlone()
+    {
+        QFETCH(QSizeF, size);
+        QFETCH(double, pitch);
+        QFETCH(int, count);
+        TrueBoard board;
+        board.width = 300;
+        board.height = 300;
+        for (int i = 0; i < count; ++i)
+            board.pads.push_back(makePad({100.3 + i * pitch, 150.6}, PadShape::Rect,
+                                         size.width() / pixelsPerMil,
+                                         size.height() / pixelsPerMil));
+        const BoardObjects found = recogniseObjects(drawBoard(board));
+        QCOMPARE(found.pads.size(), std::size_t(0));
+    }
+
     // Segments meeting end to end: straight runs of one width join (again and again), knots
     // shorter than half their width shrink away, lines round a speck become one; bends, changes
     // of width and junctions stay.

@@ -56,6 +56,7 @@ struct RecognitionSettings
     double speckMils = 6;          // lone copper smaller than a disc this wide is a speck
     double maxTrackWidthMils = 60; // wider copper is a pour unless it is a pad
     double minPadMils = 14;        // smaller blobs stay copper
+    double minRowPadMils = 11;     // unless in a row of pads like them (fine pitch)
     double maxPadMils = 250;       // larger blobs are pours
     double minDrillMils = 8;       // smaller holes are flaws in the copper
     double maxDrillMils = 160;
@@ -70,7 +71,8 @@ struct RecognitionSettings
     double padDropShare = 0.25;  // depth falling by this share past the deepest point ends a blob
     double padSwell = 1.3;       // a surface pad is this much deeper than the track leading in
     double padOverTrack = 1.25;  // and this much wider than that track
-    double padAspect = 4;        // pads are at most this many times as long as wide
+    double padAspect = 4;        // pads are at most this many times as long as wide,
+    double rowPadAspect = 8;     // or this many in a row of pads like them
     double padEndings = 4;       // of 8 rays from a pad, at least this many end nearby
     double padReachPerDepth = 3; // a line stopping within this many half-widths (plus
     double padReachSlack = 4;    // this) of a pad and joined to it straight runs into it
@@ -83,9 +85,19 @@ struct RecognitionSettings
     double surfaceExplained = 0.55;  // more for a surface pad: no hole vouches for it
     double rayToleranceShare = 0.06; // a ray ends on an outline within this share of the pad's size
     double oblongAspect = 1.15;      // nearly square boxes are not tried as oblongs
+    double cornersTellBelow = 16;    // pads narrower than this many pixels are too narrow for
+    double rectCornerFill = 0.45;    // rays to tell a rectangle from an oblong: their corners
+                                     // beyond round ends this full of copper (rounded corners
+                                     // fill about 3/4) make a rectangle
     double bendPerDepth = 0.3;       // a centre line leaving a straight piece by this many
                                      // half-widths bends there
     double widthSpreadShare = 0.15;  // cuts wider or narrower by this share are joints, not track
+    double rowSizeShare = 0.08;      // pads this close in size are of one kind in a row
+    int rowMaxSkipped = 5;           // a row may skip this many pitches and still be one row
+    int rowMaxBeyond = 2;            // and go on this many pitches past the pads found
+    double rowGapBare = 0.8;         // share of bare board between neighbours in a row
+    double rowPadRing = 0.15;        // most copper round a pad that needs a row to stand: its
+                                     // tracks cross the ring round it, letters' strokes cover it
     int threads = 2;
     // Checked between the steps: once set, the recognition ends early with part of the objects,
     // for a caller that no longer wants them.

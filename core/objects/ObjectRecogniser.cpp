@@ -3,6 +3,7 @@
 #include "objects/ObjectRaster.h"
 #include "objects/PadFinder.h"
 #include "objects/PadIndex.h"
+#include "objects/PadRows.h"
 #include "objects/ParallelSlices.h"
 #include "objects/PixelFlags.h"
 #include "objects/RestCopper.h"
@@ -47,7 +48,15 @@ public:
         if (cancelled())
             return result;
         SkeletonGraph graph = pruneSpurs(skeleton, padArea);
-        if (findSurfacePads(graph, result.pads, padArea)) {
+        bool morePads = findSurfacePads(graph, result.pads, padArea);
+        if (completePadRows(m_depth, result.pads, m_limits)) {
+            // Pads replaced or dropped leave their marks: the area is made again.
+            padArea = PixelFlags(m_width, m_height);
+            for (const Pad &pad : result.pads)
+                markPad(pad, padArea);
+            morePads = true;
+        }
+        if (morePads) {
             skeleton.subtract(padArea);
             graph = SkeletonGraph();
             graph = traceSkeleton(skeleton, m_threads);
@@ -332,7 +341,7 @@ private:
             if (!inPad(start))
                 candidates.push_back({start, trackWidth, tip});
         };
-        const double minDepth = m_limits.minPad / 2;
+        const double minDepth = m_limits.minRowPad / 2;
         std::vector<double> beyond;
         for (const SkeletonChain &chain : graph.chains) {
             for (int side = 0; side < 2; ++side) {
@@ -414,6 +423,10 @@ private:
             const std::optional<Pad> &pad = fits[k];
             if (!pad || (c.tip >= 0 && touches(std::uint32_t(c.tip), padArea)) || inPad(c.start))
                 continue;
+            // Copper too thin for a lone pad gives only small pads, which a row must confirm.
+            if (m_depth.depth(int(c.start.x()), int(c.start.y())) < m_limits.minPad / 2 &&
+                !needsRow(*pad, m_limits))
+                continue;
             // Pads do not overlap: one that would reach into another is a track's piece.
             const double hw = pad->width / 2;
             const double hh = pad->height / 2;
@@ -485,12 +498,25 @@ private:
             const double reach =
                 m_settings.padReachSlack +
                 m_settings.padReachPerDepth * m_depth.depth(int(centre.x()), int(centre.y()));
+            // A short track from a pad to a via may end within reach of both: each end goes to
+            // the nearer. Between two pads the first will do: spokes of neighbouring reliefs
+            // meeting in a neck of a pour are one line that stays the pour's.
+            const Pad *first = nullptr;
+            const Pad *nearest = nullptr;
+            double nearestOutside = HUGE_VAL;
             for (std::size_t p : index.near(centre))
                 if (padContains(pads[p], centre, reach) && joinedStraight(centre, pads[p])) {
-                    ends[k].kind = NodeEnd::AtPad;
-                    ends[k].padCentre = pads[p].centre;
-                    break;
+                    first = first ? first : &pads[p];
+                    if (const double outside = distanceOutside(pads[p], centre);
+                        outside < nearestOutside) {
+                        nearestOutside = outside;
+                        nearest = &pads[p];
+                    }
                 }
+            if (first) {
+                ends[k].kind = NodeEnd::AtPad;
+                ends[k].padCentre = first->via || nearest->via ? nearest->centre : first->centre;
+            }
             // Lines that meet right at a pad (noise forks a track's last stretch) end at it too.
             if (ends[k].kind == NodeEnd::Open && node.chainEnds >= 2)
                 ends[k].kind = NodeEnd::Junction;

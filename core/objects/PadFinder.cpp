@@ -11,7 +11,9 @@
 #include <numbers>
 
 PadLimits::PadLimits(const RecognitionSettings &settings)
-    : minPad(settings.pixels(settings.minPadMils)), maxPad(settings.pixels(settings.maxPadMils)),
+    : minPad(settings.pixels(settings.minPadMils)),
+      minRowPad(settings.pixels(std::min(settings.minRowPadMils, settings.minPadMils))),
+      maxPad(settings.pixels(settings.maxPadMils)),
       minDrill(settings.pixels(settings.minDrillMils)),
       maxDrill(settings.pixels(settings.maxDrillMils)),
       maxVia(settings.pixels(settings.maxViaMils)), settings(settings)
@@ -32,8 +34,14 @@ struct HoleArea
     bool open = false; // reaches the picture's edge
 };
 
-// Whether the pad's copper is really there: nearly all pixels of its outline less a pixel all
-// round (and its drill plus a pixel) are copper.
+bool withinLimits(const Pad &pad, const PadLimits &limits, double minPad)
+{
+    return std::min(pad.width, pad.height) >= minPad &&
+           std::max(pad.width, pad.height) <= limits.maxPad;
+}
+
+} // namespace
+
 bool padIsSolid(const Pad &pad, const DepthMap &depth, const RecognitionSettings &settings)
 {
     Pad inner = pad;
@@ -51,14 +59,6 @@ bool padIsSolid(const Pad &pad, const DepthMap &depth, const RecognitionSettings
                  });
     return all > 0 && double(missing) * settings.solidInside <= double(all);
 }
-
-bool withinLimits(const Pad &pad, const PadLimits &limits)
-{
-    return std::min(pad.width, pad.height) >= limits.minPad &&
-           std::max(pad.width, pad.height) <= limits.maxPad;
-}
-
-} // namespace
 
 std::vector<Pad> findDrilledPads(const CopperRows &copper, const DepthMap &depth,
                                  const PadLimits &limits, int threads)
@@ -117,7 +117,8 @@ std::vector<Pad> findDrilledPads(const CopperRows &copper, const DepthMap &depth
             Pad pad = fit->pad;
             pad.drill = drill.diameter;
             if (std::min(pad.width, pad.height) < drill.diameter + 1 ||
-                !withinLimits(pad, limits) || !padIsSolid(pad, depth, limits.settings))
+                !withinLimits(pad, limits, limits.minPad) ||
+                !padIsSolid(pad, depth, limits.settings))
                 continue;
             pad.via = pad.shape == PadShape::Round && pad.width <= limits.maxVia;
             found[std::size_t(k)] = pad;
@@ -136,7 +137,8 @@ std::optional<Pad> findSurfacePad(const DepthMap &depth, QPointF start, double t
     // A pad is at most four times as long as it is wide: rays need not look farther. Where
     // most of eight rays run on (crossing tracks), there is no pad to fit.
     const double inscribed = depth.depth(int(std::floor(start.x())), int(std::floor(start.y())));
-    const double reach = std::min(limits.maxPad / 2 + 2, limits.settings.padAspect * inscribed + 6);
+    const double reach =
+        std::min(limits.maxPad / 2 + 2, limits.settings.rowPadAspect * inscribed + 6);
     int ending = 0;
     for (int i = 0; i < 8; ++i) {
         const double angle = i * std::numbers::pi / 4;
@@ -148,11 +150,40 @@ std::optional<Pad> findSurfacePad(const DepthMap &depth, QPointF start, double t
     if (!fit || fit->explained < limits.settings.surfaceExplained)
         return std::nullopt;
     const Pad &pad = fit->pad;
-    if (!withinLimits(pad, limits) ||
+    if (!withinLimits(pad, limits, limits.minRowPad) ||
         std::min(pad.width, pad.height) < limits.settings.padOverTrack * trackWidth ||
         !padIsSolid(pad, depth, limits.settings))
         return std::nullopt;
     return pad;
+}
+
+bool needsRow(const Pad &pad, const PadLimits &limits)
+{
+    // Rays reach padAspect half-widths and a little more from the middle of a lone pad.
+    const double shorter = std::min(pad.width, pad.height);
+    return pad.drill == 0 && !pad.via &&
+           (shorter < limits.minPad ||
+            std::max(pad.width, pad.height) > limits.settings.padAspect * shorter + 12);
+}
+
+double distanceOutside(const Pad &pad, QPointF p)
+{
+    const double x = std::abs(p.x() - pad.centre.x());
+    const double y = std::abs(p.y() - pad.centre.y());
+    const double hw = pad.width / 2;
+    const double hh = pad.height / 2;
+    switch (pad.shape) {
+    case PadShape::Round:
+        return std::hypot(x, y) - hw;
+    case PadShape::Rect:
+        return x <= hw || y <= hh ? std::max(x - hw, y - hh) : std::hypot(x - hw, y - hh);
+    case PadShape::Oblong: {
+        const double r = std::min(hw, hh);
+        const double along = std::max(0.0, (hw >= hh ? x : y) - std::abs(hw - hh));
+        return std::hypot(along, hw >= hh ? y : x) - r;
+    }
+    }
+    return 0;
 }
 
 bool padContains(const Pad &pad, QPointF p, double grow)

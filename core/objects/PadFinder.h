@@ -10,6 +10,7 @@
 struct PadLimits
 {
     double minPad;
+    double minRowPad; // smaller than minPad: only in a row
     double maxPad;
     double minDrill;
     double maxDrill;
@@ -29,6 +30,16 @@ std::vector<Pad> findDrilledPads(const CopperRows &copper, const DepthMap &depth
 // within the limits, and clearly wider than the track (of `trackWidth`, 0 for none) leading in.
 std::optional<Pad> findSurfacePad(const DepthMap &depth, QPointF start, double trackWidth,
                                   const PadLimits &limits);
+
+// Whether a surface pad is too small or too long to stand alone: it must be one of a row.
+bool needsRow(const Pad &pad, const PadLimits &limits);
+
+// Whether the pad's copper is really there: nearly all pixels of its outline less a pixel all
+// round (and its drill plus a pixel) are copper.
+bool padIsSolid(const Pad &pad, const DepthMap &depth, const RecognitionSettings &settings);
+
+// How far p lies outside the pad's outline (negative inside), as the pad lies along x or y.
+double distanceOutside(const Pad &pad, QPointF p);
 
 // Whether p lies in the pad's outline grown by `grow` on every side (the drill not counted).
 bool padContains(const Pad &pad, QPointF p, double grow);

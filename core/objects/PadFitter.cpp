@@ -273,6 +273,43 @@ std::optional<PadFit> fitPadOnce(const DepthMap &copper, QPointF start, double m
 
 } // namespace
 
+namespace {
+
+// A long pad's corners beyond its round ends: the share of the pixels there that are copper, or
+// nothing when there are too few to tell. Rays tell a rounded rectangle from an oblong badly
+// where the pad is narrow; the corners' copper tells them apart at any size.
+std::optional<double> cornerFill(const DepthMap &copper, const Pad &pad)
+{
+    const double hw = pad.width / 2;
+    const double hh = pad.height / 2;
+    const bool alongX = hw >= hh;
+    const double radius = std::min(hw, hh);
+    const double reach = std::abs(hw - hh);
+    int all = 0;
+    int filled = 0;
+    for (int y = int(std::floor(pad.centre.y() - hh)); y <= int(std::ceil(pad.centre.y() + hh));
+         ++y)
+        for (int x = int(std::floor(pad.centre.x() - hw)); x <= int(std::ceil(pad.centre.x() + hw));
+             ++x) {
+            const double dx = std::abs(x + 0.5 - pad.centre.x());
+            const double dy = std::abs(y + 0.5 - pad.centre.y());
+            // Inside the box less a quarter pixel, outside the capsule.
+            if (dx > hw - 0.25 || dy > hh - 0.25)
+                continue;
+            const double along = std::max(0.0, (alongX ? dx : dy) - reach);
+            const double across = alongX ? dy : dx;
+            if (std::hypot(along, across) <= radius)
+                continue;
+            ++all;
+            filled += copper.isCopper(x, y) ? 1 : 0;
+        }
+    if (all < 2)
+        return std::nullopt;
+    return double(filled) / all;
+}
+
+} // namespace
+
 std::optional<PadFit> fitPad(const DepthMap &copper, QPointF start, double maxRadius,
                              bool startsInHole, const RecognitionSettings &settings)
 {
@@ -286,6 +323,17 @@ std::optional<PadFit> fitPad(const DepthMap &copper, QPointF start, double maxRa
             if (auto again = fitPadOnce(copper, centre, maxRadius, false, true, settings);
                 again && again->explained >= fit->explained)
                 fit = again;
+    }
+    if (fit && fit->pad.shape != PadShape::Round &&
+        std::min(fit->pad.width, fit->pad.height) < settings.cornersTellBelow &&
+        std::max(fit->pad.width, fit->pad.height) >
+            settings.oblongAspect * std::min(fit->pad.width, fit->pad.height)) {
+        // Surface pads are nearly all rectangles, rounded or not: too small to tell, one is.
+        const auto fill = cornerFill(copper, fit->pad);
+        if (fill)
+            fit->pad.shape = *fill >= settings.rectCornerFill ? PadShape::Rect : PadShape::Oblong;
+        else if (!startsInHole)
+            fit->pad.shape = PadShape::Rect;
     }
     return fit;
 }
