@@ -106,6 +106,7 @@ private:
     void objectResolutionChanged();
     void openBottomPicture();
     // Shows the bottom side's picture and colour list, or the top's.
+    void openSidePicture(const QString &fileName, bool bottom);
     void showSide(bool bottom);
     bool hasBottom() const;
     void convertTwoSides();
