@@ -6,6 +6,7 @@
 #include "objects/PadRows.h"
 #include "objects/ParallelSlices.h"
 #include "objects/PixelFlags.h"
+#include "objects/PourFinder.h"
 #include "objects/RestCopper.h"
 #include "objects/RunComponents.h"
 #include "objects/Skeleton.h"
@@ -37,7 +38,7 @@ public:
         if (cancelled())
             return result;
         result.pads = findDrilledPads(m_copper, m_depth, m_limits, m_threads);
-        findPoursAndLargePads(result.pads);
+        m_pour = findPoursAndLargePads(m_copper, m_depth, m_limits, m_fatDepth, result.pads);
         PixelFlags padArea(m_width, m_height);
         for (const Pad &pad : result.pads)
             markPad(pad, padArea);
@@ -131,118 +132,6 @@ private:
                      [&](std::int32_t row, std::int32_t first, std::int32_t end) {
                          area.setSpan(row, first, end);
                      });
-    }
-
-    // Copper wider than any track: all pixels within m_fatDepth of a pixel that deep. Pieces of
-    // it that are pad-shaped are pads; the others are pours.
-    void findPoursAndLargePads(std::vector<Pad> &pads)
-    {
-        m_pour = PixelFlags(m_width, m_height);
-        // The core: copper at least m_fatDepth deep; grown by discs of that radius.
-        const auto coreQuarters = int(std::ceil(m_fatDepth * quartersPerPixel));
-        CopperRows core(m_width);
-        bool anyCore = false;
-        for (int y = 0; y < m_height; ++y) {
-            const std::uint8_t *depth = m_depth.data() + std::size_t(y) * std::size_t(m_width);
-            for (const PixelRun &run : m_copper.row(y))
-                for (int x = run.first; x < run.end;) {
-                    while (x < run.end && depth[x] < coreQuarters)
-                        ++x;
-                    const int first = x;
-                    while (x < run.end && depth[x] >= coreQuarters)
-                        ++x;
-                    if (first < x) {
-                        core.addRun({first, x});
-                        anyCore = true;
-                    }
-                }
-            core.endRow();
-        }
-        if (!anyCore)
-            return;
-        const int grow = int(std::ceil(m_fatDepth));
-        std::vector<int> halfChord(std::size_t(grow) + 1);
-        for (int dy = 0; dy <= grow; ++dy) {
-            // The largest k with k^2 + dy^2 < m_fatDepth^2.
-            int k = -1;
-            while ((k + 1) * (k + 1) + dy * dy < m_fatDepth * m_fatDepth)
-                ++k;
-            halfChord[std::size_t(dy)] = k;
-        }
-        CopperRows fat(m_width);
-        std::vector<PixelRun> spans;
-        for (int y = 0; y < m_height; ++y) {
-            spans.clear();
-            for (int dy = -grow; dy <= grow; ++dy) {
-                const int k = halfChord[std::size_t(std::abs(dy))];
-                if (k < 0 || y + dy < 0 || y + dy >= m_height)
-                    continue;
-                for (const PixelRun &run : core.row(y + dy))
-                    spans.push_back({run.first - k, run.end + k});
-            }
-            std::sort(spans.begin(), spans.end(),
-                      [](const PixelRun &a, const PixelRun &b) { return a.first < b.first; });
-            // Spans merged, then cut to the copper.
-            std::size_t next = 0;
-            const auto copperRuns = m_copper.row(y);
-            std::size_t at = 0;
-            while (next < spans.size()) {
-                PixelRun merged = spans[next++];
-                while (next < spans.size() && spans[next].first <= merged.end)
-                    merged.end = std::max(merged.end, spans[next++].end);
-                while (at < copperRuns.size() && copperRuns[at].end <= merged.first)
-                    ++at;
-                for (std::size_t c = at; c < copperRuns.size() && copperRuns[c].first < merged.end;
-                     ++c) {
-                    const int first = std::max(copperRuns[c].first, merged.first);
-                    const int end = std::min(copperRuns[c].end, merged.end);
-                    m_pour.setSpan(y, first, end);
-                    fat.addRun({first, end});
-                }
-            }
-            fat.endRow();
-        }
-        const RunComponents pieces = findRunComponents(fat, false);
-        struct Piece
-        {
-            double sumX = 0, sumY = 0, pixels = 0;
-            int left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
-        };
-        std::vector<Piece> piece(pieces.count);
-        forEachRun(fat, [&](std::int32_t r, const PixelRun &run, std::size_t i) {
-            Piece &p = piece[pieces.component[i]];
-            const double n = run.end - run.first;
-            p.pixels += n;
-            p.sumX += n * (run.first + run.end) / 2;
-            p.sumY += n * (r + 0.5);
-            p.left = std::min(p.left, run.first);
-            p.right = std::max(p.right, run.end);
-            p.top = std::min(p.top, r);
-            p.bottom = std::max(p.bottom, r + 1);
-        });
-        std::vector<bool> isPad(pieces.count, false);
-        const std::size_t drilled = pads.size();
-        for (std::size_t k = 0; k < piece.size(); ++k) {
-            const Piece &p = piece[k];
-            if (std::max(p.right - p.left, p.bottom - p.top) > m_limits.maxPad)
-                continue;
-            bool holds = false;
-            for (std::size_t d = 0; d < drilled && !holds; ++d)
-                holds = pads[d].centre.x() >= p.left && pads[d].centre.x() <= p.right &&
-                        pads[d].centre.y() >= p.top && pads[d].centre.y() <= p.bottom;
-            if (!holds) {
-                const QPointF centre(p.sumX / p.pixels, p.sumY / p.pixels);
-                if (const auto pad = findSurfacePad(m_depth, centre, 0, m_limits)) {
-                    pads.push_back(*pad);
-                    holds = true;
-                }
-            }
-            isPad[k] = holds;
-        }
-        forEachRun(fat, [&](std::int32_t r, const PixelRun &run, std::size_t i) {
-            if (isPad[pieces.component[i]])
-                m_pour.setSpan(r, run.first, run.end, false);
-        });
     }
 
     // The copper to thin: no pour, no pad, and with pinholes filled: holes (as thinning sees
