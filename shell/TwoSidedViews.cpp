@@ -13,9 +13,9 @@
 namespace {
 
 // Changes this close together are worked out once: a slider drag, typing a resolution.
-constexpr int pauseMs = 300;
+constexpr int sidesPauseMs = 300;
 
-bool complete(const TwoSidedViews::Inputs &inputs)
+bool completeSides(const TwoSidedViews::Inputs &inputs)
 {
     return !inputs.top.isNull() && !inputs.bottom.isNull() && !inputs.topColours.isEmpty() &&
            inputs.topDotsPerInch > 0 && inputs.bottomDotsPerInch > 0;
@@ -44,7 +44,7 @@ TwoSidedViews::TwoSidedViews(QObject *parent) : QObject(parent)
 {
     m_worker.setMaxThreadCount(1);
     m_pause.setSingleShot(true);
-    m_pause.setInterval(pauseMs);
+    m_pause.setInterval(sidesPauseMs);
     connect(&m_pause, &QTimer::timeout, this, &TwoSidedViews::start);
 }
 
@@ -62,7 +62,7 @@ bool TwoSidedViews::setInputs(const Inputs &inputs)
                                inputs.bottom.cacheKey() != m_inputs.bottom.cacheKey();
     m_inputs = inputs;
     cancel();
-    m_stale = complete(inputs);
+    m_stale = completeSides(inputs);
     m_failure.clear();
     if (otherPictures || !m_stale)
         m_views.reset();
