@@ -34,10 +34,9 @@ struct TwoSidedViews::Job
 bool TwoSidedViews::Inputs::operator==(const Inputs &other) const
 {
     // Pictures are the same when they share their pixels: the window replaces or mirrors them.
-    return top.cacheKey() == other.top.cacheKey() &&
-           bottom.cacheKey() == other.bottom.cacheKey() && topColours == other.topColours &&
-           bottomColours == other.bottomColours && topDotsPerInch == other.topDotsPerInch &&
-           bottomDotsPerInch == other.bottomDotsPerInch;
+    return top.cacheKey() == other.top.cacheKey() && bottom.cacheKey() == other.bottom.cacheKey() &&
+           topColours == other.topColours && bottomColours == other.bottomColours &&
+           topDotsPerInch == other.topDotsPerInch && bottomDotsPerInch == other.bottomDotsPerInch;
 }
 
 TwoSidedViews::TwoSidedViews(QObject *parent) : QObject(parent)
@@ -127,8 +126,7 @@ void TwoSidedViews::work(Job &job)
             return;
         views->seeThrough = seeThroughPicture(
             in.top, views->alignedBottom, board->topAreas.copper(),
-            warpCopper(board->bottomAreas.copper(), board->transform, board->width,
-                       board->height));
+            warpCopper(board->bottomAreas.copper(), board->transform, board->width, board->height));
         board->top.rest = CopperRows(); // the views draw no rest; the areas keep the copper
         board->bottom.rest = CopperRows();
         views->board = std::move(board);
