@@ -383,6 +383,22 @@ void TestOutlineSmoother::drawnShapes_data()
                                  "....###.", "....###.", "........"})
                .text()
         << 8 << 8;
+    // Round pads that meet only at the corner of a pixel each: arcs must not bulge there.
+    struct Pads
+    {
+        double radius;
+        double apart;
+        int mostCorners;
+        int mostEdges;
+    };
+    for (const Pads &pads : {Pads{6, 8.8, 19, 14}, Pads{8, 11.7, 23, 15}, Pads{10, 14.6, 22, 17}}) {
+        const auto copper = [pads](double x, double y) {
+            return disc(10, 10, pads.radius)(x, y) ||
+                   disc(10 + pads.apart, 10 + pads.apart, pads.radius)(x, y);
+        };
+        QTest::addRow("round pads meeting at a corner, radius %g", pads.radius)
+            << drawn(40, 40, copper).text() << pads.mostCorners << pads.mostEdges;
+    }
     // Slanted copper on both sides of a one-pixel gap that runs in a staircase.
     const auto gap = [](double x, double y) {
         const auto step = [](double at) { return std::floor(0.3 * std::floor(at) + 8); };

@@ -25,7 +25,7 @@ double crossOf(Vec a, Vec b)
 
 double lengthOf(Vec a)
 {
-    return std::hypot(a.x, a.y);
+    return std::sqrt(a.x * a.x + a.y * a.y);
 }
 
 Vec pixelsOf(HalfGridPoint p)
@@ -33,14 +33,15 @@ Vec pixelsOf(HalfGridPoint p)
     return {p.x2 / 2.0, p.y2 / 2.0};
 }
 
-double distanceToSegment(Vec p, Vec a, Vec b)
+double squaredDistanceToSegment(Vec p, Vec a, Vec b)
 {
     const Vec ab = b - a;
     const double squared = ab.x * ab.x + ab.y * ab.y;
-    const double t =
-        squared > 0 ? std::clamp(((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / squared, 0.0, 1.0)
-                    : 0.0;
-    return lengthOf(p - Vec{a.x + t * ab.x, a.y + t * ab.y});
+    const double t = squared > 0
+                         ? std::clamp(((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / squared, 0.0, 1.0)
+                         : 0.0;
+    const Vec off = p - Vec{a.x + t * ab.x, a.y + t * ab.y};
+    return off.x * off.x + off.y * off.y;
 }
 
 // An arc from one corner of the smooth outline to a later one, through one in between.
@@ -77,7 +78,9 @@ bool arcThrough(Vec a, Vec b, Vec c, Arc &arc)
     const auto angleOf = [&arc](Vec p) {
         return std::atan2(p.y - arc.centre.y, p.x - arc.centre.x);
     };
-    const auto ahead = [](double angle) { return std::fmod(std::fmod(angle, fullTurn) + fullTurn, fullTurn); };
+    const auto ahead = [](double angle) {
+        return std::fmod(std::fmod(angle, fullTurn) + fullTurn, fullTurn);
+    };
     arc.from = angleOf(a);
     const double toEnd = ahead(angleOf(c) - arc.from);
     // y points down: a turn to the clockwise side (the copper's) goes the way angles grow.
@@ -146,6 +149,7 @@ private:
     // Arcs are checked at points this far apart along them, and held this much nearer than the
     // reach, which covers the stretch between two points.
     static constexpr double sampleSpacing = 0.04;
+    static constexpr double coarseSpacing = 0.5;
 
     // Where each smooth corner lies along the exact outline: edge index plus the share of the
     // edge, growing round the outline from the first smooth corner.
@@ -300,7 +304,8 @@ private:
             const double offset = std::max(least, through + step);
             if (attempt > 0 && offset == least && through + step < least)
                 continue;
-            if (arcThrough(a, {half.x + offset * towardsCopper.x, half.y + offset * towardsCopper.y},
+            if (arcThrough(a,
+                           {half.x + offset * towardsCopper.x, half.y + offset * towardsCopper.y},
                            c, arc) &&
                 staysNear(arc, k, span, first, last))
                 return true;
@@ -309,11 +314,9 @@ private:
     }
 
     // Every point of the arc within the reach of the exact edges it replaces.
-    bool staysNear(const Arc &arc, std::size_t k, std::size_t span, double first,
-                   double last) const
+    bool staysNear(const Arc &arc, std::size_t k, std::size_t span, double first, double last) const
     {
         const std::size_t count = m_smooth.size();
-        const std::size_t n = m_corners.size();
         // Quick refusal: the smooth corners in between near the arc.
         for (std::size_t j = 1; j < span; ++j) {
             const double off =
@@ -321,24 +324,42 @@ private:
             if (off > smoothOutlineReach)
                 return false;
         }
+        // Points far apart find most arcs that stray; close ones then prove the rest.
+        return nearAt(arc, first, last, coarseSpacing, smoothOutlineReach) &&
+               nearAt(arc, first, last, sampleSpacing, smoothOutlineReach - sampleSpacing / 2);
+    }
+
+    // Whether points of the arc `spacing` apart lie within `limit` of the exact edges between
+    // positions first and last.
+    bool nearAt(const Arc &arc, double first, double last, double spacing, double limit) const
+    {
+        const std::size_t n = m_corners.size();
         const auto firstEdge = std::size_t(std::floor(first));
         const auto lastEdge = std::size_t(std::floor(last));
-        const auto samples = std::size_t(std::ceil(arc.radius * std::abs(arc.sweep) / sampleSpacing));
-        const double limit = smoothOutlineReach - sampleSpacing / 2;
+        const auto samples = std::max<std::size_t>(
+            1, std::size_t(std::ceil(arc.radius * std::abs(arc.sweep) / spacing)));
+        const double squaredLimit = limit * limit;
+        // From the centre to each point in turn, turned by the same small angle each time.
+        const double turn = arc.sweep / double(samples);
+        const double cosine = std::cos(turn), sine = std::sin(turn);
+        Vec spoke{arc.radius * std::cos(arc.from), arc.radius * std::sin(arc.from)};
         std::size_t near = firstEdge;
         for (std::size_t s = 0; s <= samples; ++s) {
-            const Vec p = arc.at(double(s) / double(samples));
-            const std::size_t from = near > firstEdge + 4 ? near - 4 : firstEdge;
-            const std::size_t to = std::min(lastEdge, near + 8);
-            double nearest = limit + 1;
+            const Vec p{arc.centre.x + spoke.x, arc.centre.y + spoke.y};
+            spoke = {spoke.x * cosine - spoke.y * sine, spoke.x * sine + spoke.y * cosine};
+            const std::size_t from = near > firstEdge + 2 ? near - 2 : firstEdge;
+            const std::size_t to = std::min(lastEdge, near + 4);
+            double nearest = squaredLimit + 1;
             for (std::size_t e = from; e <= to; ++e) {
-                const double d = distanceToSegment(p, m_corners[e % n], m_corners[(e + 1) % n]);
+                const std::size_t at = e < n ? e : e - n;
+                const double d =
+                    squaredDistanceToSegment(p, m_corners[at], m_corners[at + 1 < n ? at + 1 : 0]);
                 if (d < nearest) {
                     nearest = d;
                     near = e;
                 }
             }
-            if (nearest > limit)
+            if (nearest > squaredLimit)
                 return false;
         }
         return true;
