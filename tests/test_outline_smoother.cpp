@@ -453,27 +453,34 @@ void TestOutlineSmoother::randomCopper()
     }
 }
 
-// A fractured outline keeps its bridges, so it still covers the same pixel centres.
+// A fractured outline keeps its bridges, so it still covers the same pixel centres; the last
+// rounds are large enough that the outline is smoothed piece by piece between its bridge ends.
 void TestOutlineSmoother::fracturedOutlines()
 {
     QRandomGenerator random(7);
-    for (int round = 0; round < 30; ++round) {
-        const CopperGrid grid = CopperGrid::random(random, 30, 26, 55 + round % 30, 2);
+    std::size_t largest = 0;
+    for (int round = 0; round < 32; ++round) {
+        const bool large = round >= 30;
+        const CopperGrid grid = large ? CopperGrid::random(random, 150, 130, 60, 2)
+                                      : CopperGrid::random(random, 30, 26, 55 + round % 30, 2);
         for (const PolygonShape &polygon : tracedPolygons(grid.rows())) {
             if (polygon.holes.empty())
                 continue;
-            const Points smooth = toPoints(smoothContour(fracture(polygon)));
+            const FracturedOutline fractured = fracture(polygon);
+            largest = std::max(largest, fractured.size());
+            const Points smooth = toPoints(smoothContour(fractured));
             const CopperGrid area = rasterise(polygon, grid.width(), grid.height());
             for (std::int32_t y = 0; y < grid.height(); ++y)
                 for (std::int32_t x = 0; x < grid.width(); ++x)
-                    QVERIFY2(inside({x + 0.5, y + 0.5}, {&smooth}) == (area.at(x, y) != 0),
-                             qPrintable(QStringLiteral("round %1, pixel (%2,%3)\n%4")
-                                            .arg(round)
-                                            .arg(x)
-                                            .arg(y)
-                                            .arg(grid.text())));
+                    if (inside({x + 0.5, y + 0.5}, {&smooth}) != (area.at(x, y) != 0))
+                        QFAIL(qPrintable(QStringLiteral("round %1, pixel (%2,%3)\n%4")
+                                             .arg(round)
+                                             .arg(x)
+                                             .arg(y)
+                                             .arg(grid.text())));
         }
     }
+    QVERIFY2(largest >= 5000, qPrintable(QString::number(largest)));
 }
 
 QTEST_APPLESS_MAIN(TestOutlineSmoother)

@@ -92,22 +92,19 @@ bool arcThrough(Vec a, Vec b, Vec c, Arc &arc)
 class ArcFitter
 {
 public:
-    ArcFitter(const Contour &exact, const SmoothContour &smooth)
+    ArcFitter(const Contour &exact, const SmoothContour &smooth) : m_source(&smooth)
     {
+        m_corners.reserve(exact.size());
         for (const GridPoint &p : exact)
-            if (m_corners.empty() || p.x != m_corners.back().x || p.y != m_corners.back().y)
-                m_corners.push_back({double(p.x), double(p.y)});
-        while (m_corners.size() > 1 && m_corners.back().x == m_corners.front().x &&
-               m_corners.back().y == m_corners.front().y)
+            if (m_corners.empty() || !(p == m_corners.back()))
+                m_corners.push_back(p);
+        while (m_corners.size() > 1 && m_corners.back() == m_corners.front())
             m_corners.pop_back();
-        for (const HalfGridPoint &p : smooth)
-            m_smooth.push_back(pixelsOf(p));
-        m_source = &smooth;
     }
 
     ArcContour fit()
     {
-        const std::size_t count = m_smooth.size();
+        const std::size_t count = m_source->size();
         if (count < 4 || m_corners.size() < 4 || !locate())
             return straightEdges(*m_source);
         markCorners();
@@ -157,8 +154,8 @@ private:
     {
         const std::size_t n = m_corners.size();
         const auto on = [this, n](Vec p, std::size_t edge, double &share) {
-            const Vec a = m_corners[edge % n];
-            const Vec b = m_corners[(edge + 1) % n];
+            const Vec a = cornerAt(edge % n);
+            const Vec b = cornerAt((edge + 1) % n);
             const Vec ab = b - a;
             if (std::abs(crossOf(ab, p - a)) > 1e-9)
                 return false;
@@ -169,17 +166,17 @@ private:
         m_at.clear();
         std::size_t edge = 0;
         double share = 0;
-        while (edge < n && !on(m_smooth[0], edge, share))
+        while (edge < n && !on(smoothAt(0), edge, share))
             ++edge;
         if (edge == n)
             return false;
         m_at.push_back(double(edge) + share);
-        for (std::size_t k = 1; k < m_smooth.size(); ++k) {
+        for (std::size_t k = 1; k < m_source->size(); ++k) {
             const double previous = m_at.back();
             std::size_t e = std::size_t(previous);
             bool found = false;
             for (; e < std::size_t(m_at.front()) + n + 1; ++e)
-                if (on(m_smooth[k], e, share) && double(e) + share > previous) {
+                if (on(smoothAt(k), e, share) && double(e) + share > previous) {
                     found = true;
                     break;
                 }
@@ -196,26 +193,29 @@ private:
         const std::size_t n = m_corners.size();
         m_pointsOut.assign(n, false);
         m_repeated.assign(n, false);
-        std::vector<std::pair<std::uint64_t, std::size_t>> keyed;
-        keyed.reserve(n);
+        std::vector<std::uint64_t> keys;
+        keys.reserve(n);
+        const auto keyOf = [this](std::size_t c) {
+            return std::uint64_t(std::uint32_t(m_corners[c].x)) << 32 |
+                   std::uint32_t(m_corners[c].y);
+        };
         for (std::size_t c = 0; c < n; ++c) {
-            const Vec in = m_corners[c] - m_corners[(c + n - 1) % n];
-            const Vec out = m_corners[(c + 1) % n] - m_corners[c];
+            const Vec in = cornerAt(c) - cornerAt((c + n - 1) % n);
+            const Vec out = cornerAt((c + 1) % n) - cornerAt(c);
             m_pointsOut[c] = crossOf(in, out) > 0;
-            keyed.push_back({std::uint64_t(std::uint32_t(std::int32_t(m_corners[c].x))) << 32 |
-                                 std::uint32_t(std::int32_t(m_corners[c].y)),
-                             c});
+            keys.push_back(keyOf(c));
         }
-        std::sort(keyed.begin(), keyed.end());
-        for (std::size_t i = 1; i < keyed.size(); ++i)
-            if (keyed[i].first == keyed[i - 1].first)
-                m_repeated[keyed[i].second] = m_repeated[keyed[i - 1].second] = true;
+        std::sort(keys.begin(), keys.end());
+        for (std::size_t c = 0; c < n; ++c) {
+            const auto [from, to] = std::equal_range(keys.begin(), keys.end(), keyOf(c));
+            m_repeated[c] = to - from > 1;
+        }
     }
 
     // A corner no arc passes: one on a point the outline passes twice, else the sharpest turn.
     std::size_t startingCorner() const
     {
-        const std::size_t count = m_smooth.size();
+        const std::size_t count = m_source->size();
         const std::size_t n = m_corners.size();
         std::size_t sharpest = 0;
         double sharpestTurn = -1;
@@ -235,16 +235,16 @@ private:
     // How far the straight smooth outline turns at corner k, in radians.
     double turnAt(std::size_t k) const
     {
-        const std::size_t count = m_smooth.size();
-        const Vec in = m_smooth[k] - m_smooth[(k + count - 1) % count];
-        const Vec out = m_smooth[(k + 1) % count] - m_smooth[k];
+        const std::size_t count = m_source->size();
+        const Vec in = smoothAt(k) - smoothAt((k + count - 1) % count);
+        const Vec out = smoothAt((k + 1) % count) - smoothAt(k);
         return std::abs(std::atan2(crossOf(in, out), in.x * out.x + in.y * out.y));
     }
 
     // Position of smooth corner k + j (j may pass the last corner) along the unrolled outline.
     double positionOf(std::size_t k, std::size_t j) const
     {
-        const std::size_t count = m_smooth.size();
+        const std::size_t count = m_source->size();
         const std::size_t index = (k + j) % count;
         return m_at[index] + (index < k ? double(m_corners.size()) : 0.0);
     }
@@ -254,10 +254,10 @@ private:
     // just past the last such corner.
     bool fits(std::size_t k, std::size_t span, Arc &arc) const
     {
-        const std::size_t count = m_smooth.size();
+        const std::size_t count = m_source->size();
         const std::size_t n = m_corners.size();
-        const Vec a = m_smooth[k];
-        const Vec c = m_smooth[(k + span) % count];
+        const Vec a = smoothAt(k);
+        const Vec c = smoothAt((k + span) % count);
         const Vec chord = c - a;
         const double length = lengthOf(chord);
         if (length == 0)
@@ -276,7 +276,7 @@ private:
             return true;
         };
         double through = 0;
-        if (!offsetThrough(m_smooth[(k + span / 2) % count], through))
+        if (!offsetThrough(smoothAt((k + span / 2) % count), through))
             return false;
         const double first = positionOf(k, 0);
         const double last = positionOf(k, span);
@@ -295,7 +295,7 @@ private:
             if (m_repeated[at])
                 return false;
             double offset = 0;
-            if (m_pointsOut[at] && offsetThrough(m_corners[at], offset))
+            if (m_pointsOut[at] && offsetThrough(cornerAt(at), offset))
                 least = std::max(least, offset + 1e-6);
         }
         // The arc through the corner half way first, then others a little apart, nearest first.
@@ -316,11 +316,11 @@ private:
     // Every point of the arc within the reach of the exact edges it replaces.
     bool staysNear(const Arc &arc, std::size_t k, std::size_t span, double first, double last) const
     {
-        const std::size_t count = m_smooth.size();
+        const std::size_t count = m_source->size();
         // Quick refusal: the smooth corners in between near the arc.
         for (std::size_t j = 1; j < span; ++j) {
             const double off =
-                std::abs(lengthOf(m_smooth[(k + j) % count] - arc.centre) - arc.radius);
+                std::abs(lengthOf(smoothAt((k + j) % count) - arc.centre) - arc.radius);
             if (off > smoothOutlineReach)
                 return false;
         }
@@ -353,7 +353,7 @@ private:
             for (std::size_t e = from; e <= to; ++e) {
                 const std::size_t at = e < n ? e : e - n;
                 const double d =
-                    squaredDistanceToSegment(p, m_corners[at], m_corners[at + 1 < n ? at + 1 : 0]);
+                    squaredDistanceToSegment(p, cornerAt(at), cornerAt(at + 1 < n ? at + 1 : 0));
                 if (d < nearest) {
                     nearest = d;
                     near = e;
@@ -365,9 +365,11 @@ private:
         return true;
     }
 
-    std::vector<Vec> m_corners; // of the exact outline, in pixels
-    std::vector<Vec> m_smooth;
-    const SmoothContour *m_source = nullptr;
+    Vec cornerAt(std::size_t c) const { return {double(m_corners[c].x), double(m_corners[c].y)}; }
+    Vec smoothAt(std::size_t k) const { return pixelsOf((*m_source)[k]); }
+
+    std::vector<GridPoint> m_corners; // of the exact outline
+    const SmoothContour *m_source;
     std::vector<double> m_at; // per smooth corner, see locate
     std::vector<bool> m_pointsOut;
     std::vector<bool> m_repeated;
