@@ -95,15 +95,14 @@ std::vector<CopperHole> holesInCopper(const CopperRows &copper, const Recognitio
         if (shorter < smallest || longer > largest || longer > aspect * shorter || fill < fillLow ||
             fill > settings.drillFillHigh)
             continue;
-        holes.push_back({{e.sumX / e.pixels, e.sumY / e.pixels},
-                         2 * std::sqrt(e.pixels / std::numbers::pi)});
+        holes.push_back(
+            {{e.sumX / e.pixels, e.sumY / e.pixels}, 2 * std::sqrt(e.pixels / std::numbers::pi)});
     }
     return holes;
 }
 
 std::vector<Pad> padsOfUnfoundHoles(const CopperRows &top, const CopperRows &bottom,
-                                    const SideTransform &transform,
-                                    const std::vector<Pad> &found,
+                                    const SideTransform &transform, const std::vector<Pad> &found,
                                     const RecognitionSettings &topSettings,
                                     const RecognitionSettings &bottomSettings, double reach)
 {

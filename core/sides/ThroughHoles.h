@@ -14,7 +14,8 @@ struct CopperHole
 };
 
 // The holes in the copper of a drill's size (by the recognition's limits) and about round.
-std::vector<CopperHole> holesInCopper(const CopperRows &copper, const RecognitionSettings &settings);
+std::vector<CopperHole> holesInCopper(const CopperRows &copper,
+                                      const RecognitionSettings &settings);
 
 // Pads for the holes through both sides that the recognition of neither side made a pad of: a
 // hole in the top's copper with a hole of about its size at its place in the bottom's (mirrored,
@@ -22,7 +23,6 @@ std::vector<CopperHole> holesInCopper(const CopperRows &copper, const Recognitio
 // it (`found`: the pads of both sides, in the top's frame). Each is as wide as the top's ring
 // round its hole.
 std::vector<Pad> padsOfUnfoundHoles(const CopperRows &top, const CopperRows &bottom,
-                                    const SideTransform &transform,
-                                    const std::vector<Pad> &found,
+                                    const SideTransform &transform, const std::vector<Pad> &found,
                                     const RecognitionSettings &topSettings,
                                     const RecognitionSettings &bottomSettings, double reach);
