@@ -36,8 +36,9 @@ bool copperAt(const CopperRows &copper, double x, double y)
 }
 
 // How wide the copper ring round a hole is across: twice the middle one of the distances at
-// which rays from its centre leave the copper. Tracks leaving the ring lengthen a few rays only;
-// a hole in a pour, whose rays mostly run on, gets a ring as wide as the hole.
+// which rays from its centre leave the copper; 0 when that reaches `longest`. Tracks leaving the
+// ring lengthen a few rays only; a hole in a pour, whose rays mostly run on, has no ring: it may
+// be a bare mounting hole, and making it a pad would join the pours of both sides.
 double ringDiameter(const CopperRows &copper, const CopperHole &hole, double longest)
 {
     constexpr int rays = 8;
@@ -56,7 +57,7 @@ double ringDiameter(const CopperRows &copper, const CopperHole &hole, double lon
     }
     std::sort(reach.begin(), reach.end());
     const double middle = reach[rays / 2 - 1];
-    return middle >= longest ? 2 * hole.diameter : 2 * middle;
+    return middle >= longest ? 0 : 2 * middle;
 }
 
 } // namespace
@@ -131,11 +132,15 @@ std::vector<Pad> padsOfUnfoundHoles(const CopperRows &top, const CopperRows &bot
             });
         if (!twin)
             continue;
+        // Rings reach at most twice as far as the hole, as wide as a pad may be.
+        const double ring = ringDiameter(
+            top, hole, std::min(2 * hole.diameter, topSettings.pixels(topSettings.maxPadMils) / 2));
+        if (ring <= 0)
+            continue;
         Pad pad;
         pad.centre = hole.centre;
         pad.drill = hole.diameter;
-        pad.width = pad.height =
-            ringDiameter(top, hole, topSettings.pixels(topSettings.maxPadMils) / 2);
+        pad.width = pad.height = ring;
         pad.via = pad.width <= topSettings.pixels(topSettings.maxViaMils);
         pads.push_back(pad);
     }
