@@ -65,8 +65,9 @@ double ringDiameter(const CopperRows &copper, const CopperHole &hole, double lon
 std::vector<CopperHole> holesInCopper(const CopperRows &copper, const RecognitionSettings &settings)
 {
     const CopperRows bare = complementOf(copper);
-    // Bare pixels meeting at a corner join: the copper round a hole joins by its sides only.
-    const RunComponents areas = findRunComponents(bare, true);
+    // Bare pixels join by their sides only: a ring that scan noise has cut to a corner contact
+    // still closes its hole in.
+    const RunComponents areas = findRunComponents(bare, false);
     std::vector<BareExtent> extents(areas.count);
     forEachRun(bare, [&](std::int32_t row, const PixelRun &run, std::size_t index) {
         BareExtent &e = extents[areas.component[index]];
