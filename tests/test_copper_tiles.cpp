@@ -31,8 +31,15 @@ QImage noisyBoard()
         for (int x = 0; x < picture.width(); ++x) {
             const bool track = (x / 37 + y / 23) % 3 == 0;
             const bool pad = (x - 300) * (x - 300) + (y - 260) * (y - 260) < 90 * 90;
-            const int base[3] = {pad ? 60 : track ? 40 : 30, pad ? 180 : track ? 120 : 90,
-                                 pad ? 200 : track ? 190 : 40};
+            const int base[3] = {pad     ? 60
+                                 : track ? 40
+                                         : 30,
+                                 pad     ? 180
+                                 : track ? 120
+                                         : 90,
+                                 pad     ? 200
+                                 : track ? 190
+                                         : 40};
             for (int c = 0; c < 3; ++c)
                 row[3 * x + c] = uchar(std::clamp(base[c] + random.bounded(-12, 13), 0, 255));
         }
@@ -63,8 +70,7 @@ void TestCopperTiles::samplesGiveTheSameEstimates()
                 for (const auto &[first, count] :
                      {std::pair(row * grid.width(), grid.width()),
                       std::pair(row * grid.width() + 1, grid.width() - 1)}) {
-                    const auto direct =
-                        makeCopperTiles(level, first, count, matcher, shown, step);
+                    const auto direct = makeCopperTiles(level, first, count, matcher, shown, step);
                     const auto indexed =
                         makeCopperTiles(level, first, count, matcher, shown, step, &sampled);
                     QCOMPARE(indexed.size(), direct.size());

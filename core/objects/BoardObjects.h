@@ -56,7 +56,7 @@ struct RecognitionSettings
     double speckMils = 6;          // lone copper smaller than a disc this wide is a speck
     double maxTrackWidthMils = 60; // wider copper is a pour unless it is a pad
     double minPadMils = 14;        // smaller blobs stay copper
-    double minRowPadMils = 11;     // unless in a row of pads like them (fine pitch)
+    double minRowPadMils = 9;      // unless in a row of pads like them (fine pitch)
     double maxPadMils = 250;       // larger blobs are pours
     double minDrillMils = 8;       // smaller holes are flaws in the copper
     double maxDrillMils = 160;
@@ -84,6 +84,7 @@ struct RecognitionSettings
     double drilledExplained = 0.5;   // share of rays a drilled pad's outline must explain
     double surfaceExplained = 0.55;  // more for a surface pad: no hole vouches for it
     double rayToleranceShare = 0.06; // a ray ends on an outline within this share of the pad's size
+    double rayToleranceLeast = 1;    // or within this many pixels
     double oblongAspect = 1.15;      // nearly square boxes are not tried as oblongs
     double turnedLead = 0.1;         // a pad turned by 45 degrees explains this share of the
                                      // rays more than the best upright shape (rough edges of
