@@ -56,7 +56,7 @@ struct RecognitionSettings
     double speckMils = 6;          // lone copper smaller than a disc this wide is a speck
     double maxTrackWidthMils = 60; // wider copper is a pour unless it is a pad
     double minPadMils = 14;        // smaller blobs stay copper
-    double minRowPadMils = 9;      // unless in a row of pads like them (fine pitch)
+    double minRowPadMils = 11;     // unless in a row of pads like them (fine pitch)
     double maxPadMils = 250;       // larger blobs are pours
     double minDrillMils = 8;       // smaller holes are flaws in the copper
     double maxDrillMils = 160;
