@@ -268,6 +268,34 @@ private:
         for (int i = 0; i < 2; ++i)
             addPad(chip, area.topRight() + QPointF(-px(6 - 1.9 * i), px(6)), 0);
         m_bottom = area.bottom();
+        placeTightPour();
+    }
+
+    // A second pour with narrow clearances round a two-row header and two small chips standing
+    // up: between neighbouring clearances the pour narrows to thin necks.
+    void placeTightPour()
+    {
+        const double top = m_bottom + px(1.5);
+        const QRectF area(px(margin), top, px(m_plan.widthMm - 2 * margin), px(8.5));
+        m_board.pours.push_back({area, px(0.3), px(0.4)});
+        m_partCentres.push_back(area.center());
+        FootprintPad pin;
+        pin.shape = FootprintPad::Circle;
+        pin.size = {1.7, 1.7};
+        pin.drill = 1.0;
+        const int pins = int((m_plan.widthMm - 2 * margin - 14) / 2.54);
+        for (int row = 0; row < 2; ++row)
+            for (int i = 0; i < pins; ++i)
+                addPad(pin, area.topLeft() + QPointF(px(3 + 2.54 * i), px(2.6 + 2.54 * row)), 0);
+        FootprintPad chip;
+        chip.shape = FootprintPad::RoundRect;
+        chip.size = {0.8, 0.95};
+        chip.cornerRatio = 0.25;
+        for (int part = 0; part < 2; ++part)
+            for (int i = 0; i < 2; ++i)
+                addPad(chip, area.topRight() + QPointF(-px(6 - 2.4 * part), px(2.8 + 1.6 * i)),
+                       90);
+        m_bottom = area.bottom();
     }
 
     // A track from the pad out of whichever side has room, with a 45 degree jog or a curve now

@@ -44,8 +44,11 @@ struct BoardObjects
 {
     std::vector<TrackSegment> tracks;
     std::vector<Pad> pads;
-    // The copper no track or pad explains (pours, text, odd shapes), pixel for pixel.
+    // The copper no track or pad explains (text, odd shapes), pixel for pixel.
     CopperRows rest;
+    // The pours, pixel for pixel: copper wider than any track, with the spokes and necks that tie
+    // it together; its holes are the clearances round what lies inside. Each piece is one pour.
+    CopperRows pours;
 };
 
 // What helps to tell objects apart. Sizes are in mils and are judged at the resolution.
@@ -61,6 +64,8 @@ struct RecognitionSettings
     double minDrillMils = 8;       // smaller holes are flaws in the copper
     double maxDrillMils = 160;
     double maxViaMils = 45;         // round drilled pads up to this size are vias
+    double maxClearanceMils = 125;  // bare holes in copper up to this size across are a pour's
+                                    // clearances round what lies in it (or drills)
     double maxTextHeightMils = 120; // a lone piece of copper up to this size without pads stays
                                     // copper: letters, marks
 

@@ -6,6 +6,7 @@
 #include "objects/PadRows.h"
 #include "objects/ParallelSlices.h"
 #include "objects/PixelFlags.h"
+#include "objects/PourArea.h"
 #include "objects/PourFinder.h"
 #include "objects/RestCopper.h"
 #include "objects/RunComponents.h"
@@ -39,6 +40,7 @@ public:
             return result;
         result.pads = findDrilledPads(m_copper, m_depth, m_limits, m_threads);
         m_pour = findPoursAndLargePads(m_copper, m_depth, m_limits, m_fatDepth, result.pads);
+        m_pourArea = findPourArea(m_copper, m_pour, m_limits, m_fatDepth, m_threads);
         PixelFlags padArea(m_width, m_height);
         for (const Pad &pad : result.pads)
             markPad(pad, padArea);
@@ -77,6 +79,7 @@ public:
         const double speck = m_settings.pixels(m_settings.speckMils);
         result.rest =
             restCopper(m_copper, m_depth, covered, std::numbers::pi / 4 * speck * speck, m_threads);
+        result.pours = takePours(result.rest, m_pourArea);
         return result;
     }
 
@@ -469,6 +472,14 @@ private:
                 ends[std::size_t(chain.to)].kind == NodeEnd::AtPad &&
                 ends[std::size_t(chain.from)].padCentre == ends[std::size_t(chain.to)].padCentre)
                 use[c] = false;
+            // Lines lying in a pour's area are its spokes and the necks between its clearances.
+            std::size_t inPour = 0;
+            for (std::uint32_t p : graph.pixels(chain)) {
+                const QPoint at = pixelAt(p, m_width);
+                inPour += m_pourArea.test(at.x(), at.y()) ? 1 : 0;
+            }
+            if (2 * inPour > chain.count)
+                use[c] = false;
             if (touchesPour) {
                 std::vector<double> depths;
                 for (std::uint32_t p : graph.pixels(chain))
@@ -489,7 +500,8 @@ private:
     int m_height;
     double m_fatDepth;
     DepthMap m_depth;
-    PixelFlags m_pour;
+    PixelFlags m_pour;     // copper wider than any track, not a pad
+    PixelFlags m_pourArea; // the pours with their spokes and necks
 };
 
 } // namespace
@@ -499,6 +511,9 @@ BoardObjects recogniseObjects(const CopperRows &copper, const RecognitionSetting
     if (copper.width() <= 0 || copper.height() <= 0) {
         BoardObjects empty;
         empty.rest = copper;
+        empty.pours = CopperRows(copper.width());
+        for (std::int32_t r = 0; r < copper.height(); ++r)
+            empty.pours.endRow();
         return empty;
     }
     return Recogniser(copper, settings).run();

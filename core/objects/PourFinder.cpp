@@ -8,19 +8,19 @@
 #include <climits>
 #include <cmath>
 
-PixelFlags findPoursAndLargePads(const CopperRows &copper, const DepthMap &depthMap,
-                                 const PadLimits &limits, double fatDepth, std::vector<Pad> &pads)
+CopperRows wideCopper(const CopperRows &shape, const DepthMap &depthMap, double fatDepth,
+                      const CopperRows &copper)
 {
-    const int width = copper.width();
-    const int height = copper.height();
-    PixelFlags pour(width, height);
-    // The core: copper at least fatDepth deep; grown by discs of that radius.
+    const int width = shape.width();
+    const int height = shape.height();
+    CopperRows fat(width);
+    // The core: pixels at least fatDepth deep; grown by discs of that radius.
     const auto coreQuarters = int(std::ceil(fatDepth * quartersPerPixel));
     CopperRows core(width);
     bool anyCore = false;
     for (int y = 0; y < height; ++y) {
         const std::uint8_t *depth = depthMap.data() + std::size_t(y) * std::size_t(width);
-        for (const PixelRun &run : copper.row(y))
+        for (const PixelRun &run : shape.row(y))
             for (int x = run.first; x < run.end;) {
                 while (x < run.end && depth[x] < coreQuarters)
                     ++x;
@@ -34,8 +34,11 @@ PixelFlags findPoursAndLargePads(const CopperRows &copper, const DepthMap &depth
             }
         core.endRow();
     }
-    if (!anyCore)
-        return pour;
+    if (!anyCore) {
+        for (int y = 0; y < height; ++y)
+            fat.endRow();
+        return fat;
+    }
     const int grow = int(std::ceil(fatDepth));
     std::vector<int> halfChord(std::size_t(grow) + 1);
     for (int dy = 0; dy <= grow; ++dy) {
@@ -45,7 +48,6 @@ PixelFlags findPoursAndLargePads(const CopperRows &copper, const DepthMap &depth
             ++k;
         halfChord[std::size_t(dy)] = k;
     }
-    CopperRows fat(width);
     std::vector<PixelRun> spans;
     for (int y = 0; y < height; ++y) {
         spans.clear();
@@ -69,15 +71,27 @@ PixelFlags findPoursAndLargePads(const CopperRows &copper, const DepthMap &depth
             while (at < copperRuns.size() && copperRuns[at].end <= merged.first)
                 ++at;
             for (std::size_t c = at; c < copperRuns.size() && copperRuns[c].first < merged.end;
-                 ++c) {
-                const int first = std::max(copperRuns[c].first, merged.first);
-                const int end = std::min(copperRuns[c].end, merged.end);
-                pour.setSpan(y, first, end);
-                fat.addRun({first, end});
-            }
+                 ++c)
+                fat.addRun({std::max(copperRuns[c].first, merged.first),
+                            std::min(copperRuns[c].end, merged.end)});
         }
         fat.endRow();
     }
+    return fat;
+}
+
+PixelFlags findPoursAndLargePads(const CopperRows &copper, const DepthMap &depthMap,
+                                 const PadLimits &limits, double fatDepth, std::vector<Pad> &pads)
+{
+    const int width = copper.width();
+    const int height = copper.height();
+    PixelFlags pour(width, height);
+    const CopperRows fat = wideCopper(copper, depthMap, fatDepth, copper);
+    if (fat.runCount() == 0)
+        return pour;
+    forEachRun(fat, [&](std::int32_t r, const PixelRun &run, std::size_t) {
+        pour.setSpan(r, run.first, run.end);
+    });
     const RunComponents pieces = findRunComponents(fat, false);
     struct Piece
     {
