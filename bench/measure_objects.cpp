@@ -178,8 +178,8 @@ Cost report(const char *label, const TrueBoard &truth, const CopperRows &copper,
     // Without true objects only the overlap and the counts say anything.
     const QString figures =
         truth.tracks.empty() && truth.pads.empty()
-            ? QStringLiteral("%1 tracks, %2 pads, %3 rest pieces for %4 runs (1 per %5); overlap "
-                             "%6")
+            ? QStringLiteral("%1 tracks, %2 pads, %3 rest pieces, %7 pours for %4 runs (1 per "
+                             "%5); overlap %6")
                   .arg(found.tracks.size())
                   .arg(found.pads.size())
                   .arg(scores.restPieces)
@@ -187,6 +187,7 @@ Cost report(const char *label, const TrueBoard &truth, const CopperRows &copper,
                   .arg(double(scores.runs) / double(std::max<std::size_t>(1, scores.objects)), 0,
                        'f', 1)
                   .arg(scores.overlap, 0, 'f', 4)
+                  .arg(scores.pourPieces)
             : scores.summary();
     std::printf("%-14s %6.3f s (cpu %6.3f s)  peak +%6.1f MiB  %s\n", label, cost.seconds,
                 cost.cpuSeconds, cost.peakGrowthKiB / 1024.0, qPrintable(figures));

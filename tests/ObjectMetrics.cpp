@@ -144,8 +144,9 @@ ObjectScores scoreObjects(const TrueBoard &truth, const CopperRows &copper,
                           std::abs(p.y() - pad.centre.y()) <= pad.height / 2;
                 }
                 onObjects += hit ? length / steps : 0;
-                if (!hit && std::any_of(truth.pours.begin(), truth.pours.end(),
-                                        [&](const TruePour &pour) { return pour.area.contains(p); }))
+                if (!hit &&
+                    std::any_of(truth.pours.begin(), truth.pours.end(),
+                                [&](const TruePour &pour) { return pour.area.contains(p); }))
                     inPours += length / steps;
             }
             scores.foundLength += length;

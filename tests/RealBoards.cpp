@@ -293,8 +293,7 @@ private:
         chip.cornerRatio = 0.25;
         for (int part = 0; part < 2; ++part)
             for (int i = 0; i < 2; ++i)
-                addPad(chip, area.topRight() + QPointF(-px(6 - 2.4 * part), px(2.8 + 1.6 * i)),
-                       90);
+                addPad(chip, area.topRight() + QPointF(-px(6 - 2.4 * part), px(2.8 + 1.6 * i)), 90);
         m_bottom = area.bottom();
     }
 

@@ -2,6 +2,7 @@
 #include "PictureMaker.h"
 #include "TwoSidedArtwork.h"
 #include "objects/ObjectRaster.h"
+#include "objects/RunComponents.h"
 
 #include <QFile>
 #include <QLineF>
@@ -231,10 +232,22 @@ QByteArrayList rowsOf(const CopperRows &copper)
     return rows;
 }
 
+// The rest of the copper and the pours, which never share a pixel.
+QByteArrayList restAndPours(const BoardObjects &objects)
+{
+    QByteArrayList rows = rowsOf(objects.rest);
+    const QByteArrayList pours = rowsOf(objects.pours);
+    for (qsizetype r = 0; r < rows.size(); ++r)
+        for (qsizetype c = 0; c < rows[r].size(); ++c)
+            if (pours[r][c] == '#')
+                rows[r][c] = '#';
+    return rows;
+}
+
 // The objects drawn back at the picture's resolution with the rest of the copper.
 QByteArrayList drawnBack(const BoardObjects &objects)
 {
-    QByteArrayList rows = rowsOf(objects.rest);
+    QByteArrayList rows = restAndPours(objects);
     const auto mark = [&](std::int32_t row, std::int32_t first, std::int32_t end) {
         rows[row].replace(first, end - first, QByteArray(end - first, '#'));
     };
@@ -687,7 +700,9 @@ void TestBoardProgramReads::objectBoardHasEveryKind()
         kinds.insert(pad.via ? QStringLiteral("via")
                              : QStringLiteral("%1 %2").arg(int(pad.shape)).arg(pad.drill > 0));
     QCOMPARE(kinds.size(), 7);
-    QVERIFY(m_found.rest.pixelCount() > 10000);
+    // The pour is one piece of its own.
+    QCOMPARE(findRunComponents(m_found.pours, false).count, std::uint32_t(1));
+    QVERIFY(m_found.pours.pixelCount() > 10000);
 }
 
 void TestBoardProgramReads::pcbrndReadsObjects_data()
@@ -741,10 +756,10 @@ void TestBoardProgramReads::pcbrndReadsObjects()
     std::sort(expected.begin(), expected.end());
     std::sort(objects.begin(), objects.end());
     QCOMPARE(objects, expected);
-    // The rest: fills that cover exactly its pixels, 2 x 2 mils each.
-    const QByteArrayList rest = rowsOf(m_found.rest);
+    // The rest and the pour: fills that cover exactly their pixels, 2 x 2 mils each.
+    const QByteArrayList rest = restAndPours(m_found);
     QCOMPARE(cover(fills, rest.first().size(), rest.size(), {2, 2}), expectedCover(rest));
-    QCOMPARE(fillArea, 4.0 * double(m_found.rest.pixelCount()));
+    QCOMPARE(fillArea, 4.0 * double(m_found.rest.pixelCount() + m_found.pours.pixelCount()));
 }
 
 // gerbv renders the board five times finer than the scan: the small pixel at each scan pixel's
@@ -827,23 +842,29 @@ void TestBoardProgramReads::kicadReadsObjects()
     QByteArrayList lines = read.out.trimmed().split('\n');
     lines.takeFirst(); // the copper layers
     QByteArrayList objects;
+    int zones = 0;
     while (!lines.isEmpty() && lines.first() != "pixels") {
         const QByteArray line = lines.takeFirst();
-        if (line.startsWith("shape "))
+        if (line.startsWith("shape ")) {
             QVERIFY2(line.startsWith("shape " + layerName + " Polygon filled 0 "), line);
-        else
+        } else if (line.startsWith("zone ")) {
+            QVERIFY2(line.startsWith("zone " + layerName + " - "), line);
+            ++zones;
+        } else {
             objects.append(line);
+        }
     }
+    QCOMPARE(zones, 1);
     std::sort(expected.begin(), expected.end());
     std::sort(objects.begin(), objects.end());
     QCOMPARE(objects, expected);
-    // The rest, pours with their holes, covers exactly its own pixels.
+    // The rest and the pour's zone, with their holes, cover exactly their own pixels.
     QVERIFY(!lines.isEmpty());
     lines.takeFirst();
     QStringList held;
     for (const QByteArray &line : lines)
         held.append(QString::fromLatin1(line));
-    QCOMPARE(held, expectedCover(rowsOf(m_found.rest)));
+    QCOMPARE(held, expectedCover(restAndPours(m_found)));
 }
 
 // Both sides of the net board converted with the bottom turned by 2.49 degrees; the output's

@@ -537,8 +537,8 @@ private slots:
         }
     }
 
-    // A pour with a relief pad and a bare hole: the pad is found, the spokes and the pour and
-    // its hole stay copper; letters stay copper too.
+    // A pour with a relief pad and a bare hole: the pad is found, the spokes and the pour with
+    // its hole are a pour; letters stay copper.
     void poursAndLettersStayCopper()
     {
         TrueBoard board;
@@ -555,14 +555,64 @@ private slots:
         QCOMPARE(found.tracks.size(), std::size_t(0));
         QCOMPARE(found.pads.size(), std::size_t(1));
         QVERIFY(padMatches(board.pads[0], found.pads[0]));
-        // The pour (with its relief gap) is one piece, the letter another.
-        QCOMPARE(findRunComponents(found.rest, false).count, std::uint32_t(2));
+        // The pour (with its relief gap) is one piece, the letter the rest.
+        QCOMPARE(findRunComponents(found.pours, false).count, std::uint32_t(1));
+        QCOMPARE(findRunComponents(found.rest, false).count, std::uint32_t(1));
+        const std::vector<bool> pour = pixelsOf(found.pours);
         const std::vector<bool> rest = pixelsOf(found.rest);
         const std::vector<bool> copperPixels = pixelsOf(copper);
         for (std::size_t i = 0; i < rest.size(); ++i)
-            QVERIFY(!rest[i] || copperPixels[i]);
-        QVERIFY(rest[std::size_t(250 * 600 + 41)]);   // the pour's edge
-        QVERIFY(!rest[std::size_t(160 * 600 + 160)]); // the drill
+            QVERIFY((!rest[i] && !pour[i]) || copperPixels[i]);
+        QVERIFY(pour[std::size_t(250 * 600 + 41)]);   // the pour's edge
+        QVERIFY(!pour[std::size_t(160 * 600 + 160)]); // the drill
+        QVERIFY(rest[std::size_t(85 * 600 + 480)]);   // the letter
+    }
+
+    // A pour cleared tightly round two rows of relief pads narrows to necks between them: no
+    // track lies in it, it is one piece, and a track leaving it for a pad outside stays a track.
+    void tightPourHoldsNoTracks_data()
+    {
+        QTest::addColumn<double>("dpi");
+        QTest::newRow("600 dpi") << 600.0;
+        QTest::newRow("1200 dpi") << 1200.0;
+    }
+    void tightPourHoldsNoTracks()
+    {
+        QFETCH(double, dpi);
+        const double mm = dpi / 25.4;
+        TrueBoard board;
+        board.width = int(40 * mm);
+        board.height = int(16 * mm);
+        const QRectF area(2 * mm, 2 * mm, 24 * mm, 11 * mm);
+        board.pours.push_back({area, 0.3 * mm, 0.4 * mm});
+        const auto pad = [&](QPointF centre, PadShape shape, double size, double drill) {
+            Pad p;
+            p.centre = centre;
+            p.shape = shape;
+            p.width = p.height = size * mm;
+            p.drill = drill * mm;
+            board.pads.push_back(p);
+        };
+        for (int row = 0; row < 2; ++row)
+            for (int i = 0; i < 7; ++i)
+                pad(area.topLeft() + QPointF(3 + 2.54 * i, 4 + 2.54 * row) * mm, PadShape::Round,
+                    1.7, 1.0);
+        const QPointF outside(35 * mm, 7.5 * mm);
+        board.tracks.push_back({QPointF(area.right() - 2 * mm, outside.y()), outside, 0.4 * mm});
+        pad(outside, PadShape::Rect, 1.5, 0);
+        const CopperRows copper = drawBoard(board);
+        RecognitionSettings settings;
+        settings.dotsPerInch = dpi;
+        const BoardObjects found = recogniseObjects(copper, settings);
+        const ObjectScores scores = scoreObjects(board, copper, found);
+        qInfo("%s", qPrintable(scores.summary()));
+        QCOMPARE(scores.foundInPours, 0.0);
+        QCOMPARE(scores.padsFound, 1.0);
+        QCOMPARE(findRunComponents(found.pours, false).count, std::uint32_t(1));
+        QVERIFY(found.pours.pixelCount() > 0.5 * area.width() * area.height());
+        // The part of the track outside the pour.
+        QVERIFY(scores.trackFound >= 0.7);
+        QVERIFY(scores.overlap >= 0.98);
     }
 
     // Specks of a few pixels are flaws and go; a blob a little larger is copper and stays.
@@ -594,7 +644,8 @@ private slots:
         const CopperRows full = drawBoard(board);
         const BoardObjects pour = recogniseObjects(full);
         QVERIFY(pour.tracks.empty() && pour.pads.empty());
-        QCOMPARE(pour.rest.pixelCount(), full.pixelCount());
+        QCOMPARE(pour.pours.pixelCount(), full.pixelCount());
+        QCOMPARE(pour.rest.pixelCount(), 0);
     }
 
     // A recognition told to stop returns before its costly steps, with nothing found.
@@ -661,6 +712,7 @@ private slots:
         QVERIFY(scores.padsReal >= 0.95);
         QVERIFY(scores.padsFound >= 0.9);
         QVERIFY(scores.overlap >= (noisy ? 0.95 : 0.97));
+        QCOMPARE(scores.foundInPours, 0.0);
     }
 };
 

@@ -140,8 +140,9 @@ private slots:
         int poured = 0;
         for (const Pad &pad : board.pads) {
             QVERIFY(QRectF(0, 0, board.width, board.height).contains(pad.centre));
-            const bool inPour = std::any_of(board.pours.begin(), board.pours.end(),
-                                            [&](const TruePour &p) { return p.area.contains(pad.centre); });
+            const bool inPour =
+                std::any_of(board.pours.begin(), board.pours.end(),
+                            [&](const TruePour &p) { return p.area.contains(pad.centre); });
             pads += !pad.via && !inPour ? 1 : 0;
             poured += inPour ? 1 : 0;
         }

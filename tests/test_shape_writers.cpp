@@ -129,6 +129,7 @@ private slots:
     void pcbSurfacePads_data();
     void pcbSurfacePads();
     void padsStandUpright();
+    void poursAreZones();
     void recordsLongerThanTheirRoom();
 };
 
@@ -370,6 +371,37 @@ void TestShapeWriters::padsStandUpright()
 
 // A record may be far longer than what is set aside for it: every piece still lands after the
 // ones before it, and the records before it stay as they were.
+// A KiCad pour is a zone on the layer filled as found, with or without a net; other copper without
+// a net stays a graphic polygon. Gerber draws a pour as any other area.
+void TestShapeWriters::poursAreZones()
+{
+    OutputSettings settings = smallPicture(6);
+    settings.netCount = 2;
+    const auto records = [&](const OutputFormat &format, int net, bool pour) {
+        std::string out;
+        const auto writer = format.createWriter(settings);
+        writer->setNet(net);
+        if (pour)
+            writer->pour(out, frame);
+        else
+            writer->polygon(out, frame);
+        return QByteArray::fromStdString(out);
+    };
+    const QByteArray zone = records(kicadFormat(), 0, true);
+    QVERIFY2(zone.startsWith("  (zone (net 0) (net_name \"\") (layer \"B.Cu\")"), zone);
+    // The outline, then the fill with the hole bridged in.
+    QVERIFY2(zone.contains("(polygon\n      (pts\n      (xy 0 0) (xy 0.254 0) (xy 0.254 0.423333) "
+                           "(xy 0 0.423333))"),
+             zone);
+    QCOMPARE(zone.count("(filled_polygon\n      (layer \"B.Cu\")"), 1);
+    QCOMPARE(zone.count("(xy "), 4 + 11);
+    QVERIFY(records(kicadFormat(), 0, false).startsWith("  (gr_poly"));
+    const QByteArray netted = records(kicadFormat(), 2, true);
+    QVERIFY(netted.startsWith("  (zone (net 2) (net_name \"N2\") (layer \"B.Cu\")"));
+    QCOMPARE(records(kicadFormat(), 2, false), netted);
+    QCOMPARE(records(gerberFormat(), 0, true), records(gerberFormat(), 0, false));
+}
+
 void TestShapeWriters::recordsLongerThanTheirRoom()
 {
     std::string out = "before\n";

@@ -140,20 +140,15 @@ public:
         record.text(m_shapeEnd);
     }
 
-    // Holes are bridged to the outline (fracture) before smoothing, so that the bridges stay.
     void polygon(std::string &out, const PolygonShape &polygon) override
     {
-        if (settings().smoothOutlines) {
-            const SmoothContour outline = smoothContour(polygon.outline);
-            if (polygon.holes.empty())
-                writeOutlines<HalfGridPoint>(out, outline, outline);
-            else
-                writeOutlines<HalfGridPoint>(out, outline, smoothContour(fracture(polygon)));
-        } else if (polygon.holes.empty()) {
-            writeOutlines<GridPoint>(out, polygon.outline, polygon.outline);
-        } else {
-            writeOutlines<GridPoint>(out, polygon.outline, fracture(polygon));
-        }
+        writeArea(out, polygon, net() > 0);
+    }
+
+    // A pour is a zone, with or without a net.
+    void pour(std::string &out, const PolygonShape &polygon) override
+    {
+        writeArea(out, polygon, true);
     }
 
     void trackSegment(std::string &out, const TrackSegment &track) override
@@ -245,12 +240,29 @@ private:
         return std::string("\"") + layerName(layer) + "\"";
     }
 
+    // Holes are bridged to the outline (fracture) before smoothing, so that the bridges stay.
+    void writeArea(std::string &out, const PolygonShape &polygon, bool asZone)
+    {
+        if (settings().smoothOutlines) {
+            const SmoothContour outline = smoothContour(polygon.outline);
+            if (polygon.holes.empty())
+                writeOutlines<HalfGridPoint>(out, outline, outline, asZone);
+            else
+                writeOutlines<HalfGridPoint>(out, outline, smoothContour(fracture(polygon)),
+                                             asZone);
+        } else if (polygon.holes.empty()) {
+            writeOutlines<GridPoint>(out, polygon.outline, polygon.outline, asZone);
+        } else {
+            writeOutlines<GridPoint>(out, polygon.outline, fracture(polygon), asZone);
+        }
+    }
+
     // `filled` is the outline with its holes bridged in.
     template <class Point>
     void writeOutlines(std::string &out, std::span<const Point> outline,
-                       std::span<const Point> filled)
+                       std::span<const Point> filled, bool asZone)
     {
-        if (net() > 0)
+        if (asZone)
             writeZone(out, outline, filled);
         else
             writePolygon(out, filled);
@@ -266,7 +278,7 @@ private:
             record.text("  (zone (net ");
             record.number(net());
             record.text(") (net_name \"");
-            record.text(netName(net()));
+            record.text(net() > 0 ? netName(net()) : std::string());
             record.text("\") (layer \"");
             record.text(layerName(settings().layer));
             record.text("\") (hatch edge 0.5)\n"

@@ -36,6 +36,11 @@ void ShapeWriter::polygon(std::string &, const PolygonShape &)
     notHeld("polygons");
 }
 
+void ShapeWriter::pour(std::string &out, const PolygonShape &area)
+{
+    polygon(out, area);
+}
+
 void ShapeWriter::trackSegment(std::string &, const TrackSegment &)
 {
     notHeld("track segments");

@@ -50,6 +50,9 @@ public:
     virtual void track(std::string &out, const TrackShape &track);
     virtual void rect(std::string &out, const RectShape &rect);
     virtual void polygon(std::string &out, const PolygonShape &polygon);
+    // A pour: copper with its clearances as holes. Formats without a kind of their own for it
+    // write it as a polygon.
+    virtual void pour(std::string &out, const PolygonShape &polygon);
     // Recognised objects; sizes and positions in picture pixels.
     virtual void trackSegment(std::string &out, const TrackSegment &track);
     virtual void pad(std::string &out, const Pad &pad);

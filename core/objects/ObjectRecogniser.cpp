@@ -40,10 +40,10 @@ public:
             return result;
         result.pads = findDrilledPads(m_copper, m_depth, m_limits, m_threads);
         m_pour = findPoursAndLargePads(m_copper, m_depth, m_limits, m_fatDepth, result.pads);
-        m_pourArea = findPourArea(m_copper, m_pour, m_limits, m_fatDepth, m_threads);
         PixelFlags padArea(m_width, m_height);
         for (const Pad &pad : result.pads)
             markPad(pad, padArea);
+        m_pourArea = findPourArea(m_copper, m_pour, padArea, m_limits, m_fatDepth);
         if (cancelled())
             return result;
 

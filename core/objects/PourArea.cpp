@@ -1,6 +1,5 @@
 #include "objects/PourArea.h"
 
-#include "objects/DepthMap.h"
 #include "objects/PadFinder.h"
 #include "objects/PourFinder.h"
 #include "objects/RunComponents.h"
@@ -24,39 +23,6 @@ struct Box
     int size() const { return std::max(right - left, bottom - top); }
 };
 
-// The copper with every hole in it up to `largest` pixels across filled.
-CopperRows withSmallHolesFilled(const CopperRows &copper, double largest)
-{
-    const int width = copper.width();
-    const int height = copper.height();
-    const CopperRows holes = complementOf(copper);
-    const RunComponents areas = findRunComponents(holes, false);
-    std::vector<Box> box(areas.count);
-    forEachRun(holes, [&](std::int32_t r, const PixelRun &run, std::size_t i) {
-        box[areas.component[i]].add(r, run);
-    });
-    // The bare board round the copper touches the picture's edge: never a hole.
-    std::vector<bool> fill(areas.count);
-    for (std::size_t k = 0; k < box.size(); ++k)
-        fill[k] = box[k].left > 0 && box[k].top > 0 && box[k].right < width &&
-                  box[k].bottom < height && box[k].size() <= largest;
-    CopperRows filled(width);
-    std::vector<PixelRun> runs;
-    std::size_t holeIndex = 0;
-    for (int y = 0; y < height; ++y) {
-        runs.assign(copper.row(y).begin(), copper.row(y).end());
-        for (const PixelRun &run : holes.row(y))
-            if (fill[areas.component[holeIndex++]])
-                runs.push_back(run);
-        std::sort(runs.begin(), runs.end(),
-                  [](const PixelRun &a, const PixelRun &b) { return a.first < b.first; });
-        for (const PixelRun &run : runs)
-            filled.addRun(run);
-        filled.endRow();
-    }
-    return filled;
-}
-
 // Whether any pixel of columns [first, end) of row y is set.
 bool anySet(const PixelFlags &flags, int y, int first, int end)
 {
@@ -65,28 +31,102 @@ bool anySet(const PixelFlags &flags, int y, int first, int end)
     return clear < end - first;
 }
 
+// Copies the runs of `rows` for which keep(run index) holds into `out`, row by row.
+template <class Keep> void copyRuns(const CopperRows &rows, CopperRows &out, Keep &&keep)
+{
+    std::size_t index = 0;
+    for (std::int32_t r = 0; r < rows.height(); ++r) {
+        for (const PixelRun &run : rows.row(r))
+            if (keep(index++))
+                out.addRun(run);
+        out.endRow();
+    }
+}
+
+// The holes in the copper up to `largest` pixels across that touch a pixel of `next`: a pour's
+// clearances border the pour or the pad they clear.
+CopperRows clearances(const CopperRows &copper, double largest, const PixelFlags &next)
+{
+    const int width = copper.width();
+    const int height = copper.height();
+    const CopperRows holes = complementOf(copper);
+    const RunComponents areas = findRunComponents(holes, false);
+    std::vector<Box> box(areas.count);
+    std::vector<bool> touches(areas.count, false);
+    forEachRun(holes, [&](std::int32_t r, const PixelRun &run, std::size_t i) {
+        const std::uint32_t area = areas.component[i];
+        box[area].add(r, run);
+        for (int y = r - 1; y <= r + 1 && !touches[area]; ++y)
+            touches[area] =
+                y >= 0 && y < height &&
+                anySet(next, y, std::max(0, run.first - 1), std::min(width, run.end + 1));
+    });
+    // The bare board round the copper touches the picture's edge: never a hole.
+    std::vector<bool> clearance(areas.count);
+    for (std::size_t k = 0; k < box.size(); ++k)
+        clearance[k] = touches[k] && box[k].left > 0 && box[k].top > 0 && box[k].right < width &&
+                       box[k].bottom < height && box[k].size() <= largest;
+    CopperRows kept(width);
+    copyRuns(holes, kept, [&](std::size_t i) { return clearance[areas.component[i]]; });
+    return kept;
+}
+
+bool anyFlagSet(const PixelFlags &flags)
+{
+    for (int y = 0; y < flags.height(); ++y) {
+        const std::uint64_t *words = flags.rowWords(y);
+        if (std::any_of(words, words + flags.wordsPerRow(), [](std::uint64_t w) { return w != 0; }))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 PixelFlags findPourArea(const CopperRows &copper, const PixelFlags &pourCore,
-                        const PadLimits &limits, double fatDepth, int threads)
+                        const PixelFlags &padArea, const PadLimits &limits, double fatDepth)
 {
-    PixelFlags area(copper.width(), copper.height());
-    const CopperRows solid =
-        withSmallHolesFilled(copper, limits.settings.pixels(limits.settings.maxClearanceMils));
-    const DepthMap depth(solid, int(std::ceil(fatDepth)) + 2, threads);
-    const CopperRows fat = wideCopper(solid, depth, fatDepth, copper);
-    const RunComponents pieces = findRunComponents(fat, false);
-    std::vector<Box> box(pieces.count);
+    const int width = copper.width();
+    const int height = copper.height();
+    PixelFlags area(width, height);
+    if (!anyFlagSet(pourCore))
+        return area;
+    PixelFlags next(width, height);
+    next.unite(padArea);
+    next.unite(pourCore);
+    const CopperRows near = grownWithin(
+        clearances(copper, limits.settings.pixels(limits.settings.maxClearanceMils), next),
+        2 * fatDepth, copper);
+    next = PixelFlags();
+    // The copper near the clearances and the core, in pieces: those holding core are the pours.
+    PixelFlags candidate(width, height);
+    candidate.unite(pourCore);
+    forEachRun(near, [&](std::int32_t r, const PixelRun &run, std::size_t) {
+        candidate.setSpan(r, run.first, run.end);
+    });
+    CopperRows pieceRows(width);
+    for (int y = 0; y < height; ++y) {
+        for (const PixelRun &run : copper.row(y)) {
+            int x = run.first;
+            candidate.forEachClearSpan(y, run.first, run.end, [&](int first, int end) {
+                if (x < first)
+                    pieceRows.addRun({x, first});
+                x = end;
+            });
+            if (x < run.end)
+                pieceRows.addRun({x, run.end});
+        }
+        pieceRows.endRow();
+    }
+    candidate = PixelFlags();
+    const RunComponents pieces = findRunComponents(pieceRows, false);
     std::vector<bool> keep(pieces.count, false);
-    forEachRun(fat, [&](std::int32_t r, const PixelRun &run, std::size_t i) {
+    forEachRun(pieceRows, [&](std::int32_t r, const PixelRun &run, std::size_t i) {
         const std::uint32_t piece = pieces.component[i];
-        box[piece].add(r, run);
         if (!keep[piece])
             keep[piece] = anySet(pourCore, r, run.first, run.end);
     });
-    for (std::size_t k = 0; k < box.size(); ++k)
-        keep[k] = keep[k] || box[k].size() > limits.maxPad;
-    forEachRun(fat, [&](std::int32_t r, const PixelRun &run, std::size_t i) {
+    forEachRun(pieceRows, [&](std::int32_t r, const PixelRun &run, std::size_t i) {
         if (keep[pieces.component[i]])
             area.setSpan(r, run.first, run.end);
     });
@@ -104,13 +144,8 @@ CopperRows takePours(CopperRows &rest, const PixelFlags &area)
     });
     CopperRows pours(rest.width());
     CopperRows others(rest.width());
-    std::size_t index = 0;
-    for (std::int32_t r = 0; r < rest.height(); ++r) {
-        for (const PixelRun &run : rest.row(r))
-            (inPour[pieces.component[index++]] ? pours : others).addRun(run);
-        pours.endRow();
-        others.endRow();
-    }
+    copyRuns(rest, pours, [&](std::size_t i) { return bool(inPour[pieces.component[i]]); });
+    copyRuns(rest, others, [&](std::size_t i) { return !inPour[pieces.component[i]]; });
     rest = std::move(others);
     return pours;
 }

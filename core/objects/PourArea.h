@@ -5,12 +5,13 @@
 
 struct PadLimits;
 
-// Where the pours lie, spokes and necks included: the copper near a part wider than any track of
-// the copper with its small holes filled (a pour's clearances round what lies in it cut it into
-// necks narrower than a track, which together are as wide as the pour). Only pieces larger than
-// any pad, or holding a pixel of `pourCore` (the pours found in the copper itself), count.
+// Where the pours lie, spokes and necks included: `pourCore` (the copper wider than any track,
+// not a pad) and the copper within twice fatDepth of a clearance, a small hole in the copper that
+// borders the core or a pad of `padArea` (clearances round what lies in a pour cut it into
+// spokes, necks and strips along its edge narrower than a track). Only pieces that hold core
+// count.
 PixelFlags findPourArea(const CopperRows &copper, const PixelFlags &pourCore,
-                        const PadLimits &limits, double fatDepth, int threads);
+                        const PixelFlags &padArea, const PadLimits &limits, double fatDepth);
 
 // Takes the pieces of `rest` that reach into `area` out of it and returns them.
 CopperRows takePours(CopperRows &rest, const PixelFlags &area);

@@ -8,43 +8,16 @@
 #include <climits>
 #include <cmath>
 
-CopperRows wideCopper(const CopperRows &shape, const DepthMap &depthMap, double fatDepth,
-                      const CopperRows &copper)
+CopperRows grownWithin(const CopperRows &core, double radius, const CopperRows &copper)
 {
-    const int width = shape.width();
-    const int height = shape.height();
-    CopperRows fat(width);
-    // The core: pixels at least fatDepth deep; grown by discs of that radius.
-    const auto coreQuarters = int(std::ceil(fatDepth * quartersPerPixel));
-    CopperRows core(width);
-    bool anyCore = false;
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t *depth = depthMap.data() + std::size_t(y) * std::size_t(width);
-        for (const PixelRun &run : shape.row(y))
-            for (int x = run.first; x < run.end;) {
-                while (x < run.end && depth[x] < coreQuarters)
-                    ++x;
-                const int first = x;
-                while (x < run.end && depth[x] >= coreQuarters)
-                    ++x;
-                if (first < x) {
-                    core.addRun({first, x});
-                    anyCore = true;
-                }
-            }
-        core.endRow();
-    }
-    if (!anyCore) {
-        for (int y = 0; y < height; ++y)
-            fat.endRow();
-        return fat;
-    }
-    const int grow = int(std::ceil(fatDepth));
+    const int height = core.height();
+    CopperRows grown(core.width());
+    const int grow = int(std::ceil(radius));
     std::vector<int> halfChord(std::size_t(grow) + 1);
     for (int dy = 0; dy <= grow; ++dy) {
-        // The largest k with k^2 + dy^2 < fatDepth^2.
+        // The largest k with k^2 + dy^2 < radius^2.
         int k = -1;
-        while ((k + 1) * (k + 1) + dy * dy < fatDepth * fatDepth)
+        while ((k + 1) * (k + 1) + dy * dy < radius * radius)
             ++k;
         halfChord[std::size_t(dy)] = k;
     }
@@ -70,14 +43,13 @@ CopperRows wideCopper(const CopperRows &shape, const DepthMap &depthMap, double 
                 merged.end = std::max(merged.end, spans[next++].end);
             while (at < copperRuns.size() && copperRuns[at].end <= merged.first)
                 ++at;
-            for (std::size_t c = at; c < copperRuns.size() && copperRuns[c].first < merged.end;
-                 ++c)
-                fat.addRun({std::max(copperRuns[c].first, merged.first),
-                            std::min(copperRuns[c].end, merged.end)});
+            for (std::size_t c = at; c < copperRuns.size() && copperRuns[c].first < merged.end; ++c)
+                grown.addRun({std::max(copperRuns[c].first, merged.first),
+                              std::min(copperRuns[c].end, merged.end)});
         }
-        fat.endRow();
+        grown.endRow();
     }
-    return fat;
+    return grown;
 }
 
 PixelFlags findPoursAndLargePads(const CopperRows &copper, const DepthMap &depthMap,
@@ -86,9 +58,29 @@ PixelFlags findPoursAndLargePads(const CopperRows &copper, const DepthMap &depth
     const int width = copper.width();
     const int height = copper.height();
     PixelFlags pour(width, height);
-    const CopperRows fat = wideCopper(copper, depthMap, fatDepth, copper);
-    if (fat.runCount() == 0)
+    // The core: copper at least fatDepth deep; grown by discs of that radius.
+    const auto coreQuarters = int(std::ceil(fatDepth * quartersPerPixel));
+    CopperRows core(width);
+    bool anyCore = false;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t *depth = depthMap.data() + std::size_t(y) * std::size_t(width);
+        for (const PixelRun &run : copper.row(y))
+            for (int x = run.first; x < run.end;) {
+                while (x < run.end && depth[x] < coreQuarters)
+                    ++x;
+                const int first = x;
+                while (x < run.end && depth[x] >= coreQuarters)
+                    ++x;
+                if (first < x) {
+                    core.addRun({first, x});
+                    anyCore = true;
+                }
+            }
+        core.endRow();
+    }
+    if (!anyCore)
         return pour;
+    const CopperRows fat = grownWithin(core, fatDepth, copper);
     forEachRun(fat, [&](std::int32_t r, const PixelRun &run, std::size_t) {
         pour.setSpan(r, run.first, run.end);
     });

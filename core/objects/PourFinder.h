@@ -9,10 +9,8 @@
 
 struct PadLimits;
 
-// The copper within fatDepth of a pixel of `shape` at least fatDepth deep by `depth` (the depth
-// map of `shape`), cut to `copper`; `shape` may hold more than the copper (holes filled).
-CopperRows wideCopper(const CopperRows &shape, const DepthMap &depth, double fatDepth,
-                      const CopperRows &copper);
+// The copper within `radius` of a pixel of `core` (rows of the same size).
+CopperRows grownWithin(const CopperRows &core, double radius, const CopperRows &copper);
 
 // Copper wider than any track: all pixels within fatDepth of a pixel that deep. Pieces of it that
 // are pad-shaped (or hold a drilled pad already in pads) are pads, appended to pads; the others

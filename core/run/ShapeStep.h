@@ -35,7 +35,7 @@ protected:
 private:
     void written(); // after each shape
     void writeRect(const RectShape &rect);
-    void writePolygons(const CopperRows &copper);
+    void writePolygons(const CopperRows &copper, bool pours = false); // pours: as pours
     void writeObjects(CopperRows copper);
     // Hands `records` and the rows done over to the run, and empties `records`.
     void handOver(std::int32_t rows, std::string &records);
