@@ -140,7 +140,8 @@ private:
 
 std::vector<CopperTile> makeCopperTiles(const PicturePyramid::Level &picture, int firstTile,
                                         int count, const ColourMatcher &matcher,
-                                        std::uint32_t shownLabel, int sampleStep)
+                                        std::uint32_t shownLabel, int sampleStep,
+                                        const SampledLabels *sampled)
 {
     static_assert(CopperTile::size % 64 == 0 && CopperTile::size % 32 == 0);
     const QSize size(picture.width, picture.height);
@@ -155,15 +156,20 @@ std::vector<CopperTile> makeCopperTiles(const PicturePyramid::Level &picture, in
     const int columns = (run.width() + sampleStep - 1) / sampleStep;
     const int rows = (run.height() + sampleStep - 1) / sampleStep;
     std::vector<std::uint32_t> labels(static_cast<std::size_t>(columns), 0);
-    std::vector<uchar> sampled(sampleStep == 1 ? 0 : std::size_t(3 * columns));
+    std::vector<uchar> gathered(sampleStep == 1 || sampled ? 0 : std::size_t(3 * columns));
     for (int j = 0; j < rows; ++j) {
-        const uchar *row = picture.row(run.y() + j * sampleStep) + 3 * run.x();
-        if (sampleStep > 1) {
-            for (int i = 0; i < columns; ++i)
-                std::copy_n(row + 3 * i * sampleStep, 3, sampled.begin() + 3 * i);
-            row = sampled.data();
+        if (sampled) {
+            sampled->samples.labelRow(run.y() / sampleStep + j, run.x() / sampleStep, columns,
+                                      sampled->colourLabels, labels.data());
+        } else {
+            const uchar *row = picture.row(run.y() + j * sampleStep) + 3 * run.x();
+            if (sampleStep > 1) {
+                for (int i = 0; i < columns; ++i)
+                    std::copy_n(row + 3 * i * sampleStep, 3, gathered.begin() + 3 * i);
+                row = gathered.data();
+            }
+            matcher.labelRow(row, columns, labels.data());
         }
-        matcher.labelRow(row, columns, labels.data());
         const std::uint32_t *slice = labels.data();
         for (TileMaker &maker : makers) {
             maker.addRow(j, slice, shownLabel);
