@@ -275,6 +275,10 @@ public:
         m_inPours += s.foundInPours * s.foundLength;
         m_pourPads += s.truePourPads;
         m_pourPadsFound += s.pourPadsFound * s.truePourPads;
+        m_parts += s.trueParts;
+        m_partsWhole += s.partsWhole * s.trueParts;
+        m_partPads += s.truePartPads;
+        m_partPadsGrouped += s.partPadsGrouped * s.truePartPads;
         m_truePads += s.truePads;
         m_padsFound += s.padsFound * s.truePads;
         m_foundPads += s.foundPads;
@@ -300,13 +304,15 @@ public:
             "%-14s %d boards: tracks found %.1f %%, real %.1f %%; pads found %.1f %% (SMD "
             "%.1f %% of %d, drilled %.1f %% of %d), real %.1f %%; IoU mean %.4f, lowest "
             "%.4f; objects %.2f x the true; %.3f s a board, slowest %.3f s; tracks in pours "
-            "%.1f %%, pads in pours found %.1f %% of %d\n",
+            "%.1f %%, pads in pours found %.1f %% of %d; parts whole %.1f %% of %d, their pads "
+            "grouped %.1f %%\n",
             label, m_boards, share(m_trackFound, m_trackLength), share(m_onObjects, m_foundLength),
             share(m_padsFound, m_truePads), share(m_surfaceFound, m_surface), int(m_surface),
             share(m_drilledFound, m_drilled), int(m_drilled), share(m_padsReal, m_foundPads),
             m_overlapSum / m_boards, m_overlapLow,
             m_trueObjects > 0 ? m_objects / m_trueObjects : 0.0, m_seconds / m_boards, m_slowest,
-            share(m_inPours, m_foundLength), share(m_pourPadsFound, m_pourPads), int(m_pourPads));
+            share(m_inPours, m_foundLength), share(m_pourPadsFound, m_pourPads), int(m_pourPads),
+            share(m_partsWhole, m_parts), int(m_parts), share(m_partPadsGrouped, m_partPads));
     }
 
 private:
@@ -314,6 +320,7 @@ private:
     double m_truePads = 0, m_padsFound = 0, m_foundPads = 0, m_padsReal = 0;
     double m_surface = 0, m_surfaceFound = 0, m_drilled = 0, m_drilledFound = 0;
     double m_inPours = 0, m_pourPads = 0, m_pourPadsFound = 0;
+    double m_parts = 0, m_partsWhole = 0, m_partPads = 0, m_partPadsGrouped = 0;
     double m_overlapLow = 0, m_overlapSum = 0, m_objects = 0, m_trueObjects = 0;
     double m_seconds = 0, m_slowest = 0;
     int m_boards = 0;
@@ -403,8 +410,8 @@ int main(int argc, char **argv)
     if (board == "dense" || board == "all") {
         const CopperRows copper = copperOf(BoardPicture::draw(BoardPicture::a4At600Dpi));
         const Cost cost =
-            report("dense", TrueBoard{copper.width(), copper.height(), {}, {}, {}, {}, {}}, copper,
-                   settings, QString(), crop);
+            report("dense", TrueBoard{copper.width(), copper.height(), {}, {}, {}, {}, {}, {}},
+                   copper, settings, QString(), crop);
         if (parser.isSet("potrace"))
             timePotrace(copper, cost);
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <unordered_map>
 
 namespace {
@@ -79,6 +80,46 @@ Pad turnedBelowQuarter(Pad pad)
     if (angle > 85)
         std::swap(pad.width, pad.height);
     return pad;
+}
+
+} // namespace
+
+namespace {
+
+// Parts: each true part of two or more pads against the found part most of its found pads lie in.
+void scorePartsFound(const TrueBoard &truth, const BoardObjects &found,
+                     const std::vector<std::ptrdiff_t> &matchOf, ObjectScores &scores)
+{
+    if (truth.padParts.size() != truth.pads.size())
+        return;
+    std::map<int, std::vector<std::size_t>> parts;
+    for (std::size_t t = 0; t < truth.pads.size(); ++t)
+        if (truth.padParts[t] >= 0)
+            parts[truth.padParts[t]].push_back(t);
+    std::map<int, int> foundPartSize;
+    for (const Pad &pad : found.pads)
+        if (pad.footprint > 0)
+            ++foundPartSize[pad.footprint];
+    int whole = 0;
+    int grouped = 0;
+    for (const auto &[id, pads] : parts) {
+        if (pads.size() < 2)
+            continue;
+        ++scores.trueParts;
+        scores.truePartPads += int(pads.size());
+        std::map<int, int> votes;
+        for (std::size_t t : pads)
+            if (matchOf[t] >= 0 && found.pads[std::size_t(matchOf[t])].footprint > 0)
+                ++votes[found.pads[std::size_t(matchOf[t])].footprint];
+        if (votes.empty())
+            continue;
+        const auto best = std::max_element(votes.begin(), votes.end(),
+                                           [](auto a, auto b) { return a.second < b.second; });
+        grouped += best->second;
+        whole += best->second == int(pads.size()) && foundPartSize[best->first] == best->second;
+    }
+    scores.partsWhole = scores.trueParts > 0 ? double(whole) / scores.trueParts : 1;
+    scores.partPadsGrouped = scores.truePartPads > 0 ? double(grouped) / scores.truePartPads : 1;
 }
 
 } // namespace
@@ -163,7 +204,9 @@ ObjectScores scoreObjects(const TrueBoard &truth, const CopperRows &copper,
         int surfaceMatched = 0;
         int drilledMatched = 0;
         int pourMatched = 0;
-        for (const Pad &t : truth.pads) {
+        std::vector<std::ptrdiff_t> matchOf(truth.pads.size(), -1);
+        for (std::size_t ti = 0; ti < truth.pads.size(); ++ti) {
+            const Pad &t = truth.pads[ti];
             const bool inPour =
                 std::any_of(truth.pours.begin(), truth.pours.end(),
                             [&](const TruePour &pour) { return pour.area.contains(t.centre); });
@@ -174,6 +217,7 @@ ObjectScores scoreObjects(const TrueBoard &truth, const CopperRows &copper,
             for (std::size_t k = 0; k < found.pads.size(); ++k)
                 if (!used[k] && padMatches(t, found.pads[k])) {
                     used[k] = true;
+                    matchOf[ti] = std::ptrdiff_t(k);
                     ++matched;
                     viasMatched += t.via && found.pads[k].via ? 1 : 0;
                     surfaceMatched += t.drill == 0 ? 1 : 0;
@@ -193,6 +237,7 @@ ObjectScores scoreObjects(const TrueBoard &truth, const CopperRows &copper,
         scores.padsFound = truth.pads.empty() ? 1 : double(matched) / double(truth.pads.size());
         scores.padsReal = found.pads.empty() ? 1 : double(matched) / double(found.pads.size());
         scores.viasFound = trueVias == 0 ? 1 : double(viasMatched) / trueVias;
+        scorePartsFound(truth, found, matchOf, scores);
     }
     // Everything drawn back against the copper.
     {
@@ -234,11 +279,12 @@ ObjectScores scoreObjects(const TrueBoard &truth, const CopperRows &copper,
 
 QString ObjectScores::summary() const
 {
-    return QStringLiteral("tracks found %1 % of %2 px, on objects %3 % of %4 px; pads found %5 % "
-                          "of %6 (SMD %15 % of %16, drilled %17 % of %18), real %7 % of %8, vias "
-                          "%9 %; overlap %10; objects %11 (%12 rest pieces, %19 x the true %20) "
-                          "for %13 runs (1 per %14); tracks in pours %21 %, pads in pours found "
-                          "%22 % of %23, %24 pour pieces")
+    return QStringLiteral(
+               "tracks found %1 % of %2 px, on objects %3 % of %4 px; pads found %5 % "
+               "of %6 (SMD %15 % of %16, drilled %17 % of %18), real %7 % of %8, vias "
+               "%9 %; overlap %10; objects %11 (%12 rest pieces, %19 x the true %20) "
+               "for %13 runs (1 per %14); tracks in pours %21 %, pads in pours found "
+               "%22 % of %23, %24 pour pieces; parts whole %25 % of %26, their pads grouped %27 %")
         .arg(100 * trackFound, 0, 'f', 1)
         .arg(trackLength, 0, 'f', 0)
         .arg(100 * foundOnObjects, 0, 'f', 1)
@@ -262,5 +308,8 @@ QString ObjectScores::summary() const
         .arg(100 * foundInPours, 0, 'f', 1)
         .arg(100 * pourPadsFound, 0, 'f', 1)
         .arg(truePourPads)
-        .arg(pourPieces);
+        .arg(pourPieces)
+        .arg(100 * partsWhole, 0, 'f', 1)
+        .arg(trueParts)
+        .arg(100 * partPadsGrouped, 0, 'f', 1);
 }

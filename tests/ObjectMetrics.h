@@ -23,6 +23,10 @@ struct ObjectScores
     double drilledPadsFound = 0;
     int truePourPads = 0; // pads inside a pour
     double pourPadsFound = 0;
+    int trueParts = 0;           // parts of two or more pads (when the board knows them)
+    double partsWhole = 0;       // share of them found as one part, all its pads and no other
+    int truePartPads = 0;        // their pads
+    double partPadsGrouped = 0;  // share found in one part with most of their siblings found
     double overlap = 0;          // intersection over union of everything drawn back and the copper
     std::size_t objects = 0;     // tracks + pads + pieces of the rest + pours
     std::size_t trueObjects = 0; // true tracks + pads + pours

@@ -179,8 +179,8 @@ QStringList cover(const QList<Outline> &outlines, qsizetype columns, qsizetype r
 }
 
 // A board of known objects at 500 dpi (half a pixel a mil): tracks at 0, 45 and 90 degrees, each
-// pad shape with and without a drill, vias, and a pour round a relief pad. Off the pixel grid, as
-// scans are.
+// pad shape with and without a drill, vias, a pour round a relief pad, and a row of three pads. Off
+// the pixel grid, as scans are.
 constexpr double objectDpi = 500;
 
 TrueBoard objectBoard()
@@ -215,7 +215,10 @@ TrueBoard objectBoard()
                   pad({120.6, 140.2}, PadShape::Oblong, 100, 50),
                   pad({290.2, 60.5}, PadShape::Oblong, 60, 100, 36),
                   pad({350.7, 40.3}, PadShape::Round, 50, 50),
-                  pad({300.4, 210.6}, PadShape::Round, 60, 60, 30)};
+                  pad({300.4, 210.6}, PadShape::Round, 60, 60, 30),
+                  pad({40.3, 230.6}, PadShape::Rect, 30, 60),
+                  pad({65.3, 230.6}, PadShape::Rect, 30, 60),
+                  pad({90.3, 230.6}, PadShape::Rect, 30, 60)};
     board.pours.push_back({QRectF(230, 150, 150, 120), mils(10), mils(8)});
     return board;
 }
@@ -700,6 +703,12 @@ void TestBoardProgramReads::objectBoardHasEveryKind()
         kinds.insert(pad.via ? QStringLiteral("via")
                              : QStringLiteral("%1 %2").arg(int(pad.shape)).arg(pad.drill > 0));
     QCOMPARE(kinds.size(), 7);
+    // The row is one part, numbered from the left.
+    std::vector<int> row;
+    for (const Pad &pad : m_found.pads)
+        if (pad.footprint > 0)
+            row.push_back(pad.number);
+    QCOMPARE(row, (std::vector<int>{1, 2, 3}));
     // The pour is one piece of its own.
     QCOMPARE(findRunComponents(m_found.pours, false).count, std::uint32_t(1));
     QVERIFY(m_found.pours.pixelCount() > 10000);
@@ -823,7 +832,9 @@ void TestBoardProgramReads::kicadReadsObjects()
         expected.append("track " + layerName + " " + nanometres(t.from.x()) + " " +
                         nanometres(t.from.y()) + " " + nanometres(t.to.x()) + " " +
                         nanometres(t.to.y()) + " " + nanometres(t.width));
+    // Pads alone and parts take references in the order written: a part where its first pad is.
     int footprints = 0;
+    std::map<int, int> partReference;
     for (const Pad &p : m_found.pads) {
         const QByteArray at = nanometres(p.centre.x()) + " " + nanometres(p.centre.y()) + " ";
         if (p.via) {
@@ -834,10 +845,15 @@ void TestBoardProgramReads::kicadReadsObjects()
         const QByteArray shape = p.shape == PadShape::Round  ? "Circle"
                                  : p.shape == PadShape::Rect ? "Rect"
                                                              : "Oval";
-        expected.append("pad P" + QByteArray::number(++footprints) + " hidden " + side + " " + at +
+        const int reference =
+            p.footprint == 0 ? ++footprints
+                             : partReference.emplace(p.footprint, footprints + 1).first->second;
+        footprints = std::max(footprints, reference);
+        expected.append("pad P" + QByteArray::number(reference) + " hidden " + side + " " + at +
                         shape + " " + nanometres(p.width) + " " + nanometres(p.height) + " " +
                         nanometres(p.drill) + " " +
-                        (p.drill > 0 ? "PTH *.Cu,B.Mask,F.Mask" : "SMD " + surfaceLayers));
+                        (p.drill > 0 ? "PTH *.Cu,B.Mask,F.Mask" : "SMD " + surfaceLayers) + " " +
+                        QByteArray::number(std::max(1, p.number)));
     }
     QByteArrayList lines = read.out.trimmed().split('\n');
     lines.takeFirst(); // the copper layers

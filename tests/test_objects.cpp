@@ -5,6 +5,7 @@
 #include "objects/BoardObjects.h"
 #include "objects/DepthMap.h"
 #include "objects/ObjectRaster.h"
+#include "objects/PadGroups.h"
 #include "objects/RunComponents.h"
 #include "objects/Skeleton.h"
 #include "objects/SkeletonGraph.h"
@@ -646,6 +647,79 @@ private slots:
         QVERIFY(pour.tracks.empty() && pour.pads.empty());
         QCOMPARE(pour.pours.pixelCount(), full.pixelCount());
         QCOMPARE(pour.rest.pixelCount(), 0);
+    }
+
+    // Rows of alike pads become parts numbered along their rows; a first pin of another shape
+    // starts the numbers, places of pads not found are counted, two rows side by side are one part
+    // numbered round it counter-clockwise. Parts are labelled 1, 2, ... in the table, 0 alone.
+    void padRowsBecomeParts_data()
+    {
+        QTest::addColumn<std::vector<Pad>>("pads");
+        QTest::addColumn<QList<int>>("parts");
+        QTest::addColumn<QList<int>>("numbers");
+        const auto pad = [](double x, double y, PadShape shape, double w, double h,
+                            double drill = 0) {
+            Pad p;
+            p.centre = {x, y};
+            p.shape = shape;
+            p.width = w;
+            p.height = h;
+            p.drill = drill;
+            return p;
+        };
+        std::vector<Pad> row;
+        for (int i = 0; i < 5; ++i)
+            row.push_back(pad(100 + 30 * i, 100, PadShape::Rect, 15, 40));
+        QTest::newRow("row from the left")
+            << row << QList<int>{1, 1, 1, 1, 1} << QList<int>{1, 2, 3, 4, 5};
+        std::vector<Pad> column;
+        for (int i = 3; i >= 0; --i)
+            column.push_back(pad(100, 100 + 30 * i, PadShape::Oblong, 40, 20));
+        QTest::newRow("column from the top")
+            << column << QList<int>{1, 1, 1, 1} << QList<int>{4, 3, 2, 1};
+        std::vector<Pad> marked;
+        for (int i = 0; i < 4; ++i)
+            marked.push_back(pad(100 + 60 * i, 100, PadShape::Round, 40, 40, 20));
+        marked.push_back(pad(340, 100, PadShape::Rect, 40, 40, 20));
+        QTest::newRow("first pin marked at the right")
+            << marked << QList<int>{1, 1, 1, 1, 1} << QList<int>{5, 4, 3, 2, 1};
+        std::vector<Pad> gap = {pad(100, 100, PadShape::Rect, 15, 40),
+                                pad(130, 100, PadShape::Rect, 15, 40),
+                                pad(190, 100, PadShape::Rect, 15, 40)};
+        QTest::newRow("a place not found") << gap << QList<int>{1, 1, 1} << QList<int>{1, 2, 4};
+        std::vector<Pad> dip;
+        for (int i = 0; i < 4; ++i) {
+            dip.push_back(
+                pad(100, 100 + 60 * i, i == 0 ? PadShape::Rect : PadShape::Oblong, 60, 40, 20));
+            dip.push_back(pad(280, 100 + 60 * i, PadShape::Oblong, 60, 40, 20));
+        }
+        QTest::newRow("two rows from the marked pin")
+            << dip << QList<int>{1, 1, 1, 1, 1, 1, 1, 1} << QList<int>{1, 8, 2, 7, 3, 6, 4, 5};
+        std::vector<Pad> chips = {
+            pad(100, 100, PadShape::Rect, 20, 25), pad(140, 100, PadShape::Rect, 20, 25),
+            pad(100, 160, PadShape::Rect, 20, 25), pad(140, 160, PadShape::Rect, 20, 25)};
+        QTest::newRow("two-pad parts side by side stay apart")
+            << chips << QList<int>{1, 1, 2, 2} << QList<int>{1, 2, 1, 2};
+        std::vector<Pad> apart = {
+            pad(100, 100, PadShape::Rect, 20, 25), pad(500, 100, PadShape::Rect, 20, 25),
+            pad(100, 300, PadShape::Rect, 20, 25), pad(130, 300, PadShape::Rect, 30, 25),
+            pad(160, 300, PadShape::Rect, 20, 25)};
+        QTest::newRow("far apart or unlike stay alone")
+            << apart << QList<int>{0, 0, 0, 0, 0} << QList<int>{0, 0, 0, 0, 0};
+    }
+    void padRowsBecomeParts()
+    {
+        QFETCH(std::vector<Pad>, pads);
+        QFETCH(QList<int>, parts);
+        QFETCH(QList<int>, numbers);
+        groupPadRows(pads, RecognitionSettings());
+        for (std::size_t i = 0; i < pads.size(); ++i) {
+            QCOMPARE(pads[i].number, numbers[qsizetype(i)]);
+            QCOMPARE(pads[i].footprint == 0, parts[qsizetype(i)] == 0);
+            for (std::size_t j = 0; j < pads.size(); ++j)
+                QCOMPARE(pads[i].footprint == pads[j].footprint,
+                         parts[qsizetype(i)] == parts[qsizetype(j)]);
+        }
     }
 
     // A recognition told to stop returns before its costly steps, with nothing found.

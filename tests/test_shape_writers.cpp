@@ -130,6 +130,7 @@ private slots:
     void pcbSurfacePads();
     void padsStandUpright();
     void poursAreZones();
+    void partsAreFootprints();
     void recordsLongerThanTheirRoom();
 };
 
@@ -400,6 +401,48 @@ void TestShapeWriters::poursAreZones()
     QVERIFY(netted.startsWith("  (zone (net 2) (net_name \"N2\") (layer \"B.Cu\")"));
     QCOMPARE(records(kicadFormat(), 2, false), netted);
     QCOMPARE(records(gerberFormat(), 0, true), records(gerberFormat(), 0, false));
+}
+
+// A part's pads: in KiCad one footprint, named after the pads alone before it, at the middle of
+// its pads, each pad numbered and placed where it lies; in Gerber flashes with the part's
+// reference and each pad's number as attributes, removed after the part.
+void TestShapeWriters::partsAreFootprints()
+{
+    std::vector<Pad> part;
+    for (int i = 0; i < 3; ++i) {
+        part.push_back(makePad({2.5 + 2 * i, 2.5}, PadShape::Rect, {1, 3}));
+        part.back().footprint = 1;
+        part.back().number = 3 - i;
+    }
+    const Pad alone = makePad({8.5, 6.5}, PadShape::Round, {2, 2}, 1);
+    const auto records = [&](const OutputFormat &format) {
+        std::string out;
+        const auto writer = format.createWriter(objectPicture());
+        writer->pad(out, alone);
+        writer->footprint(out, part);
+        return QByteArray::fromStdString(out);
+    };
+    const QByteArray kicad = records(kicadFormat());
+    QCOMPARE(kicad.count("(footprint "), 2);
+    const QByteArray footprint = kicad.mid(kicad.lastIndexOf("  (footprint "));
+    QVERIFY2(footprint.startsWith("  (footprint \"Ostrel:Part\" (layer \"F.Cu\")\n"
+                                  "    (at 0.1905 0.105833)\n    (attr smd)\n"),
+             footprint);
+    QVERIFY(footprint.contains("(fp_text reference \"P2\""));
+    QVERIFY(footprint.contains("(fp_text value \"3 pads\""));
+    QVERIFY2(footprint.contains("(pad \"3\" smd rect (at -0.084667 0) (size 0.042333 0.127)"),
+             footprint);
+    QVERIFY(footprint.contains("(pad \"2\" smd rect (at 0 0) (size 0.042333 0.127)"));
+    QVERIFY(footprint.contains("(pad \"1\" smd rect (at 0.084667 0) (size 0.042333 0.127)"));
+    const QByteArray gerber = records(gerberFormat());
+    QCOMPARE(gerber.count("D03*"), 4);
+    QVERIFY2(gerber.contains("%TO.C,P2*%\n%TO.P,P2,3*%\n"), gerber);
+    QCOMPARE(gerber.count("%TO.P,P2,"), 3);
+    QVERIFY(gerber.endsWith("D03*\n%TD.P*%\n%TD.C*%\n"));
+    // Formats without parts write each pad alone.
+    std::string pcb;
+    pcbFormat().createWriter(objectPicture())->footprint(pcb, part);
+    QCOMPARE(QByteArray::fromStdString(pcb).count("FP\r\n"), 3);
 }
 
 void TestShapeWriters::recordsLongerThanTheirRoom()

@@ -183,14 +183,46 @@ public:
             record.text("))\n");
             return;
         }
-        const BoardSide side = sideOf(settings().layer);
-        const bool drilled = pad.drill > 0;
-        const std::string reference = "P" + std::to_string(++m_footprints);
         RecordWriter record(out);
-        record.text("  (footprint \"Ostrel:Pad\" (layer \"");
+        footprintStart(record, "Ostrel:Pad", "Pad", pad.centre, pad.drill > 0);
+        padLine(record, pad, 1, pad.centre);
+        record.text("  )\n");
+    }
+
+    // The pads of a part in one footprint, placed at the middle of their box, numbered.
+    void footprint(std::string &out, std::span<const Pad> pads) override
+    {
+        QPointF low = pads.front().centre;
+        QPointF high = low;
+        bool drilled = false;
+        for (const Pad &pad : pads) {
+            low = QPointF(std::min(low.x(), pad.centre.x()), std::min(low.y(), pad.centre.y()));
+            high = QPointF(std::max(high.x(), pad.centre.x()), std::max(high.y(), pad.centre.y()));
+            drilled = drilled || pad.drill > 0;
+        }
+        const QPointF middle = (low + high) / 2;
+        RecordWriter record(out);
+        footprintStart(record, "Ostrel:Part", std::to_string(pads.size()) + " pads", middle,
+                       drilled);
+        for (const Pad &pad : pads)
+            padLine(record, pad, pad.number, middle);
+        record.text("  )\n");
+    }
+
+private:
+    // A footprint's head up to its first pad, with the next reference, on the side the copper
+    // lies on.
+    void footprintStart(RecordWriter &record, const char *name, const std::string &value,
+                        QPointF at, bool drilled)
+    {
+        const BoardSide side = sideOf(settings().layer);
+        const std::string reference = "P" + std::to_string(++m_footprints);
+        record.text("  (footprint \"");
+        record.text(name);
+        record.text("\" (layer \"");
         record.text(side.copper);
         record.text("\")\n    (at ");
-        writePosition(record, pad.centre);
+        writePosition(record, at);
         record.text(drilled ? ")\n    (attr through_hole)\n" : ")\n    (attr smd)\n");
         record.text("    (fp_text reference \"");
         record.text(reference);
@@ -198,14 +230,31 @@ public:
         record.text(side.silk);
         record.text("\") hide\n      (effects (font (size 1 1) (thickness 0.15)");
         record.text(side.textEnd);
-        record.text(")\n    (fp_text value \"Pad\" (at 0 0) (layer \"");
+        record.text(")\n    (fp_text value \"");
+        record.text(value);
+        record.text("\" (at 0 0) (layer \"");
         record.text(side.fab);
         record.text("\") hide\n      (effects (font (size 1 1) (thickness 0.15)");
         record.text(side.textEnd);
-        record.text(")\n    (pad \"1\" ");
+        record.text(")\n");
+    }
+
+    // A pad of a footprint placed at `origin`: its position is the difference of the two on the
+    // grid, so that the board puts it exactly where a pad alone would be.
+    void padLine(RecordWriter &record, const Pad &pad, int number, QPointF origin)
+    {
+        const QSizeF size = uprightPadSize(pad);
+        const bool drilled = pad.drill > 0;
+        record.text("    (pad \"");
+        record.number(number);
+        record.text("\" ");
         record.text(drilled ? "thru_hole " : "smd ");
         record.text(padShapeName(pad.shape));
-        record.text(" (at 0 0) (size ");
+        record.text(" (at ");
+        writeMillimetres(record, m_grid.xAt(pad.centre.x()) - m_grid.xAt(origin.x()));
+        record.text(" ");
+        writeMillimetres(record, m_grid.yAt(pad.centre.y()) - m_grid.yAt(origin.y()));
+        record.text(") (size ");
         writeMillimetres(record, m_grid.length(size.width()));
         record.text(" ");
         writeMillimetres(record, m_grid.length(size.height()));
@@ -225,10 +274,9 @@ public:
             record.text(netName(net()));
             record.text("\")");
         }
-        record.text(")\n  )\n");
+        record.text(")\n");
     }
 
-private:
     // An outer layer's surface pads take solder paste and a mask opening; an inner layer's only
     // the copper.
     static std::string surfacePadLayers(std::int32_t layer)

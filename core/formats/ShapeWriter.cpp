@@ -51,6 +51,12 @@ void ShapeWriter::pad(std::string &, const Pad &)
     notHeld("pads");
 }
 
+void ShapeWriter::footprint(std::string &out, std::span<const Pad> pads)
+{
+    for (const Pad &each : pads)
+        pad(out, each);
+}
+
 std::string netName(std::int32_t number)
 {
     return "N" + std::to_string(number);

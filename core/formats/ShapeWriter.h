@@ -7,6 +7,7 @@
 #include <QSizeF>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 // What a writer needs besides the shapes, fixed for a run.
@@ -56,6 +57,9 @@ public:
     // Recognised objects; sizes and positions in picture pixels.
     virtual void trackSegment(std::string &out, const TrackSegment &track);
     virtual void pad(std::string &out, const Pad &pad);
+    // The pads of one part (Pad::footprint), by their numbers. Formats without parts write each
+    // pad alone.
+    virtual void footprint(std::string &out, std::span<const Pad> pads);
 
     // The net of the objects and polygons that follow, 1 .. netCount; 0 (the start) is none.
     // Formats that carry nets write it.

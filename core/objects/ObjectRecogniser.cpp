@@ -2,6 +2,7 @@
 #include "objects/DepthMap.h"
 #include "objects/ObjectRaster.h"
 #include "objects/PadFinder.h"
+#include "objects/PadGroups.h"
 #include "objects/PadIndex.h"
 #include "objects/PadRows.h"
 #include "objects/ParallelSlices.h"
@@ -71,6 +72,7 @@ public:
         std::vector<NodeEnd> ends;
         classify(graph, result.pads, use, ends);
         result.tracks = fitTracks(graph, use, ends, m_depth, m_settings);
+        groupPadRows(result.pads, m_settings);
         graph = SkeletonGraph();
         if (cancelled())
             return result;

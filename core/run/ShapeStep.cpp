@@ -8,6 +8,8 @@
 #include "shapes/RectMerger.h"
 
 #include <QThread>
+#include <algorithm>
+#include <map>
 
 namespace {
 
@@ -146,13 +148,36 @@ void ShapeStep::writeObjects(CopperRows copper)
     objects.rest = CopperRows();
     // Pads before tracks: Gerber readers differ on whether a flash's hole shows what lies under
     // it, so nothing does.
-    for (const Pad &pad : objects.pads) {
-        m_writer->pad(m_records, pad);
-        written();
-    }
+    writePads(objects.pads);
     for (const TrackSegment &track : objects.tracks) {
         m_writer->trackSegment(m_records, track);
         written();
+    }
+}
+
+// Pads alone in their order; a part's pads together, by their numbers, where its first pad comes.
+void ShapeStep::writePads(const std::vector<Pad> &pads)
+{
+    std::map<int, std::vector<Pad>> parts;
+    for (const Pad &pad : pads)
+        if (pad.footprint > 0)
+            parts[pad.footprint].push_back(pad);
+    for (auto &[number, part] : parts)
+        std::sort(part.begin(), part.end(),
+                  [](const Pad &a, const Pad &b) { return a.number < b.number; });
+    for (const Pad &pad : pads) {
+        if (pad.footprint == 0) {
+            m_writer->pad(m_records, pad);
+            written();
+            continue;
+        }
+        const auto part = parts.find(pad.footprint);
+        if (part == parts.end())
+            continue; // written with its first pad
+        m_writer->footprint(m_records, part->second);
+        for (std::size_t k = 0; k < part->second.size(); ++k)
+            written();
+        parts.erase(part);
     }
 }
 

@@ -12,11 +12,12 @@ Prints, with KiCad's own figures:
                                            fill in square nm
     track LAYER X1 Y1 X2 Y2 WIDTH          one a line: a track segment
     via X Y SIZE DRILL FROM TO THROUGH     THROUGH is "through" for a through via
-    pad REF SHOWN SIDE X Y SHAPE W H DRILL ATTR LAYERS
+    pad REF SHOWN SIDE X Y SHAPE W H DRILL ATTR LAYERS NUMBER
                                            one a line for each pad of each footprint: SHOWN
                                            "shown" or "hidden" (the reference), SIDE the
                                            footprint's layer, LAYERS the pad's, comma-separated,
-                                           "*.Cu" for every copper layer
+                                           "*.Cu" for every copper layer, NUMBER the pad's in
+                                           its footprint
     pixels
     ROW                                    ROWS lines of COLUMNS digits each
 
@@ -68,7 +69,7 @@ def print_objects(board):
             at, size = pad.GetPosition(), pad.GetSize()
             print("pad", footprint.GetReference(), shown, layer(footprint.GetLayer()), at.x, at.y,
                   pad.ShowPadShape(), size.x, size.y, pad.GetDrillSizeX(), pad.ShowPadAttr(),
-                  pad_layers(board, pad))
+                  pad_layers(board, pad), pad.GetNumber())
 
 
 def main():
