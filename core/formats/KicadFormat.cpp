@@ -6,6 +6,7 @@
 #include "shapes/PolygonFracture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <span>
 
@@ -169,8 +170,8 @@ public:
     // its own, with a hidden reference, on the side the copper lies on.
     void pad(std::string &out, const Pad &pad) override
     {
-        const QSizeF size = uprightPadSize(pad);
         if (pad.via) {
+            const QSizeF size = uprightPadSize(pad);
             RecordWriter record(out);
             record.text("  (via (at ");
             writePosition(record, pad.centre);
@@ -243,7 +244,9 @@ private:
     // grid, so that the board puts it exactly where a pad alone would be.
     void padLine(RecordWriter &record, const Pad &pad, int number, QPointF origin)
     {
-        const QSizeF size = uprightPadSize(pad);
+        // A pad turned by other than quarter turns keeps its own size and says its turn.
+        const bool upright = standsUpright(pad);
+        const QSizeF size = upright ? uprightPadSize(pad) : QSizeF(pad.width, pad.height);
         const bool drilled = pad.drill > 0;
         record.text("    (pad \"");
         record.number(number);
@@ -254,6 +257,10 @@ private:
         writeMillimetres(record, m_grid.xAt(pad.centre.x()) - m_grid.xAt(origin.x()));
         record.text(" ");
         writeMillimetres(record, m_grid.yAt(pad.centre.y()) - m_grid.yAt(origin.y()));
+        if (!upright) {
+            record.text(" ");
+            writeTurn(record, pad);
+        }
         record.text(") (size ");
         writeMillimetres(record, m_grid.length(size.width()));
         record.text(" ");
@@ -275,6 +282,14 @@ private:
             record.text("\")");
         }
         record.text(")\n");
+    }
+
+    // Degrees counterclockwise as seen from the front, to a thousandth; the file holds a pad's
+    // turn on the board, on either side.
+    static void writeTurn(RecordWriter &record, const Pad &pad)
+    {
+        // Millionths of a degree, written as nanometres are.
+        writeMillimetres(record, std::llround(counterclockwiseTurn(pad) * 1000) * 1000);
     }
 
     // An outer layer's surface pads take solder paste and a mask opening; an inner layer's only

@@ -37,7 +37,7 @@ double across(QPointF p, bool alongX)
 struct Row
 {
     std::vector<std::size_t> pads; // along the row, from its low end
-    std::vector<int> positions;        // each pad's place in the row, 0 at the low end
+    std::vector<int> positions;    // each pad's place in the row, 0 at the low end
     bool alongX = true;
     double pitch = 0;
     bool firstAtHighEnd = false; // the marked first pin lies at the high end
@@ -199,7 +199,8 @@ private:
         const QPointF b0 = m_pads[b.pads.front()].centre;
         const double gap = std::abs(across(a0, a.alongX) - across(b0, a.alongX));
         const double span = a.pitch * double(places(a) - 1);
-        return std::abs(along(a0, a.alongX) - along(b0, a.alongX)) <= std::max(2.0, 0.1 * a.pitch) &&
+        return std::abs(along(a0, a.alongX) - along(b0, a.alongX)) <=
+                   std::max(2.0, 0.1 * a.pitch) &&
                gap > 0 && gap <= std::max(2 * span, 8 * a.pitch) + 1;
     }
 
@@ -209,7 +210,8 @@ private:
         for (std::size_t i = 0; i < row.pads.size(); ++i) {
             Pad &pad = m_pads[row.pads[i]];
             pad.footprint = part;
-            pad.number = (row.firstAtHighEnd ? places(row) - 1 - row.positions[i] : row.positions[i]) + 1;
+            pad.number =
+                (row.firstAtHighEnd ? places(row) - 1 - row.positions[i] : row.positions[i]) + 1;
         }
     }
 
