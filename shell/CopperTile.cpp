@@ -1,5 +1,7 @@
 #include "CopperTile.h"
 
+#include "colour/AreaLabels.h"
+
 #include <algorithm>
 #include <bit>
 
@@ -136,6 +138,27 @@ private:
     std::vector<quint64> m_bits; // the row being added, a bit a sample
 };
 
+// Labels the sampled pixels of the area, each on its own, and hands over each row of samples.
+template <class AddRow>
+void labelRows(const PicturePyramid::Level &picture, QRect area, int sampleStep,
+               const ColourMatcher &matcher, AddRow &&addRow)
+{
+    const int columns = (area.width() + sampleStep - 1) / sampleStep;
+    const int rows = (area.height() + sampleStep - 1) / sampleStep;
+    std::vector<std::uint32_t> labels(static_cast<std::size_t>(columns), 0);
+    std::vector<uchar> sampled(sampleStep == 1 ? 0 : std::size_t(3 * columns));
+    for (int j = 0; j < rows; ++j) {
+        const uchar *row = picture.row(area.y() + j * sampleStep) + 3 * area.x();
+        if (sampleStep > 1) {
+            for (int i = 0; i < columns; ++i)
+                std::copy_n(row + 3 * i * sampleStep, 3, sampled.begin() + 3 * i);
+            row = sampled.data();
+        }
+        matcher.labelRow(row, columns, labels.data());
+        addRow(j, labels.data());
+    }
+}
+
 } // namespace
 
 std::vector<CopperTile> makeCopperTiles(const PicturePyramid::Level &picture, int firstTile,
@@ -152,24 +175,24 @@ std::vector<CopperTile> makeCopperTiles(const PicturePyramid::Level &picture, in
         run |= CopperTile::areaOf(tile, size);
     }
     // The tiles share their rows; every tile but the last is a whole number of samples wide.
-    const int columns = (run.width() + sampleStep - 1) / sampleStep;
-    const int rows = (run.height() + sampleStep - 1) / sampleStep;
-    std::vector<std::uint32_t> labels(static_cast<std::size_t>(columns), 0);
-    std::vector<uchar> sampled(sampleStep == 1 ? 0 : std::size_t(3 * columns));
-    for (int j = 0; j < rows; ++j) {
-        const uchar *row = picture.row(run.y() + j * sampleStep) + 3 * run.x();
-        if (sampleStep > 1) {
-            for (int i = 0; i < columns; ++i)
-                std::copy_n(row + 3 * i * sampleStep, 3, sampled.begin() + 3 * i);
-            row = sampled.data();
-        }
-        matcher.labelRow(row, columns, labels.data());
-        const std::uint32_t *slice = labels.data();
+    const auto addRow = [&makers, shownLabel](int j, const std::uint32_t *labels) {
         for (TileMaker &maker : makers) {
-            maker.addRow(j, slice, shownLabel);
-            slice += maker.columns();
+            maker.addRow(j, labels, shownLabel);
+            labels += maker.columns();
         }
+    };
+    if (sampleStep == 1 && matcher.hasBackground()) {
+        // Against background colours a pixel is read with the picture around it, as the run
+        // reads it; estimates take each sampled colour on its own.
+        const QImage whole(static_cast<const uchar *>(picture.bits), picture.width, picture.height,
+                           picture.stride, QImage::Format_BGR888);
+        const std::vector<std::uint32_t> labels = areaLabels(whole, matcher, run);
+        for (int j = 0; j < run.height(); ++j)
+            addRow(j, labels.data() + std::size_t(j) * std::size_t(run.width()));
+    } else {
+        labelRows(picture, run, sampleStep, matcher, addRow);
     }
+
     std::vector<CopperTile> made;
     made.reserve(makers.size());
     for (TileMaker &maker : makers)

@@ -91,7 +91,7 @@ MainWindow::MainWindow(const QString &settingsPath, QWidget *parent)
     new PictureDrop(this, [this](const QString &fileName) { openPictureFile(fileName); });
     setFont(shellFont());
     createControls();
-    resize(809, 608);
+    resize(809, 648);
     loadSettings();
 }
 
@@ -104,6 +104,7 @@ MainWindow::~MainWindow()
     m_colourList->disconnect(this);
     m_colourList->selectionModel()->disconnect(this);
     m_colours->disconnect(this);
+    m_background->disconnect(this);
 }
 
 TraceColour MainWindow::swatchColour() const
@@ -127,6 +128,10 @@ void MainWindow::loadSettings()
     m_layerBox->setCurrentIndex(known ? settings.layer : -1);
     m_tolerance = settings.tolerance;
     showTolerance(m_tolerance);
+    QList<PickedColour> background;
+    for (const TraceColour colour : settings.background)
+        background.append(PickedColour{colour, 0});
+    m_background->setColours(background);
     objectResolutionChanged();
     m_settingsMayBeSaved = true;
 }
@@ -141,6 +146,10 @@ void MainWindow::saveSettings()
     settings.mil = m_trackWidthEdit->text();
     settings.layer = m_layerBox->currentIndex();
     settings.tolerance = m_tolerance;
+    // The top side's: the list a single picture has.
+    for (const PickedColour &picked :
+         m_bottomShown ? m_hiddenSide.background : m_background->colours())
+        settings.background.append(picked.colour);
     try {
         SettingsFile(m_settingsPath).save(settings);
     } catch (...) {
@@ -221,6 +230,7 @@ void MainWindow::convert()
         RunRequest request;
         request.picture = m_picture; // shared until the window changes its own
         request.colours = m_colours->colours();
+        request.background = copperPicks().background;
         request.xres = xres;
         request.yres = yres;
         request.width = m_trackWidthEdit->text();
@@ -277,8 +287,13 @@ void MainWindow::pictureClicked(Qt::MouseButton button, Qt::KeyboardModifiers mo
 {
     if (button != Qt::LeftButton || !modifiers.testFlag(Qt::ControlModifier))
         return;
-    if (!m_colours->contains(m_swatch->colour()))
-        m_colours->append(PickedColour{m_swatch->colour(), m_tolerance});
+    const TraceColour colour = m_swatch->colour();
+    if (modifiers.testFlag(Qt::ShiftModifier)) {
+        if (!m_background->contains(colour))
+            m_background->append(PickedColour{colour, 0});
+    } else if (!m_colours->contains(colour)) {
+        m_colours->append(PickedColour{colour, m_tolerance});
+    }
 }
 
 int MainWindow::selectedColourRow() const
@@ -287,16 +302,19 @@ int MainWindow::selectedColourRow() const
     return selected.isEmpty() ? -1 : selected.first().row();
 }
 
-void MainWindow::colourListClicked(Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+void MainWindow::colourListClicked(QListView *list, Qt::MouseButton button,
+                                   Qt::KeyboardModifiers modifiers)
 {
-    const int row = selectedColourRow();
-    if (row < 0)
+    const QModelIndexList selected = list->selectionModel()->selectedRows();
+    if (selected.isEmpty())
         return;
+    const int row = selected.first().row();
+    auto *model = static_cast<ColourListModel *>(list->model());
     if (button == Qt::LeftButton) {
-        m_swatch->setColour(m_colours->colours()[row].colour);
+        m_swatch->setColour(model->colours()[row].colour);
     } else if (button == Qt::RightButton && modifiers.testFlag(Qt::ControlModifier)) {
-        m_colours->removeRows(row, 1);
-        m_colourList->clearSelection();
+        model->removeRows(row, 1);
+        list->clearSelection();
     }
 }
 
@@ -390,25 +408,28 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
          watched == m_trackWidthEdit))
         return refusesKey(static_cast<QKeyEvent *>(event));
 
-    if (watched != m_colourList->viewport())
+    QListView *list = watched == m_colourList->viewport()       ? m_colourList
+                      : watched == m_backgroundList->viewport() ? m_backgroundList
+                                                                : nullptr;
+    if (!list)
         return QMainWindow::eventFilter(watched, event);
-    if (event->type() == QEvent::MouseMove) {
+    if (list == m_colourList && event->type() == QEvent::MouseMove) {
         colourListHovered(static_cast<QMouseEvent *>(event)->position().toPoint());
-    } else if (event->type() == QEvent::Leave) {
+    } else if (list == m_colourList && event->type() == QEvent::Leave) {
         colourListLeft();
     }
     const bool press =
         event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
-    if (press && m_colourList->isEnabled()) {
+    if (press && list->isEnabled()) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         // Only the left button moves the selection, and it never toggles it off.
         if (mouse->button() == Qt::LeftButton) {
-            if (const QModelIndex index = m_colourList->indexAt(mouse->position().toPoint());
+            if (const QModelIndex index = list->indexAt(mouse->position().toPoint());
                 index.isValid())
-                m_colourList->setCurrentIndex(index);
-            m_colourList->setFocus(Qt::MouseFocusReason);
+                list->setCurrentIndex(index);
+            list->setFocus(Qt::MouseFocusReason);
         }
-        colourListClicked(mouse->button(), mouse->modifiers());
+        colourListClicked(list, mouse->button(), mouse->modifiers());
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
@@ -422,9 +443,18 @@ void MainWindow::closeEvent(QCloseEvent *event)
     QMainWindow::closeEvent(event);
 }
 
+CopperPicks MainWindow::copperPicks() const
+{
+    CopperPicks picks;
+    picks.colours = m_colours->colours();
+    for (const PickedColour &picked : m_background->colours())
+        picks.background.append(picked.colour);
+    return picks;
+}
+
 void MainWindow::coloursChanged()
 {
-    m_pictureView->setCopperColours(m_colours->colours());
+    m_pictureView->setCopperPicks(copperPicks());
 }
 
 void MainWindow::showError(const QString &message)

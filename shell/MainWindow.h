@@ -1,5 +1,6 @@
 #pragma once
 
+#include "colour/CopperPicks.h"
 #include "colour/PickedColour.h"
 #include "colour/TraceColour.h"
 #include "picture/PictureResolution.h"
@@ -88,7 +89,8 @@ private:
     void mirrorVertically();
     void pointerMovedTo(QPoint pixel);
     void pictureClicked(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
-    void colourListClicked(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    void colourListClicked(QListView *list, Qt::MouseButton button,
+                           Qt::KeyboardModifiers modifiers);
     void colourListHovered(QPoint position);
     void colourListLeft();
     void colourSelectionChanged();
@@ -97,7 +99,8 @@ private:
     void showObjectCount();
     void conversionCompleted(const QString &error);
     void showTolerance(double tolerance);
-    int selectedColourRow() const; // -1 when none is selected
+    int selectedColourRow() const;   // -1 when none is selected
+    CopperPicks copperPicks() const; // of the side shown
     void coloursChanged();
     void showError(const QString &message);
     void showProgressRange(qint64 maximum);
@@ -141,6 +144,9 @@ private:
     ColourSwatch *m_swatch = nullptr;
     QListView *m_colourList = nullptr;
     ColourListModel *m_colours = nullptr;
+    QLabel *m_backgroundLabel = nullptr;
+    QListView *m_backgroundList = nullptr;
+    ColourListModel *m_background = nullptr; // colours that are not copper, each of tolerance 0
     QLabel *m_toleranceLabel = nullptr;
     QDoubleSpinBox *m_toleranceBox = nullptr;
     QSlider *m_toleranceSlider = nullptr;
@@ -170,6 +176,7 @@ private:
         QString path;
         std::optional<PictureResolution> fileResolution;
         QList<PickedColour> colours;
+        QList<PickedColour> background;
     };
     HiddenSide m_hiddenSide;
     bool m_bottomShown = false;

@@ -30,6 +30,9 @@ void MainWindow::showSide(bool bottom)
     const QList<PickedColour> shown = m_colours->colours();
     m_colours->setColours(m_hiddenSide.colours);
     m_hiddenSide.colours = shown;
+    const QList<PickedColour> shownBackground = m_background->colours();
+    m_background->setColours(m_hiddenSide.background);
+    m_hiddenSide.background = shownBackground;
     m_bottomShown = bottom;
     showFileResolution();
     m_pictureView->pictureChanged();
@@ -50,15 +53,27 @@ void MainWindow::convertTwoSides()
     request.bottom = m_bottomShown ? m_picture : m_hiddenSide.picture;
     request.topColours = m_bottomShown ? m_hiddenSide.colours : m_colours->colours();
     request.bottomColours = m_bottomShown ? m_colours->colours() : m_hiddenSide.colours;
+    const auto coloursOf = [](const QList<PickedColour> &picked) {
+        QList<TraceColour> colours;
+        for (const PickedColour &one : picked)
+            colours.append(one.colour);
+        return colours;
+    };
+    const QList<PickedColour> &shownBackground = m_background->colours();
+    request.topBackground = coloursOf(m_bottomShown ? m_hiddenSide.background : shownBackground);
+    request.bottomBackground = coloursOf(m_bottomShown ? shownBackground : m_hiddenSide.background);
     if (request.top.isNull()) {
         showError(QStringLiteral("请先打开顶层图片。"));
         return;
     }
     if (request.topColours.isEmpty())
         return;
-    // The bottom's copper is the top's colour unless it has colours of its own.
-    if (request.bottomColours.isEmpty())
+    // The bottom's copper is the top's colours (and background) unless it has colours of its own.
+    if (request.bottomColours.isEmpty()) {
         request.bottomColours = request.topColours;
+        if (request.bottomBackground.isEmpty())
+            request.bottomBackground = request.topBackground;
+    }
     try {
         request.dotsPerInch = objectResolution(parseResolution(m_xResolutionEdit->text(), u"X"),
                                                parseResolution(m_yResolutionEdit->text(), u"Y"));

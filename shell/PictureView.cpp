@@ -79,10 +79,10 @@ QRect PictureView::viewRectOf(QRect pictureArea) const
                qCeil((pictureArea.bottom() + 1) * m_zoom) + 1));
 }
 
-void PictureView::setCopperColours(const QList<PickedColour> &colours)
+void PictureView::setCopperPicks(const CopperPicks &picks)
 {
-    m_content.setColours(colours);
-    m_recognition.setColours(colours);
+    m_content.setPicks(picks);
+    m_recognition.setPicks(picks);
 }
 
 void PictureView::setShownItem(int item)

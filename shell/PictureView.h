@@ -3,7 +3,7 @@
 #include "ObjectPainter.h"
 #include "ObjectRecognition.h"
 #include "ZoomedPicture.h"
-#include "colour/PickedColour.h"
+#include "colour/CopperPicks.h"
 
 #include <QImage>
 #include <QWidget>
@@ -32,7 +32,7 @@ public:
     // The picture pixel shown at a point of the view (outside the picture for points beside it).
     QPoint pixelAt(QPointF position) const;
 
-    void setCopperColours(const QList<PickedColour> &colours);
+    void setCopperPicks(const CopperPicks &picks);
     // -1 shows the copper of every list item, k that of item k alone.
     void setShownItem(int item);
     void setOverlayShown(bool shown);

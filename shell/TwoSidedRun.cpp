@@ -26,8 +26,10 @@ void TwoSidedRun::start(Request request)
             TwoSidedSettings settings;
             settings.threads = std::max(1, QThread::idealThreadCount());
             const TwoSidedBoard board = buildTwoSidedBoard(
-                copperOfSide(request.top, request.topColours, {}, request.dotsPerInch, false),
-                copperOfSide(request.bottom, request.bottomColours, {}, request.dotsPerInch, true),
+                copperOfSide(request.top, request.topColours, request.topBackground,
+                             request.dotsPerInch, false),
+                copperOfSide(request.bottom, request.bottomColours, request.bottomBackground,
+                             request.dotsPerInch, true),
                 settings);
             const SideTransform &t = board.transform;
             report = QStringLiteral("底层：左右镜像，旋转 %1°，平移 %2, %3 像素，比例 %4")

@@ -24,6 +24,8 @@ public:
         QImage bottom; // as scanned, seen from below
         QList<PickedColour> topColours;
         QList<PickedColour> bottomColours;
+        QList<TraceColour> topBackground; // colours that are not copper
+        QList<TraceColour> bottomBackground;
         std::int32_t dotsPerInch = 0;
         const OutputFormat *format = nullptr;
         QString outputPath;

@@ -96,11 +96,11 @@ void ZoomedPicture::stripMade(int epoch, int strip)
         QRect(0, strip * PicturePyramid::stripRows, m_picture->width(), PicturePyramid::stripRows));
 }
 
-void ZoomedPicture::setColours(const QList<PickedColour> &colours)
+void ZoomedPicture::setPicks(const CopperPicks &picks)
 {
-    if (colours == m_colours)
+    if (picks == m_picks)
         return;
-    m_colours = colours;
+    m_picks = picks;
     m_overlayStale = true;
     if (m_overlayShown)
         startPass();
@@ -172,10 +172,10 @@ void ZoomedPicture::startPass()
     if (!m_picture)
         return;
     ++m_generation;
-    m_overlay.beginGeneration(m_generation, int(m_colours.size()) + 1);
+    m_overlay.beginGeneration(m_generation, int(m_picks.colours.size()) + 1);
     std::shared_ptr<const ColourMatcher> matcher;
     try {
-        matcher = std::make_shared<const ColourMatcher>(m_colours);
+        matcher = std::make_shared<const ColourMatcher>(m_picks.colours, m_picks.background);
     } catch (const std::bad_alloc &) {
         return; // no memory for the colour table: the overlay stays as it is
     }
@@ -247,14 +247,14 @@ void ZoomedPicture::tilesMade(int generation,
         return;
     if (auto counts = m_overlay.labelCounts(generation)) {
         m_counts = std::move(counts);
-        m_countedColours = m_colours;
+        m_countedPicks = m_picks;
         reportCount();
     }
 }
 
 void ZoomedPicture::reportCount()
 {
-    if (!m_overlayShown || !m_counts || m_countedColours != m_colours) {
+    if (!m_overlayShown || !m_counts || m_countedPicks != m_picks) {
         emit copperCounted(-1);
         return;
     }

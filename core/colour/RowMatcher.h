@@ -26,11 +26,17 @@ public:
     // right: columns [first, end).
     template <class OnRun> void forEachRun(int row, OnRun &&onRun)
     {
+        forEachLabelRun(labelsOf(row), m_picture.width(), std::forward<OnRun>(onRun));
+    }
+
+    // The label of each pixel of the row (see ColourMatcher::label), valid until the next call.
+    const std::uint32_t *labelsOf(int row)
+    {
         if (m_local)
             m_local->labelRow(row, m_labels.data());
         else
             m_matcher.labelRow(m_picture.constScanLine(row), m_picture.width(), m_labels.data());
-        forEachLabelRun(m_labels.data(), m_picture.width(), std::forward<OnRun>(onRun));
+        return m_labels.data();
     }
 
 private:
