@@ -1,11 +1,14 @@
 #include "ViewBenchmark.h"
 
 #include "BoardPicture.h"
+#include "ColourListModel.h"
+#include "CopperTile.h"
 #include "IoFloor.h"
 #include "MainWindow.h"
 #include "ObjectIndex.h"
 #include "PictureScrollArea.h"
 #include "PictureView.h"
+#include "SampledColours.h"
 #include "ScanPicture.h"
 #include "ZoomSteps.h"
 #include "colour/PickedColour.h"
@@ -18,7 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QScrollBar>
 #include <QThread>
 #include <QTimer>
@@ -195,18 +198,25 @@ QString ViewBenchmark::run()
     measureLoading(path);
 
     // The four copper colours, each with a tolerance that takes its scanned cloud.
-    auto *list = control<QListWidget>("lstCl");
+    auto *colours = qobject_cast<ColourListModel *>(control<QListView>("lstCl")->model());
     for (const TraceColour colour : BoardPicture::copperColours())
-        list->addItem(PickedColour{colour, copperTolerance}.text());
+        colours->append(PickedColour{colour, copperTolerance});
     QElapsedTimer firstPass;
     firstPass.start();
     setOverlay(true);
     m_table.addNote(QStringLiteral("overlay, first pass over the whole page"), QString(),
                     milliseconds(double(firstPass.nsecsElapsed()) / 1e6) +
                         QStringLiteral(" until every pixel is labelled and counted"));
+    if (m_options.changesOnly) {
+        measureToleranceChanges();
+        measureEstimateWork();
+        m_window = nullptr;
+        return m_table.text();
+    }
     measureMemory(residentBefore);
     measureRepaints();
     measureToleranceChanges();
+    measureEstimateWork();
     measureObjects(m_options.size, QString());
     for (const QSize page : std::as_const(m_options.objectPages))
         measureObjects(page, ScanPicture::bitmap(m_options.folder, page));
@@ -329,9 +339,9 @@ void ViewBenchmark::measureToleranceChanges()
                                       "after the last until the whole page is labelled and counted")
                            .arg(m_options.changes)
                            .arg(dragIntervalMs));
-    auto *list = control<QListWidget>("lstCl");
+    auto *list = control<QListView>("lstCl");
     auto *tolerance = control<QDoubleSpinBox>("spnTol");
-    list->setCurrentRow(0);
+    list->setCurrentIndex(list->model()->index(0, 0));
     setOverlay(true);
     const QPoint centre = m_area->viewport()->rect().center();
     double worst = 0;
@@ -359,6 +369,9 @@ void ViewBenchmark::measureToleranceChanges()
             waitUntil([&] { return timer.elapsed() >= dragIntervalMs; });
         }
         waitUntil([this] { return m_view->isSettled(); });
+        if (qEnvironmentVariableIsSet("OSTREL_DEBUG_CHANGES"))
+            for (double t : shown)
+                std::fprintf(stderr, " %.1f", t);
         const double whole = double(sinceLast.nsecsElapsed()) / 1e6;
         const double median = percentile(shown, 0.5);
         if (median > worst) {
@@ -375,6 +388,54 @@ void ViewBenchmark::measureToleranceChanges()
     m_table.addRatio(QStringLiteral("overlay update / 50 ms, worst zoom (median)"),
                      worst / overlayUpdateMs, 1,
                      QStringLiteral("%1 at zoom %2").arg(milliseconds(worst), worstAt));
+}
+
+// What a tolerance change costs the view's workers before the exact tiles, on one thread: the
+// estimates of the whole page at each sample step, from pixels gathered across the picture and
+// looked up in a new matcher's table (as before the samples were indexed), and from the indexed
+// samples (the indexing itself is done once per picture and step).
+void ViewBenchmark::measureEstimateWork()
+{
+    m_table.addSection(QStringLiteral("estimates of the whole page after a tolerance change, one "
+                                      "thread's processor time, median of 5: gathered pixels "
+                                      "(before) and indexed samples (after)"));
+    const QImage &picture = m_window->picture();
+    // Only read: the level's pointer is writable for the pyramid's own copies.
+    const PicturePyramid::Level level{const_cast<uchar *>(picture.constBits()),
+                                      picture.bytesPerLine(), picture.width(), picture.height()};
+    const QSize grid = CopperTile::gridOf(picture.size());
+    QList<PickedColour> colours;
+    for (const TraceColour colour : BoardPicture::copperColours())
+        colours.append({colour, copperTolerance});
+    for (const int step : {4, 8, 16, 32}) {
+        double indexing = threadMilliseconds();
+        const SampledColours samples(level, step);
+        indexing = threadMilliseconds() - indexing;
+        QList<double> before, after;
+        for (int run = 0; run < 5; ++run) {
+            colours[0].tolerance = copperTolerance + 0.5 * (run + 1);
+            for (const bool indexed : {false, true}) {
+                const double start = threadMilliseconds();
+                const ColourMatcher matcher(colours);
+                const std::vector<std::uint32_t> labels =
+                    indexed ? samples.colourLabels(matcher) : std::vector<std::uint32_t>();
+                const SampledLabels sampled{samples, labels};
+                for (int row = 0; row < grid.height(); ++row)
+                    (void)makeCopperTiles(level, row * grid.width(), grid.width(), matcher, 0, step,
+                                          indexed ? &sampled : nullptr);
+                (indexed ? after : before).append(threadMilliseconds() - start);
+            }
+        }
+        const double beforeMs = percentile(before, 0.5), afterMs = percentile(after, 0.5);
+        m_table.addRatio(QStringLiteral("step %1: indexed / gathered").arg(step),
+                         beforeMs > 0 ? std::optional<double>(afterMs / beforeMs) : std::nullopt,
+                         std::nullopt,
+                         QStringLiteral("%1 -> %2; %3 colours indexed once in %4, %5 MB")
+                             .arg(milliseconds(beforeMs), milliseconds(afterMs))
+                             .arg(samples.colours().size())
+                             .arg(milliseconds(indexing))
+                             .arg(double(samples.bytes()) / 1e6, 0, 'f', 1));
+    }
 }
 
 void ViewBenchmark::setObjectsShown(bool shown)

@@ -24,9 +24,10 @@ public:
     {
         QString folder;
         QSize size;
-        int loads = 5;      // of the picture, each timed with the loader alone too
-        int repaints = 100; // per zoom, with the overlay off and on
-        int changes = 7;    // of the tolerance, per zoom
+        int loads = 5;            // of the picture, each timed with the loader alone too
+        int repaints = 100;       // per zoom, with the overlay off and on
+        int changes = 7;          // of the tolerance, per zoom
+        bool changesOnly = false; // one load, then the tolerance changes alone
         // Pages the objects are shown over besides the first, at 600 dpi: A4 sizes.
         QList<QSize> objectPages;
     };
@@ -49,6 +50,7 @@ private:
     void measureLoading(const QString &path);
     void measureRepaints();
     void measureToleranceChanges();
+    void measureEstimateWork();
     void measureMemory(qint64 residentBefore);
     void measureObjects(QSize page, const QString &path);
     Repaints timeRepaints();

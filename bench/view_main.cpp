@@ -31,7 +31,10 @@ int main(int argc, char *argv[])
                                  QStringLiteral("Folder for pictures (default %1).")
                                      .arg(QDir::temp().filePath(QStringLiteral("ostrel-bench"))),
                                  QStringLiteral("DIR"));
-    parser.addOptions({quick, dir});
+    const QCommandLineOption changesOnly(
+        QStringLiteral("changes-only"),
+        QStringLiteral("Load once, then time the tolerance changes alone."));
+    parser.addOptions({quick, dir, changesOnly});
     parser.process(app);
 
     ViewBenchmark::Options options;
@@ -42,6 +45,11 @@ int main(int argc, char *argv[])
     options.size = parser.isSet(quick) ? QSize(2480, 3508) : QSize(9920, 14032);
     if (!parser.isSet(quick))
         options.objectPages = {BoardPicture::a4At600Dpi};
+    if (parser.isSet(changesOnly)) {
+        options.changesOnly = true;
+        options.loads = 1;
+        options.objectPages.clear();
+    }
     if (parser.isSet(quick)) {
         options.loads = 1;
         options.repaints = 5;

@@ -1,12 +1,14 @@
 #include "CopperPass.h"
 
 #include <algorithm>
+#include <bit>
 
 CopperPass::CopperPass(int generation, const PicturePyramid::Level &picture,
-                       std::shared_ptr<const ColourMatcher> matcher, std::uint32_t shownLabel)
+                       std::shared_ptr<const ColourMatcher> matcher, std::uint32_t shownLabel,
+                       Samples samples)
     : m_generation(generation), m_picture(picture),
       m_grid(CopperTile::gridOf(QSize(picture.width, picture.height))),
-      m_matcher(std::move(matcher)), m_shownLabel(shownLabel),
+      m_matcher(std::move(matcher)), m_shownLabel(shownLabel), m_samples(std::move(samples)),
       m_taken(std::size_t(m_grid.width() * m_grid.height()), 0), m_estimated(m_taken.size(), 0)
 {
 }
@@ -80,8 +82,25 @@ std::optional<CopperPass::Job> CopperPass::take(bool urgentOnly)
     return std::nullopt;
 }
 
+const std::vector<std::uint32_t> &CopperPass::colourLabels(std::size_t power) const
+{
+    std::call_once(m_labelled[power], [this, power] {
+        m_colourLabels[power] = m_samples[power]->colourLabels(*m_matcher);
+    });
+    return m_colourLabels[power];
+}
+
 std::vector<CopperTile> CopperPass::make(const Job &job) const
 {
+    const auto power = std::size_t(std::countr_zero(unsigned(job.sampleStep)));
+    // With background colours a pixel's label may depend on its neighbours: samples alone
+    // cannot tell it.
+    if (job.sampleStep > 1 && power < m_samples.size() && m_samples[power] &&
+        !m_matcher->hasBackground()) {
+        const SampledLabels sampled{*m_samples[power], colourLabels(power)};
+        return makeCopperTiles(m_picture, job.tile, job.count, *m_matcher, m_shownLabel,
+                               job.sampleStep, &sampled);
+    }
     return makeCopperTiles(m_picture, job.tile, job.count, *m_matcher, m_shownLabel,
                            job.sampleStep);
 }

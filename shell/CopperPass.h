@@ -6,6 +6,7 @@
 
 #include <QRect>
 #include <QSize>
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -27,8 +28,12 @@ public:
         bool urgent;    // in view
     };
 
+    // The samples of each step, indexed by the step's power of two, where they are known.
+    using Samples = std::array<std::shared_ptr<const SampledColours>, PicturePyramid::levelCount>;
+
     CopperPass(int generation, const PicturePyramid::Level &picture,
-               std::shared_ptr<const ColourMatcher> matcher, std::uint32_t shownLabel);
+               std::shared_ptr<const ColourMatcher> matcher, std::uint32_t shownLabel,
+               Samples samples = {});
 
     int generation() const { return m_generation; }
 
@@ -44,12 +49,18 @@ public:
     bool isCancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
 
 private:
+    // The labels of the colours of the samples of a step, worked out by the first estimate.
+    const std::vector<std::uint32_t> &colourLabels(std::size_t power) const;
+
     const int m_generation;
     const PicturePyramid::Level m_picture;
     const QSize m_grid;
     const std::shared_ptr<const ColourMatcher> m_matcher;
     const std::uint32_t m_shownLabel;
     std::atomic<bool> m_cancelled = false;
+    const Samples m_samples;
+    mutable std::array<std::once_flag, PicturePyramid::levelCount> m_labelled;
+    mutable std::array<std::vector<std::uint32_t>, PicturePyramid::levelCount> m_colourLabels;
 
     std::mutex m_mutex;
     std::vector<Job> m_queue; // in order; m_next is the first not handed out

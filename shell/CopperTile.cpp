@@ -138,32 +138,12 @@ private:
     std::vector<quint64> m_bits; // the row being added, a bit a sample
 };
 
-// Labels the sampled pixels of the area, each on its own, and hands over each row of samples.
-template <class AddRow>
-void labelRows(const PicturePyramid::Level &picture, QRect area, int sampleStep,
-               const ColourMatcher &matcher, AddRow &&addRow)
-{
-    const int columns = (area.width() + sampleStep - 1) / sampleStep;
-    const int rows = (area.height() + sampleStep - 1) / sampleStep;
-    std::vector<std::uint32_t> labels(static_cast<std::size_t>(columns), 0);
-    std::vector<uchar> sampled(sampleStep == 1 ? 0 : std::size_t(3 * columns));
-    for (int j = 0; j < rows; ++j) {
-        const uchar *row = picture.row(area.y() + j * sampleStep) + 3 * area.x();
-        if (sampleStep > 1) {
-            for (int i = 0; i < columns; ++i)
-                std::copy_n(row + 3 * i * sampleStep, 3, sampled.begin() + 3 * i);
-            row = sampled.data();
-        }
-        matcher.labelRow(row, columns, labels.data());
-        addRow(j, labels.data());
-    }
-}
-
 } // namespace
 
 std::vector<CopperTile> makeCopperTiles(const PicturePyramid::Level &picture, int firstTile,
                                         int count, const ColourMatcher &matcher,
-                                        std::uint32_t shownLabel, int sampleStep)
+                                        std::uint32_t shownLabel, int sampleStep,
+                                        const SampledLabels *sampled)
 {
     static_assert(CopperTile::size % 64 == 0 && CopperTile::size % 32 == 0);
     const QSize size(picture.width, picture.height);
@@ -190,9 +170,26 @@ std::vector<CopperTile> makeCopperTiles(const PicturePyramid::Level &picture, in
         for (int j = 0; j < run.height(); ++j)
             addRow(j, labels.data() + std::size_t(j) * std::size_t(run.width()));
     } else {
-        labelRows(picture, run, sampleStep, matcher, addRow);
+        const int columns = (run.width() + sampleStep - 1) / sampleStep;
+        const int rows = (run.height() + sampleStep - 1) / sampleStep;
+        std::vector<std::uint32_t> labels(static_cast<std::size_t>(columns), 0);
+        std::vector<uchar> gathered(sampleStep == 1 || sampled ? 0 : std::size_t(3 * columns));
+        for (int j = 0; j < rows; ++j) {
+            if (sampled) {
+                sampled->samples.labelRow(run.y() / sampleStep + j, run.x() / sampleStep, columns,
+                                          sampled->colourLabels, labels.data());
+            } else {
+                const uchar *row = picture.row(run.y() + j * sampleStep) + 3 * run.x();
+                if (sampleStep > 1) {
+                    for (int i = 0; i < columns; ++i)
+                        std::copy_n(row + 3 * i * sampleStep, 3, gathered.begin() + 3 * i);
+                    row = gathered.data();
+                }
+                matcher.labelRow(row, columns, labels.data());
+            }
+            addRow(j, labels.data());
+        }
     }
-
     std::vector<CopperTile> made;
     made.reserve(makers.size());
     for (TileMaker &maker : makers)

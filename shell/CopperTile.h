@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PicturePyramid.h"
+#include "SampledColours.h"
 #include "colour/ColourMatcher.h"
 
 #include <QRect>
@@ -45,7 +46,9 @@ struct CopperTile
 // Makes `count` tiles side by side in a row of the grid, from tile index `firstTile` on: labels
 // their pixels with the matcher or, with sampleStep > 1 (a power of two, at most 32), one pixel
 // of every sampleStep x sampleStep. Sampled rows are read once across all the tiles. shownLabel 0
-// shows every copper pixel, k those of list item k - 1 alone.
+// shows every copper pixel, k those of list item k - 1 alone. `sampled`, of sampleStep and the
+// matcher's labels, gives the samples' labels at once.
 std::vector<CopperTile> makeCopperTiles(const PicturePyramid::Level &picture, int firstTile,
                                         int count, const ColourMatcher &matcher,
-                                        std::uint32_t shownLabel, int sampleStep);
+                                        std::uint32_t shownLabel, int sampleStep,
+                                        const SampledLabels *sampled = nullptr);

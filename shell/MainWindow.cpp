@@ -13,12 +13,15 @@
 #include "SettingsFile.h"
 #include "ShellFont.h"
 #include "TwoSidedRun.h"
+#include "TwoSidedViews.h"
 #include "formats/AscFormat.h"
 #include "formats/PcbFormat.h"
 #include "picture/PictureLoader.h"
 #include "picture/PictureMirror.h"
 #include "run/ConversionRun.h"
 #include "run/RunInputs.h"
+#include "sides/AlignedPictures.h"
+#include "sides/TwoSidedBoard.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -59,7 +62,7 @@ bool refusesKey(const QKeyEvent *event)
 
 MainWindow::MainWindow(const QString &settingsPath, QWidget *parent)
     : QMainWindow(parent), m_settingsPath(settingsPath), m_run(new ConversionRun(this)),
-      m_twoSidedRun(new TwoSidedRun(this))
+      m_twoSidedRun(new TwoSidedRun(this)), m_sidesViews(new TwoSidedViews(this))
 {
     openFileName = [this](const QString &filter) {
         return QFileDialog::getOpenFileName(this, QString(), QString(), filter);
@@ -99,6 +102,7 @@ MainWindow::~MainWindow()
 {
     saveSettings();
     m_run->abort();
+    m_twoSidedRun->cancel();
     m_pictureView->pictureAboutToChange(); // its workers read m_picture, which goes before the view
     // The list and its model go after this window's part of it has gone.
     m_colourList->disconnect(this);
@@ -184,18 +188,20 @@ void MainWindow::openSidePicture(const QString &fileName, bool bottom)
         showError(errorMessage(std::current_exception()));
         return;
     }
-    showSide(bottom);
+    showSide(bottom ? SideView::Bottom : SideView::Top);
     m_pictureView->pictureAboutToChange();
     m_picture = std::move(loaded.picture);
     m_picturePath = fileName;
     m_fileResolution = loaded.resolution;
     showFileResolution();
     m_pictureView->pictureChanged();
+    sidesInputsChanged();
+    updateShownPicture();
     std::vector<QWidget *> controls{m_convertButton, m_fitButton,     m_actualSizeButton,
                                     m_zoomInButton,  m_zoomOutButton, m_copperButton,
                                     m_objectsButton, m_settingsPanel, m_scrollArea};
     if (bottom)
-        controls.insert(controls.end(), {m_topSideButton, m_bottomSideButton});
+        controls.insert(controls.end(), {m_topSideButton, m_bottomSideButton, m_bothSidesButton});
     for (QWidget *control : controls)
         control->setEnabled(true);
     m_scrollArea->fitToView();
@@ -267,6 +273,7 @@ void MainWindow::mirrorHorizontally()
     m_pictureView->pictureAboutToChange();
     ::mirrorHorizontally(m_picture);
     m_pictureView->pictureChanged();
+    sidesInputsChanged();
 }
 
 void MainWindow::mirrorVertically()
@@ -276,16 +283,32 @@ void MainWindow::mirrorVertically()
     m_pictureView->pictureAboutToChange();
     ::mirrorVertically(m_picture);
     m_pictureView->pictureChanged();
+    sidesInputsChanged();
 }
 
 void MainWindow::pointerMovedTo(QPoint pixel)
 {
-    m_swatch->setColour(colourAt(m_picture, pixel.x(), pixel.y()));
+    const QImage &shown = shownPicture();
+    QPoint source = pixel;
+    const QImage *picture = &shown;
+    // On the bottom laid onto the top, the colour is the scan's own pixel under the pointer.
+    if (m_viewDerived && m_sideView == SideView::Bottom)
+        if (const auto views = m_sidesViews->views()) {
+            const QPoint scanned = scannedBottomPixel(QPointF(pixel) + QPointF(0.5, 0.5),
+                                                      views->board->transform, m_picture.width());
+            if (m_picture.rect().contains(scanned)) {
+                source = scanned;
+                picture = &m_picture;
+            }
+        }
+    m_swatch->setColour(colourAt(*picture, source.x(), source.y()));
+    lightNetAt(pixel);
 }
 
 void MainWindow::pictureClicked(Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
 {
-    if (button != Qt::LeftButton || !modifiers.testFlag(Qt::ControlModifier))
+    if (button != Qt::LeftButton || !modifiers.testFlag(Qt::ControlModifier) ||
+        m_sideView == SideView::Both)
         return;
     const TraceColour colour = m_swatch->colour();
     if (modifiers.testFlag(Qt::ShiftModifier)) {
@@ -350,7 +373,7 @@ void MainWindow::toleranceChanged(double tolerance)
 
 void MainWindow::showCopperCount(qint64 pixels)
 {
-    const qint64 total = qint64(m_picture.width()) * m_picture.height();
+    const qint64 total = qint64(shownPicture().width()) * shownPicture().height();
     if (!m_copperButton->isChecked() || total == 0) {
         m_copperCountLabel->clear();
     } else if (pixels < 0) {
@@ -440,6 +463,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // Stop a run while the event loop still serves its workers; the settings are then not
     // saved, and the unfinished file is discarded.
     m_run->abort();
+    m_twoSidedRun->cancel();
     QMainWindow::closeEvent(event);
 }
 
@@ -454,7 +478,11 @@ CopperPicks MainWindow::copperPicks() const
 
 void MainWindow::coloursChanged()
 {
-    m_pictureView->setCopperPicks(copperPicks());
+    if (m_listsSwapping)
+        return;
+    // Both sides seen through are tinted by sides, not by one list.
+    m_pictureView->setCopperPicks(m_sideView == SideView::Both ? CopperPicks() : copperPicks());
+    sidesInputsChanged();
 }
 
 void MainWindow::showError(const QString &message)
@@ -477,9 +505,15 @@ void MainWindow::showFileResolution()
 void MainWindow::objectResolutionChanged()
 {
     // Nothing to recognise at without one resolution: the view says so, as the conversion would.
-    const auto x = typedResolution(m_xResolutionEdit->text());
-    const auto y = typedResolution(m_yResolutionEdit->text());
-    m_pictureView->setObjectDotsPerInch(x && x == y ? *x : 0);
+    // The bottom as scanned has its own; the views of both sides are in the top's frame.
+    const bool bottomScan = m_bottomShown && !m_viewDerived;
+    int dotsPerInch = 0;
+    try {
+        dotsPerInch = sideDotsPerInch(bottomScan);
+    } catch (...) {
+    }
+    m_pictureView->setObjectDotsPerInch(dotsPerInch);
+    sidesInputsChanged();
 }
 
 void MainWindow::showProgressRange(qint64 maximum)

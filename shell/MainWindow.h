@@ -29,6 +29,7 @@ class QSlider;
 class QToolBar;
 class QToolButton;
 class TwoSidedRun;
+class TwoSidedViews;
 
 // The program's one window: picture, colour list, output settings, and the runs it starts.
 // Its controls are made and placed in MainWindowLayout.cpp; what they do is here.
@@ -60,8 +61,21 @@ public:
     // own. With a bottom picture, convert writes one two-layer board of both sides.
     void openBottomPictureFile(const QString &fileName);
 
-    const QImage &picture() const { return m_picture; } // the side shown
+    // Which side the view shows: one of them, or both seen through the board.
+    enum class SideView
+    {
+        Top,
+        Bottom, // laid onto the top once the sides align, else as scanned
+        Both,
+    };
+
+    const QImage &picture() const { return m_picture; } // the side shown, as loaded
+    // What the view shows: the picture, or the bottom laid onto the top, or both sides.
+    const QImage &shownPicture() const { return m_viewDerived ? m_viewPicture : m_picture; }
     bool bottomShown() const { return m_bottomShown; }
+    SideView sideView() const { return m_sideView; }
+    const TwoSidedViews &sidesViews() const { return *m_sidesViews; }
+    std::int32_t litNet() const { return m_litNet; } // 0 when no net is lit
     TraceColour swatchColour() const;
     bool runInProgress() const;
 
@@ -110,10 +124,20 @@ private:
     void openBottomPicture();
     // Shows the bottom side's picture and colour list, or the top's.
     void openSidePicture(const QString &fileName, bool bottom);
-    void showSide(bool bottom);
+    void showSide(SideView view);
     bool hasBottom() const;
     void convertTwoSides();
     void twoSidedCompleted(const QString &error, const QString &report);
+    // The resolution a side's objects are found at: the bottom file's own, else the typed one.
+    std::int32_t sideDotsPerInch(bool bottom) const; // throws OstrelError
+    // The background colours of a side.
+    QList<TraceColour> sideBackground(bool bottom) const;
+    void sidesInputsChanged();
+    void sidesViewsChanged();
+    // Shows the picture of the side, or the views of both once they are made.
+    void updateShownPicture();
+    void lightNetAt(QPoint pixel);
+    void putOutNet();
 
     QFrame *m_toolBand = nullptr;
     QToolBar *m_toolBar = nullptr;
@@ -121,6 +145,8 @@ private:
     QToolButton *m_openBottomButton = nullptr;
     QToolButton *m_topSideButton = nullptr;
     QToolButton *m_bottomSideButton = nullptr;
+    QToolButton *m_bothSidesButton = nullptr;
+    QLabel *m_sidesLabel = nullptr;
     QToolButton *m_convertButton = nullptr;
     QToolButton *m_aboutButton = nullptr;
     QToolButton *m_fitButton = nullptr;
@@ -179,6 +205,13 @@ private:
         QList<PickedColour> background;
     };
     HiddenSide m_hiddenSide;
-    bool m_bottomShown = false;
+    bool m_bottomShown = false; // the bottom's picture and colours are m_picture, m_colours
+    SideView m_sideView = SideView::Top;
+    bool m_listsSwapping = false; // the lists are given the other side's: no change to show yet
     TwoSidedRun *m_twoSidedRun = nullptr;
+    TwoSidedViews *m_sidesViews = nullptr;
+    QImage m_viewPicture;       // one of the views of both sides, while shown
+    bool m_viewDerived = false; // the view shows m_viewPicture, in the top's frame
+    std::int32_t m_litNet = 0;
+    bool m_sidesConverted = false; // a two-sided conversion of the latest inputs was written
 };

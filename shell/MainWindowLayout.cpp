@@ -8,6 +8,7 @@
 #include "PictureScrollArea.h"
 #include "PictureView.h"
 #include "TwoSidedRun.h"
+#include "TwoSidedViews.h"
 #include "run/ConversionRun.h"
 #include "run/RunInputs.h"
 
@@ -158,8 +159,11 @@ void MainWindow::connectControls()
 {
     connect(m_openButton, &QToolButton::clicked, this, &MainWindow::openPicture);
     connect(m_openBottomButton, &QToolButton::clicked, this, &MainWindow::openBottomPicture);
-    connect(m_topSideButton, &QToolButton::clicked, this, [this] { showSide(false); });
-    connect(m_bottomSideButton, &QToolButton::clicked, this, [this] { showSide(true); });
+    connect(m_topSideButton, &QToolButton::clicked, this, [this] { showSide(SideView::Top); });
+    connect(m_bottomSideButton, &QToolButton::clicked, this,
+            [this] { showSide(SideView::Bottom); });
+    connect(m_bothSidesButton, &QToolButton::clicked, this, [this] { showSide(SideView::Both); });
+    connect(m_sidesViews, &TwoSidedViews::changed, this, &MainWindow::sidesViewsChanged);
     connect(m_twoSidedRun, &TwoSidedRun::completed, this, &MainWindow::twoSidedCompleted);
     connect(m_convertButton, &QToolButton::clicked, this, &MainWindow::convert);
     connect(m_aboutButton, &QToolButton::clicked, this, &MainWindow::showAbout);
@@ -183,6 +187,7 @@ void MainWindow::connectControls()
     connect(m_copperButton, &QToolButton::toggled, m_pictureView, &PictureView::setOverlayShown);
     connect(m_dimButton, &QToolButton::toggled, m_pictureView, &PictureView::setRestDimmed);
     connect(m_objectsButton, &QToolButton::toggled, m_pictureView, &PictureView::setObjectsShown);
+    connect(m_objectsButton, &QToolButton::toggled, this, &MainWindow::putOutNet);
     connect(m_pictureView, &PictureView::objectsChanged, this, &MainWindow::showObjectCount);
     connect(m_colourList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &MainWindow::colourSelectionChanged);
@@ -247,8 +252,13 @@ void MainWindow::createToolBar(QWidget *parent)
                                   "写出带网络的双面板"));
     m_topSideButton = sideButton(m_toolBar, "btnTopSide", QStringLiteral("顶层"),
                                  QStringLiteral("显示顶层图片及其颜色"));
-    m_bottomSideButton = sideButton(m_toolBar, "btnBottomSide", QStringLiteral("底层"),
-                                    QStringLiteral("显示底层图片（照扫描时的样子）及其颜色"));
+    m_bottomSideButton =
+        sideButton(m_toolBar, "btnBottomSide", QStringLiteral("底层"),
+                   QStringLiteral("显示底层图片及其颜色：两面对齐后去掉镜像、转到顶层的位置，"
+                                  "否则照扫描时的样子"));
+    m_bothSidesButton =
+        sideButton(m_toolBar, "btnBothSides", QStringLiteral("双面"),
+                   QStringLiteral("两面对齐后透视显示：顶层铜箔红色，底层铜箔蓝色，重叠处紫色"));
     m_topSideButton->setChecked(true);
     m_convertButton = toolButton(m_toolBar, "ToolButton2", QStringLiteral(":/convert.png"),
                                  QStringLiteral("转换"));
@@ -274,12 +284,13 @@ void MainWindow::createToolBar(QWidget *parent)
     m_objectsButton->setCheckable(true);
     for (QToolButton *button :
          {m_convertButton, m_fitButton, m_actualSizeButton, m_zoomInButton, m_zoomOutButton,
-          m_copperButton, m_objectsButton, m_topSideButton, m_bottomSideButton})
+          m_copperButton, m_objectsButton, m_topSideButton, m_bottomSideButton, m_bothSidesButton})
         button->setEnabled(false);
     m_toolBar->addWidget(m_openButton);
     m_toolBar->addWidget(m_openBottomButton);
     m_toolBar->addWidget(m_topSideButton);
     m_toolBar->addWidget(m_bottomSideButton);
+    m_toolBar->addWidget(m_bothSidesButton);
     m_toolBar->addWidget(toolSeparator(m_toolBar, "ToolButton6"));
     m_toolBar->addWidget(m_convertButton);
     m_toolBar->addWidget(toolSeparator(m_toolBar, "ToolButton5"));
@@ -292,6 +303,11 @@ void MainWindow::createToolBar(QWidget *parent)
     m_toolBar->addWidget(toolSeparator(m_toolBar, "ToolButton8"));
     m_toolBar->addWidget(m_aboutButton);
     band->addWidget(m_toolBar);
+    // How the sides align, in a word; the tooltip says more.
+    m_sidesLabel = new QLabel(m_toolBand);
+    m_sidesLabel->setObjectName(QStringLiteral("lblSides"));
+    m_sidesLabel->setMinimumWidth(60);
+    band->addWidget(m_sidesLabel);
     band->addStretch(1);
 }
 
@@ -328,7 +344,8 @@ void MainWindow::createSettingsPanel(QWidget *parent)
     // Below the boxes, inside the frame: shown only while the file states another resolution.
     m_fileResolutionLabel = placed(new QLabel(m_resolutionGroup), "lblres", 18, 47, 133, 14);
     m_fileResolutionLabel->setToolTip(
-        QStringLiteral("图片文件中记录的分辨率与上面输入的不同；转换使用输入框中的值。"));
+        QStringLiteral("图片文件中记录的分辨率与上面输入的不同；转换使用输入框中的值"
+                       "（底层图片用文件中记录的值）。"));
     m_fileResolutionLabel->hide();
 
     m_colourGroup = placed(new QGroupBox(QStringLiteral("保留区颜色设置"), m_settingsPanel),
@@ -422,12 +439,13 @@ void MainWindow::showTolerance(double tolerance)
 void MainWindow::arrangeTabOrder()
 {
     const QList<QWidget *> order = {
-        m_openButton,      m_openBottomButton, m_topSideButton,    m_bottomSideButton,
-        m_convertButton,   m_fitButton,        m_actualSizeButton, m_zoomInButton,
-        m_zoomOutButton,   m_copperButton,     m_dimButton,        m_objectsButton,
-        m_aboutButton,     m_pcbButton,        m_ascButton,        m_xResolutionEdit,
-        m_yResolutionEdit, m_colourList,       m_toleranceBox,     m_toleranceSlider,
-        m_backgroundList,  m_layerBox,         m_trackWidthEdit,   m_scrollArea};
+        m_openButton,      m_openBottomButton, m_topSideButton, m_bottomSideButton,
+        m_bothSidesButton, m_convertButton,    m_fitButton,     m_actualSizeButton,
+        m_zoomInButton,    m_zoomOutButton,    m_copperButton,  m_dimButton,
+        m_objectsButton,   m_aboutButton,      m_pcbButton,     m_ascButton,
+        m_xResolutionEdit, m_yResolutionEdit,  m_colourList,    m_toleranceBox,
+        m_toleranceSlider, m_backgroundList,   m_layerBox,      m_trackWidthEdit,
+        m_scrollArea};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }

@@ -1,6 +1,7 @@
 #include "PictureView.h"
 
 #include "ZoomSteps.h"
+#include "sides/NetLookup.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -138,8 +139,33 @@ void PictureView::paintEvent(QPaintEvent *event)
         m_content.render(m_zoom, area, m_buffer);
         if (objects)
             m_objectPainter.paint(objects, m_zoom, area, m_buffer);
+        if (m_net)
+            paintNet(m_zoom, area, m_buffer);
         painter.drawImage(area.topLeft(), m_buffer, QRect(QPoint(0, 0), area.size()));
     }
+}
+
+void PictureView::setNetHighlight(std::shared_ptr<const NetCopper> net)
+{
+    m_net = std::move(net);
+    update();
+}
+
+void PictureView::paintNet(double zoom, QRect area, QImage &target) const
+{
+    // Each side in a light colour of its own, over the picture and the objects.
+    const QColor topLight(255, 220, 0, 190), bottomLight(0, 220, 255, 190);
+    QPainter painter(&target);
+    painter.setClipRect(QRect(QPoint(0, 0), area.size()));
+    painter.setPen(Qt::NoPen);
+    const QTransform view =
+        QTransform::fromScale(zoom, zoom) * QTransform::fromTranslate(-area.x(), -area.y());
+    painter.setTransform(m_net->bottomToTop * view);
+    painter.setBrush(bottomLight);
+    painter.drawRects(m_net->bottom.data(), int(m_net->bottom.size()));
+    painter.setTransform(view);
+    painter.setBrush(topLight);
+    painter.drawRects(m_net->top.data(), int(m_net->top.size()));
 }
 
 bool PictureView::contains(QPoint pixel) const

@@ -7,6 +7,9 @@
 
 #include <QImage>
 #include <QWidget>
+#include <memory>
+
+struct NetCopper;
 
 // Image1: shows the window's picture at a zoom, the widget being the zoomed picture's size, with
 // the copper overlay and the recognised objects over it, and reports the pointer in picture
@@ -41,6 +44,9 @@ public:
     void setObjectsShown(bool shown);
     // The resolution objects are recognised at; 0 when there is none.
     void setObjectDotsPerInch(int dotsPerInch);
+    // The copper of one net drawn lit over the rest, on both sides; null for none.
+    void setNetHighlight(std::shared_ptr<const NetCopper> net);
+    const std::shared_ptr<const NetCopper> &netHighlight() const { return m_net; }
     // Everything shown is made (see ZoomedPicture::isSettled), the objects recognised.
     bool isSettled() const;
     const ZoomedPicture &content() const { return m_content; }
@@ -66,6 +72,7 @@ private:
     QSize zoomedSize() const;
     QRect viewRectOf(QRect pictureArea) const;
     void reportViewArea();
+    void paintNet(double zoom, QRect area, QImage &target) const;
 
     const QImage *m_picture = nullptr;
     double m_zoom = 1;
@@ -73,5 +80,6 @@ private:
     ObjectRecognition m_recognition;
     ObjectPainter m_objectPainter;
     bool m_objectsShown = false;
+    std::shared_ptr<const NetCopper> m_net;
     QImage m_buffer; // one paint's pixels, kept between paints
 };

@@ -7,9 +7,14 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <memory>
 
 class QThread;
+struct TwoSidedBoard;
+
+// How the bottom was laid onto the top and how many nets the board has, as the window says it.
+QString alignmentText(const TwoSidedBoard &board);
 
 // A two-sided conversion on a thread of its own: both sides' copper, the alignment, the nets and
 // the files. It reports to the window's thread when it ends.
@@ -26,16 +31,19 @@ public:
         QList<PickedColour> bottomColours;
         QList<TraceColour> topBackground; // colours that are not copper
         QList<TraceColour> bottomBackground;
-        std::int32_t dotsPerInch = 0;
+        std::int32_t topDotsPerInch = 0;
+        std::int32_t bottomDotsPerInch = 0; // the bottom file's own, else the top's
         const OutputFormat *format = nullptr;
         QString outputPath;
     };
 
     using QObject::QObject;
-    ~TwoSidedRun() override; // waits for a run under way
+    ~TwoSidedRun() override; // cancels a run under way and waits for it
 
     bool isRunning() const;
     void start(Request request);
+    // Stops a run under way soon, between its steps: it writes no file and reports nothing.
+    void cancel();
 
 signals:
     // `error` is empty when the files are written; `report` tells how the sides were aligned.
@@ -43,4 +51,5 @@ signals:
 
 private:
     std::unique_ptr<QThread> m_thread;
+    std::atomic<bool> m_cancelled = false;
 };

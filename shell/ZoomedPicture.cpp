@@ -5,6 +5,7 @@
 
 #include <QThread>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <new>
 
@@ -42,6 +43,9 @@ void ZoomedPicture::stopWork()
     m_urgentPool.waitForDone();
     m_backgroundPool.waitForDone();
     takeOver();
+    // The picture may change before the next setPicture: no sampling starts meanwhile.
+    m_samples = {};
+    m_sampling.fill(true);
 }
 
 void ZoomedPicture::setPicture(const QImage *picture)
@@ -51,6 +55,7 @@ void ZoomedPicture::setPicture(const QImage *picture)
     m_pass.reset();
     m_pyramid.reset(m_picture);
     m_overlay.reset(m_picture ? m_picture->size() : QSize());
+    m_sampling = {};
     m_counts.reset();
     m_overlayStale = true;
     if (!m_picture)
@@ -149,6 +154,7 @@ void ZoomedPicture::setViewArea(QRect pictureArea, double zoom)
     const bool moved = pictureArea != m_viewArea;
     m_viewArea = pictureArea;
     m_zoom = zoom;
+    startSampling(sampleStep());
     if (moved && m_pass && !m_pass->isCancelled()) {
         m_pass->prioritize(m_overlay.tilesOver(m_viewArea), sampleStep());
         startUrgentWorkers(); // what came into view is urgent now
@@ -162,6 +168,42 @@ int ZoomedPicture::sampleStep() const
     // One to four samples for each pixel of the view.
     const int step = 1 << int(std::floor(std::log2(1 / m_zoom)));
     return std::clamp(step, 2, 1 << (PicturePyramid::levelCount - 1));
+}
+
+void ZoomedPicture::startSampling(int step)
+{
+    const auto power = std::size_t(std::countr_zero(unsigned(step)));
+    if (!m_picture || step < 2 || m_samples[power] || m_sampling[power])
+        return;
+    m_sampling[power] = true;
+    const int epoch = m_epoch.load();
+    handOver();
+    // Urgent: the next tolerance change at this zoom reads it, and it costs a small share of
+    // an exact pass.
+    m_urgentPool.start([this, epoch, step, power] {
+        takeOver();
+        std::shared_ptr<const SampledColours> samples;
+        try {
+            samples = std::make_shared<const SampledColours>(
+                m_pyramid.level(0), step, [this, epoch] { return m_epoch.load() != epoch; });
+        } catch (const std::bad_alloc &) {
+            // Estimates read the picture itself.
+        }
+        handOver();
+        QMetaObject::invokeMethod(
+            this,
+            [this, epoch, power, samples] {
+                takeOver();
+                if (epoch != m_epoch.load())
+                    return;
+                if (samples && samples->isComplete())
+                    m_samples[power] = samples;
+                else
+                    m_sampling[power] = false;
+            },
+            Qt::QueuedConnection);
+        handOver();
+    });
 }
 
 void ZoomedPicture::startPass()
@@ -180,7 +222,9 @@ void ZoomedPicture::startPass()
         return; // no memory for the colour table: the overlay stays as it is
     }
     const auto shownLabel = std::uint32_t(m_shownItem + 1);
-    m_pass = std::make_shared<CopperPass>(m_generation, m_pyramid.level(0), matcher, shownLabel);
+    m_pass = std::make_shared<CopperPass>(m_generation, m_pyramid.level(0), matcher, shownLabel,
+                                          m_samples);
+    startSampling(sampleStep());
     m_pass->prioritize(m_overlay.tilesOver(m_viewArea), sampleStep());
     handOver();
     startUrgentWorkers();
@@ -310,5 +354,9 @@ bool ZoomedPicture::isOverlayInViewCurrent() const
 
 qsizetype ZoomedPicture::extraBytes() const
 {
-    return m_pyramid.copyBytes() + m_overlay.tileBytes();
+    qsizetype bytes = m_pyramid.copyBytes() + m_overlay.tileBytes();
+    for (const auto &samples : m_samples)
+        if (samples)
+            bytes += samples->bytes();
+    return bytes;
 }

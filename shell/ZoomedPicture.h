@@ -11,6 +11,7 @@
 #include <QRect>
 #include <QThreadPool>
 #include <QTimer>
+#include <array>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -67,6 +68,8 @@ private:
     void tilesMade(int generation, const std::vector<std::shared_ptr<const CopperTile>> &tiles);
     void reportCount();
     int sampleStep() const;
+    // Indexes the samples of the step on a worker, unless done or under way.
+    void startSampling(int step);
     void noteChange(QRect pictureArea);
     void handOver();
     void takeOver() const;
@@ -89,6 +92,8 @@ private:
     std::atomic<int> m_urgentWorkers = 0;        // running or queued for the pass
     std::optional<std::vector<qint64>> m_counts; // pixels per label for m_countedPicks
     CopperPicks m_countedPicks;
+    CopperPass::Samples m_samples; // of the steps the view has been seen at
+    std::array<bool, PicturePyramid::levelCount> m_sampling{};
 
     QRect m_viewArea;
     double m_zoom = 1;

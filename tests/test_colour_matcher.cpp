@@ -103,7 +103,7 @@ void TestColourMatcher::tolerancesMatchTheRule()
 {
     // Random lists with tolerances, and more exact colours than are compared directly, over
     // random pixels and pixels near the list's colours; the same row twice, as the answers are
-    // remembered after the first.
+    // remembered after the first, and each colour by the rule alone.
     QRandomGenerator random(11);
     for (int trial = 0; trial < 20; ++trial) {
         QList<PickedColour> list;
@@ -126,6 +126,9 @@ void TestColourMatcher::tolerancesMatchTheRule()
             for (std::size_t i = 0; i < colours.size(); ++i)
                 QCOMPARE(labels[i], referenceLabel(list, colours[i]));
         }
+        const ColourMatcher fresh(list);
+        for (const TraceColour colour : colours)
+            QCOMPARE(fresh.labelByRuleAlone(colour), referenceLabel(list, colour));
     }
 }
 

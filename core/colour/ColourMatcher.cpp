@@ -274,6 +274,13 @@ std::uint32_t ColourMatcher::label(TraceColour colour) const
     return m_cache->label(colour, [this](TraceColour c) { return labelByRule(c); });
 }
 
+std::uint32_t ColourMatcher::labelByRuleAlone(TraceColour colour) const
+{
+    if (std::uint32_t(colour) >> 24 != 0)
+        return 0;
+    return hasBackground() ? labelOfCode(codeAgainstBackground(colour)) : labelByRule(colour);
+}
+
 void ColourMatcher::labelRow(const unsigned char *row, int width, std::uint32_t *labels) const
 {
     if (m_exactFew) {

@@ -67,6 +67,9 @@ public:
 
     // 0 when the colour is not copper, else 1 + the index of the list item it belongs to.
     std::uint32_t label(TraceColour colour) const;
+    // The same label worked out by the rule alone, leaving the table of known answers untouched:
+    // for a few colours of a new matcher, quicker than the table's first use of its pages.
+    std::uint32_t labelByRuleAlone(TraceColour colour) const;
     // The labels of the `width` pixels of a row of blue-green-red bytes.
     void labelRow(const unsigned char *row, int width, std::uint32_t *labels) const;
 

@@ -23,6 +23,14 @@ public:
     std::int64_t areaNear(QPointF p, int reach) const;
     // The areas under a pad's copper (its ring, for a drilled pad), `scale` times its size.
     std::vector<std::int64_t> areasOfPad(const Pad &pad, QPointF centre, double scale) const;
+    // Calls visit(row, run, area) for every run, rows from the top.
+    template <class Visit> void forEachRun(Visit &&visit) const
+    {
+        ::forEachRun(m_copper, [&](std::int32_t row, const PixelRun &run, std::size_t index) {
+            visit(row, run, m_areas.component[index]);
+        });
+    }
+    const CopperRows &copper() const { return m_copper; }
 
 private:
     CopperRows m_copper;

@@ -13,11 +13,12 @@ namespace {
 // How far from a point a track or a pour may look for its copper, in pixels.
 constexpr int copperReach = 2;
 
-RecognitionSettings recognitionAt(double dotsPerInch, int threads)
+RecognitionSettings recognitionAt(double dotsPerInch, const TwoSidedSettings &sides)
 {
     RecognitionSettings settings;
     settings.dotsPerInch = dotsPerInch;
-    settings.threads = threads;
+    settings.threads = sides.threads;
+    settings.cancelled = sides.cancelled;
     return settings;
 }
 
@@ -204,9 +205,11 @@ TwoSidedBoard buildTwoSidedBoard(SideCopper top, SideCopper bottom,
     TwoSidedBoard board;
     board.width = top.copper.width();
     board.height = top.copper.height();
-    board.top = recogniseObjects(top.copper, recognitionAt(top.dotsPerInch, settings.threads));
+    board.top = recogniseObjects(top.copper, recognitionAt(top.dotsPerInch, settings));
     BoardObjects bottomObjects =
-        recogniseObjects(bottom.copper, recognitionAt(bottom.dotsPerInch, settings.threads));
+        recogniseObjects(bottom.copper, recognitionAt(bottom.dotsPerInch, settings));
+    if (settings.cancelled && *settings.cancelled)
+        return board;
 
     const double reach = holeMatchPixels(top.dotsPerInch);
     if (settings.transform) {

@@ -22,6 +22,9 @@ struct TwoSidedSettings
     std::optional<SideTransform> transform; // given by hand: the holes are not aligned
     double maxTurnDegrees = 10;
     int threads = 2;
+    // Checked between the steps: once set, the board ends early, unfinished, for a caller that
+    // no longer wants it.
+    const std::atomic<bool> *cancelled = nullptr;
 };
 
 // A two-layer board in the top picture's frame.

@@ -1,0 +1,155 @@
+#include "TwoSidedViews.h"
+
+#include "BackgroundPriority.h"
+#include "ErrorMessage.h"
+#include "sides/AlignedPictures.h"
+#include "sides/CopperWarp.h"
+#include "sides/TwoSidedFiles.h"
+
+#include <QThread>
+#include <atomic>
+#include <malloc.h>
+
+namespace {
+
+// Changes this close together are worked out once: a slider drag, typing a resolution.
+constexpr int sidesPauseMs = 300;
+
+bool completeSides(const TwoSidedViews::Inputs &inputs)
+{
+    return !inputs.top.isNull() && !inputs.bottom.isNull() && !inputs.topColours.isEmpty() &&
+           inputs.topDotsPerInch > 0 && inputs.bottomDotsPerInch > 0;
+}
+
+} // namespace
+
+struct TwoSidedViews::Job
+{
+    std::atomic<bool> cancelled = false;
+    Inputs inputs;
+    std::shared_ptr<const Views> made; // set by the worker, read once it has finished
+    QString failure;
+};
+
+bool TwoSidedViews::Inputs::operator==(const Inputs &other) const
+{
+    // Pictures are the same when they share their pixels: the window replaces or mirrors them.
+    return top.cacheKey() == other.top.cacheKey() && bottom.cacheKey() == other.bottom.cacheKey() &&
+           topColours == other.topColours && bottomColours == other.bottomColours &&
+           topBackground == other.topBackground && bottomBackground == other.bottomBackground &&
+           topDotsPerInch == other.topDotsPerInch && bottomDotsPerInch == other.bottomDotsPerInch;
+}
+
+TwoSidedViews::TwoSidedViews(QObject *parent) : QObject(parent)
+{
+    m_worker.setMaxThreadCount(1);
+    m_pause.setSingleShot(true);
+    m_pause.setInterval(sidesPauseMs);
+    connect(&m_pause, &QTimer::timeout, this, &TwoSidedViews::start);
+}
+
+TwoSidedViews::~TwoSidedViews()
+{
+    cancel();
+    m_worker.waitForDone();
+}
+
+bool TwoSidedViews::setInputs(const Inputs &inputs)
+{
+    if (inputs == m_inputs)
+        return false;
+    const bool otherPictures = inputs.top.cacheKey() != m_inputs.top.cacheKey() ||
+                               inputs.bottom.cacheKey() != m_inputs.bottom.cacheKey();
+    m_inputs = inputs;
+    cancel();
+    m_stale = completeSides(inputs);
+    m_failure.clear();
+    if (otherPictures || !m_stale)
+        m_views.reset();
+    if (m_stale)
+        m_pause.start();
+    else
+        m_pause.stop();
+    emit changed();
+    return true;
+}
+
+TwoSidedViews::State TwoSidedViews::state() const
+{
+    if (m_stale || m_job)
+        return State::Working;
+    if (!m_failure.isEmpty())
+        return State::Failed;
+    return m_views ? State::Aligned : State::Incomplete;
+}
+
+void TwoSidedViews::cancel()
+{
+    if (m_job) {
+        m_job->cancelled = true;
+        m_job.reset();
+    }
+}
+
+void TwoSidedViews::start()
+{
+    if (!m_stale)
+        return;
+    m_stale = false;
+    const auto job = std::make_shared<Job>();
+    job->inputs = m_inputs;
+    m_job = job;
+    m_worker.start([this, job] {
+        giveWayToWindow();
+        work(*job);
+        QMetaObject::invokeMethod(
+            this, [this, job] { finished(job); }, Qt::QueuedConnection);
+    });
+}
+
+void TwoSidedViews::work(Job &job)
+{
+    const Inputs &in = job.inputs;
+    try {
+        TwoSidedSettings settings;
+        settings.threads = std::max(1, QThread::idealThreadCount());
+        settings.cancelled = &job.cancelled;
+        auto board = std::make_shared<TwoSidedBoard>(buildTwoSidedBoard(
+            copperOfSide(in.top, in.topColours, in.topBackground, in.topDotsPerInch, false),
+            in.bottomColours.isEmpty()
+                ? copperOfSide(in.bottom, in.topColours,
+                               in.bottomBackground.isEmpty() ? in.topBackground
+                                                             : in.bottomBackground,
+                               in.bottomDotsPerInch, true)
+                : copperOfSide(in.bottom, in.bottomColours, in.bottomBackground,
+                               in.bottomDotsPerInch, true),
+            settings));
+        if (job.cancelled)
+            return;
+        auto views = std::make_shared<Views>();
+        views->alignedBottom = alignedBottomPicture(in.bottom, board->transform, in.top.size());
+        if (job.cancelled)
+            return;
+        views->seeThrough = seeThroughPicture(
+            in.top, views->alignedBottom, board->topAreas.copper(),
+            warpCopper(board->bottomAreas.copper(), board->transform, board->width, board->height));
+        board->top.rest = CopperRows(); // the views draw no rest; the areas keep the copper
+        board->bottom.rest = CopperRows();
+        views->board = std::move(board);
+        job.made = std::move(views);
+    } catch (...) {
+        job.failure = errorMessage(std::current_exception());
+    }
+    malloc_trim(0); // the recognition's working memory goes back to the system
+}
+
+void TwoSidedViews::finished(const std::shared_ptr<Job> &job)
+{
+    if (job != m_job)
+        return; // cancelled: a later one follows the latest inputs
+    m_job.reset();
+    m_failure = job->failure;
+    if (job->made || !m_failure.isEmpty())
+        m_views = job->made;
+    emit changed();
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "colour/PickedColour.h"
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QThreadPool>
+#include <QTimer>
+#include <memory>
+
+struct TwoSidedBoard;
+
+// Works out, on a worker below the window's priority, what the window shows of both sides: the
+// board of both (alignment and nets, as a conversion finds them), the bottom scan laid onto the
+// top, and both seen through. Again after every change of either side, once the changes have
+// paused for a moment; a change cancels the work under way. The views before stay until new
+// ones are made.
+class TwoSidedViews : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Inputs
+    {
+        QImage top;    // Format_BGR888, as the window shows it
+        QImage bottom; // as scanned, seen from below
+        QList<PickedColour> topColours;
+        QList<PickedColour> bottomColours;   // the top's when empty
+        QList<TraceColour> topBackground;    // colours that are not copper
+        QList<TraceColour> bottomBackground; // the top's when the bottom has no colours
+        int topDotsPerInch = 0;              // 0 when there is none to recognise at
+        int bottomDotsPerInch = 0;
+
+        bool operator==(const Inputs &other) const;
+    };
+
+    struct Views
+    {
+        std::shared_ptr<const TwoSidedBoard> board;
+        QImage alignedBottom; // in the top's frame
+        QImage seeThrough;
+    };
+
+    enum class State
+    {
+        Incomplete, // a picture, its colours or a resolution is missing
+        Working,
+        Aligned, // views() follow the latest inputs
+        Failed,  // the sides do not align: failure() says why
+    };
+
+    explicit TwoSidedViews(QObject *parent = nullptr);
+    ~TwoSidedViews() override;
+
+    // Returns whether they changed. Views of other pictures go at once; views of other colours
+    // or resolutions stay until the new ones are made.
+    bool setInputs(const Inputs &inputs);
+
+    State state() const;
+    QString failure() const { return m_failure; }
+    // The latest views, or none. While new inputs are worked out these are the ones before.
+    std::shared_ptr<const Views> views() const { return m_views; }
+
+signals:
+    void changed();
+
+private:
+    struct Job;
+
+    void start();
+    void cancel();
+    static void work(Job &job);
+    void finished(const std::shared_ptr<Job> &job);
+
+    Inputs m_inputs;
+    bool m_stale = false;
+    QString m_failure;
+    std::shared_ptr<const Views> m_views;
+    std::shared_ptr<Job> m_job;
+    QTimer m_pause;
+    QThreadPool m_worker;
+};
