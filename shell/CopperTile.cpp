@@ -143,7 +143,7 @@ private:
 std::vector<CopperTile> makeCopperTiles(const PicturePyramid::Level &picture, int firstTile,
                                         int count, const ColourMatcher &matcher,
                                         std::uint32_t shownLabel, int sampleStep,
-                                        const SampledLabels *sampled)
+                                        const SampledLabels *sampled, std::int64_t despecklePixels)
 {
     static_assert(CopperTile::size % 64 == 0 && CopperTile::size % 32 == 0);
     const QSize size(picture.width, picture.height);
@@ -161,12 +161,12 @@ std::vector<CopperTile> makeCopperTiles(const PicturePyramid::Level &picture, in
             labels += maker.columns();
         }
     };
-    if (sampleStep == 1 && matcher.hasBackground()) {
-        // Against background colours a pixel is read with the picture around it, as the run
-        // reads it; estimates take each sampled colour on its own.
+    if (sampleStep == 1 && (matcher.hasBackground() || despecklePixels > 0)) {
+        // Against background colours or despeckled, a pixel is read with the picture around
+        // it, as the run reads it; estimates take each sampled colour on its own.
         const QImage whole(static_cast<const uchar *>(picture.bits), picture.width, picture.height,
                            picture.stride, QImage::Format_BGR888);
-        const std::vector<std::uint32_t> labels = areaLabels(whole, matcher, run);
+        const std::vector<std::uint32_t> labels = areaLabels(whole, matcher, run, despecklePixels);
         for (int j = 0; j < run.height(); ++j)
             addRow(j, labels.data() + std::size_t(j) * std::size_t(run.width()));
     } else {

@@ -33,6 +33,7 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QToolButton>
 #include <climits>
 #include <vector>
@@ -94,7 +95,7 @@ MainWindow::MainWindow(const QString &settingsPath, QWidget *parent)
     new PictureDrop(this, [this](const QString &fileName) { openPictureFile(fileName); });
     setFont(shellFont());
     createControls();
-    resize(809, 648);
+    resize(809, 664);
     loadSettings();
 }
 
@@ -136,6 +137,7 @@ void MainWindow::loadSettings()
     for (const TraceColour colour : settings.background)
         background.append(PickedColour{colour, 0});
     m_background->setColours(background);
+    m_despeckleBox->setValue(int(std::min<qint64>(settings.despeckle, m_despeckleBox->maximum())));
     objectResolutionChanged();
     m_settingsMayBeSaved = true;
 }
@@ -154,6 +156,7 @@ void MainWindow::saveSettings()
     for (const PickedColour &picked :
          m_bottomShown ? m_hiddenSide.background : m_background->colours())
         settings.background.append(picked.colour);
+    settings.despeckle = m_despeckleBox->value();
     try {
         SettingsFile(m_settingsPath).save(settings);
     } catch (...) {
@@ -237,6 +240,7 @@ void MainWindow::convert()
         request.picture = m_picture; // shared until the window changes its own
         request.colours = m_colours->colours();
         request.background = copperPicks().background;
+        request.despecklePixels = m_despeckleBox->value();
         request.xres = xres;
         request.yres = yres;
         request.width = m_trackWidthEdit->text();
@@ -473,6 +477,7 @@ CopperPicks MainWindow::copperPicks() const
     picks.colours = m_colours->colours();
     for (const PickedColour &picked : m_background->colours())
         picks.background.append(picked.colour);
+    picks.despecklePixels = m_despeckleBox->value();
     return picks;
 }
 

@@ -26,6 +26,7 @@ class QListView;
 class QProgressBar;
 class QRadioButton;
 class QSlider;
+class QSpinBox;
 class QToolBar;
 class QToolButton;
 class TwoSidedRun;
@@ -181,6 +182,7 @@ private:
     QGroupBox *m_outputGroup = nullptr;
     QComboBox *m_layerBox = nullptr;
     DigitEdit *m_trackWidthEdit = nullptr;
+    QSpinBox *m_despeckleBox = nullptr;
     PictureScrollArea *m_scrollArea = nullptr;
     PictureView *m_pictureView = nullptr;
     QProgressBar *m_progressBar = nullptr;

@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QSpinBox>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -199,6 +200,7 @@ void MainWindow::connectControls()
     connect(m_background, &QAbstractItemModel::rowsInserted, this, &MainWindow::coloursChanged);
     connect(m_background, &QAbstractItemModel::rowsRemoved, this, &MainWindow::coloursChanged);
     connect(m_background, &QAbstractItemModel::modelReset, this, &MainWindow::coloursChanged);
+    connect(m_despeckleBox, &QSpinBox::valueChanged, this, &MainWindow::coloursChanged);
     for (DigitEdit *edit : {m_xResolutionEdit, m_yResolutionEdit}) {
         connect(edit, &QLineEdit::textChanged, this, &MainWindow::showFileResolution);
         connect(edit, &QLineEdit::textChanged, this, &MainWindow::objectResolutionChanged);
@@ -375,7 +377,7 @@ void MainWindow::createSettingsPanel(QWidget *parent)
     m_backgroundList->viewport()->installEventFilter(this);
 
     m_outputGroup = placed(new QGroupBox(QStringLiteral("转出设置"), m_settingsPanel), "GroupBox3",
-                           13, 463, 169, 82);
+                           13, 463, 169, 106);
     label(m_outputGroup, "Label1", QStringLiteral("转出层："), 8, 28);
     m_layerBox = placed(new QComboBox(m_outputGroup), "cmbbox", 56, 24, 105, 20);
     m_layerBox->addItems(layerNames);
@@ -383,6 +385,14 @@ void MainWindow::createSettingsPanel(QWidget *parent)
     label(m_outputGroup, "Label2", QStringLiteral("线宽(Mil)："), 8, 56);
     m_trackWidthEdit =
         placed(new DigitEdit(QStringLiteral("2"), m_outputGroup), "edtmil", 80, 52, 65, 20);
+    const QString despeckleHint =
+        QStringLiteral("去斑：不超过这么多像素的铜箔斑点去掉，铜箔中不超过这么多像素的小孔填上；"
+                       "显示铜箔、显示对象和转换都一样（0：每个像素照原样）");
+    label(m_outputGroup, "lblDespeckle", QStringLiteral("去斑(像素)："), 8, 84)
+        ->setToolTip(despeckleHint);
+    m_despeckleBox = placed(new QSpinBox(m_outputGroup), "spnDespeckle", 80, 80, 65, 20);
+    m_despeckleBox->setRange(0, 1000);
+    m_despeckleBox->setToolTip(despeckleHint);
 
     // Typed keys go through the key filter; text that comes any other way, through the box.
     for (DigitEdit *edit : {m_xResolutionEdit, m_yResolutionEdit, m_trackWidthEdit})
@@ -445,7 +455,7 @@ void MainWindow::arrangeTabOrder()
         m_objectsButton,   m_aboutButton,      m_pcbButton,     m_ascButton,
         m_xResolutionEdit, m_yResolutionEdit,  m_colourList,    m_toleranceBox,
         m_toleranceSlider, m_backgroundList,   m_layerBox,      m_trackWidthEdit,
-        m_scrollArea};
+        m_despeckleBox,    m_scrollArea};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }

@@ -168,7 +168,7 @@ void ObjectRecognition::recognise(Job &job) const
             if (stopped())
                 return;
             size = job.picture->size();
-            copper = copperOfPicture(*job.picture, matcher, stopped);
+            copper = copperOfPicture(*job.picture, matcher, stopped, job.picks.despecklePixels);
         }
         if (!copper)
             return;

@@ -132,6 +132,11 @@ Settings readSettings(const QByteArray &file)
     settings.layer = parseLayer(readText(file, "LAYER", QString()));
     settings.tolerance = parseTolerance(readText(file, "TOL", QString()));
     settings.background = parseColours(readText(file, "BACKGROUND", QString()));
+    // DESPECKLE is a whole number of pixels from 0; anything else reads as 0.
+    bool ok = false;
+    settings.despeckle = readText(file, "DESPECKLE", QString()).toLongLong(&ok);
+    if (!ok || settings.despeckle < 0)
+        settings.despeckle = 0;
     return settings;
 }
 
@@ -267,4 +272,6 @@ void SettingsFile::save(const Settings &settings) const
     // A file that never had background colours is not given the key.
     if (!settings.background.isEmpty() || !readBytes(scratch, "BACKGROUND", QByteArray()).isEmpty())
         writeText("BACKGROUND", coloursText(settings.background));
+    if (settings.despeckle != 0 || !readBytes(scratch, "DESPECKLE", QByteArray()).isEmpty())
+        writeText("DESPECKLE", QString::number(settings.despeckle));
 }

@@ -223,7 +223,7 @@ void ZoomedPicture::startPass()
     }
     const auto shownLabel = std::uint32_t(m_shownItem + 1);
     m_pass = std::make_shared<CopperPass>(m_generation, m_pyramid.level(0), matcher, shownLabel,
-                                          m_samples);
+                                          m_samples, m_picks.despecklePixels);
     startSampling(sampleStep());
     m_pass->prioritize(m_overlay.tilesOver(m_viewArea), sampleStep());
     handOver();

@@ -33,6 +33,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -221,6 +222,7 @@ private slots:
     void storedTextOnlyLosesCharacters();
     void pickingColours();
     void backgroundPicks();
+    void despeckleControl();
     void selectingAndDeletingColours();
     void settingsRoundTrip();
     void enabledStateFollowsLoads();
@@ -714,6 +716,60 @@ void TestMainWindow::backgroundPicks()
     m_window.reset();
     QVERIFY(readFile(path("set.ini")).contains("BACKGROUND=\r\n") ||
             readFile(path("set.ini")).contains("BACKGROUND=\n"));
+}
+
+// 去斑 takes specks and pinholes out of the overlay and the conversion alike, and is kept.
+void TestMainWindow::despeckleControl()
+{
+    openWindow("[CONFIG]\nXRES=1000\nYRES=1000\nMIL=8\nLAYER=0\n");
+    const QImage picture = makePicture({"##########......", "##.#######...#..", "##########......",
+                                        "......#.........", "...............#"});
+    loadPicture(picture);
+    ctrlClickPicture(QPoint(0, 0));
+    control<QToolButton>("btnCopper")->click();
+    auto *despeckle = control<QSpinBox>("spnDespeckle");
+    QCOMPARE(despeckle->value(), 0);
+    const auto checkTint = [&](std::int64_t pixels) {
+        const ColourMatcher matcher({{0, 0}});
+        RowMatcher rows(picture, matcher, pixels);
+        QTRY_VERIFY(image()->isSettled());
+        const QImage shown = grabView();
+        for (int y = 0; y < picture.height(); ++y) {
+            const std::uint32_t *labels = rows.labelsOf(y);
+            for (int x = 0; x < picture.width(); ++x) {
+                const QPoint centre(qFloor((x + 0.5) * image()->zoom()),
+                                    qFloor((y + 0.5) * image()->zoom()));
+                QVERIFY2((shown.pixelColor(centre) != picture.pixelColor(x, y)) == (labels[x] != 0),
+                         qPrintable(QStringLiteral("pixel %1,%2 at %3").arg(x).arg(y).arg(pixels)));
+            }
+        }
+    };
+    checkTint(0);
+    despeckle->setValue(1);
+    checkTint(1);
+
+    m_saveName = path(QStringLiteral("window.pcb"));
+    control<QToolButton>("ToolButton2")->click();
+    QTRY_VERIFY(!m_window->runInProgress());
+    QCOMPARE(m_shown.size(), 1);
+    const QString converted = path(QStringLiteral("converter.pcb"));
+    QProcess converter;
+    converter.start(QStringLiteral(OSTREL_CONVERT),
+                    {"-q", "-x", "1000", "-y", "1000", "-w", "8", "-l", "1", "-c", "0",
+                     "--despeckle", "1", path("picture.bmp"), converted});
+    QVERIFY(converter.waitForFinished(60000));
+    QCOMPARE(converter.exitCode(), 0);
+    QCOMPARE(readFile(m_saveName), readFile(converted));
+    converter.start(QStringLiteral(OSTREL_CONVERT),
+                    {"-q", "-x", "1000", "-y", "1000", "-w", "8", "-l", "1", "-c", "0",
+                     path("picture.bmp"), converted});
+    QVERIFY(converter.waitForFinished(60000));
+    QVERIFY2(readFile(m_saveName) != readFile(converted), "the specks make a difference");
+
+    m_window.reset();
+    QVERIFY(readFile(path("set.ini")).contains("DESPECKLE=1"));
+    openWindow();
+    QCOMPARE(control<QSpinBox>("spnDespeckle")->value(), 1);
 }
 
 void TestMainWindow::selectingAndDeletingColours()

@@ -130,6 +130,7 @@ void TestSettingsFile::roundTrip()
     settings.yres = QString(500, QLatin1Char('9')); // long, but minIni still reads it whole
     settings.tolerance = 12.5;
     settings.background = {0x284e1e, 0, 0xffffff};
+    settings.despeckle = 12;
     file.save(settings);
     const Settings loaded = file.load();
     QCOMPARE(loaded.xres, settings.xres);
@@ -138,6 +139,7 @@ void TestSettingsFile::roundTrip()
     QCOMPARE(loaded.layer, -1);
     QCOMPARE(loaded.tolerance, 12.5);
     QCOMPARE(loaded.background, settings.background);
+    QCOMPARE(loaded.despeckle, 12);
 }
 
 void TestSettingsFile::layerValue_data()

@@ -2,6 +2,7 @@
 
 #include "colour/ColourMatcher.h"
 #include "colour/RowMatcher.h"
+#include "colour/SpeckRemoval.h"
 
 #include <algorithm>
 
@@ -20,14 +21,14 @@ int alignedDown(int value, int step)
 } // namespace
 
 std::vector<std::uint32_t> areaLabels(const QImage &picture, const ColourMatcher &matcher,
-                                      QRect area)
+                                      QRect area, std::int64_t despecklePixels)
 {
     area &= picture.rect();
     std::vector<std::uint32_t> labels(std::size_t(area.width()) * std::size_t(area.height()));
     if (area.isEmpty())
         return labels;
     // The part read starts on the drift's sample grid, so that its samples are the picture's.
-    const int reach = matcher.hasBackground() ? backgroundReach : 0;
+    const int reach = (matcher.hasBackground() ? backgroundReach : 0) + speckReach(despecklePixels);
     const int step = LocalBackgroundLabeller::sampleStep;
     const int left = alignedDown(std::max(0, area.left() - reach), step);
     const int top = alignedDown(std::max(0, area.top() - reach), step);
@@ -36,7 +37,7 @@ std::vector<std::uint32_t> areaLabels(const QImage &picture, const ColourMatcher
     // A view of the picture's own bytes: nothing is copied.
     const QImage part(picture.constScanLine(top) + 3 * left, right - left, bottom - top,
                       picture.bytesPerLine(), QImage::Format_BGR888);
-    RowMatcher rows(part, matcher);
+    RowMatcher rows(part, matcher, despecklePixels);
     std::uint32_t *out = labels.data();
     for (int y = area.top(); y <= area.bottom(); ++y) {
         const std::uint32_t *row = rows.labelsOf(y - top) + (area.left() - left);
