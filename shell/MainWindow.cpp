@@ -239,7 +239,7 @@ void MainWindow::convert()
         RunRequest request;
         request.picture = m_picture; // shared until the window changes its own
         request.colours = m_colours->colours();
-        request.background = copperPicks().background;
+        request.background = sideBackground(m_bottomShown);
         request.despecklePixels = m_despeckleBox->value();
         request.xres = xres;
         request.yres = yres;
@@ -471,22 +471,11 @@ void MainWindow::closeEvent(QCloseEvent *event)
     QMainWindow::closeEvent(event);
 }
 
-CopperPicks MainWindow::copperPicks() const
-{
-    CopperPicks picks;
-    picks.colours = m_colours->colours();
-    for (const PickedColour &picked : m_background->colours())
-        picks.background.append(picked.colour);
-    picks.despecklePixels = m_despeckleBox->value();
-    return picks;
-}
-
 void MainWindow::coloursChanged()
 {
-    if (m_listsSwapping)
-        return;
     // Both sides seen through are tinted by sides, not by one list.
-    m_pictureView->setCopperPicks(m_sideView == SideView::Both ? CopperPicks() : copperPicks());
+    m_pictureView->setCopperColours(m_sideView == SideView::Both ? QList<PickedColour>()
+                                                                 : m_colours->colours());
     sidesInputsChanged();
 }
 
@@ -533,4 +522,18 @@ void MainWindow::showProgress(qint64 position)
     const int value = int(position / m_progressDivisor);
     if (value != m_progressBar->value())
         m_progressBar->setValue(value);
+}
+
+void MainWindow::backgroundChanged()
+{
+    if (m_listsSwapping)
+        return;
+    // As the colours: none for both sides seen through; a bottom without colours of its own
+    // takes the top's background with the top's colours.
+    const bool topsColours = m_bottomShown && m_colours->rowCount() == 0;
+    m_pictureView->setBackgroundPicks(m_sideView == SideView::Both
+                                          ? QList<TraceColour>()
+                                          : sideBackground(m_bottomShown && !topsColours),
+                                      m_despeckleBox->value());
+    sidesInputsChanged();
 }

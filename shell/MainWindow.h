@@ -114,9 +114,9 @@ private:
     void showObjectCount();
     void conversionCompleted(const QString &error);
     void showTolerance(double tolerance);
-    int selectedColourRow() const;   // -1 when none is selected
-    CopperPicks copperPicks() const; // of the side shown
+    int selectedColourRow() const; // -1 when none is selected
     void coloursChanged();
+    void backgroundChanged(); // or the despeckling
     void showError(const QString &message);
     void showProgressRange(qint64 maximum);
     void showProgress(qint64 position);
@@ -209,7 +209,7 @@ private:
     HiddenSide m_hiddenSide;
     bool m_bottomShown = false; // the bottom's picture and colours are m_picture, m_colours
     SideView m_sideView = SideView::Top;
-    bool m_listsSwapping = false; // the lists are given the other side's: no change to show yet
+    bool m_listsSwapping = false; // the background list takes the other side's: shown after
     TwoSidedRun *m_twoSidedRun = nullptr;
     TwoSidedViews *m_sidesViews = nullptr;
     QImage m_viewPicture;       // one of the views of both sides, while shown

@@ -197,10 +197,13 @@ void MainWindow::connectControls()
     connect(m_colours, &QAbstractItemModel::rowsRemoved, this, &MainWindow::coloursChanged);
     connect(m_colours, &QAbstractItemModel::dataChanged, this, &MainWindow::coloursChanged);
     connect(m_colours, &QAbstractItemModel::modelReset, this, &MainWindow::coloursChanged);
-    connect(m_background, &QAbstractItemModel::rowsInserted, this, &MainWindow::coloursChanged);
-    connect(m_background, &QAbstractItemModel::rowsRemoved, this, &MainWindow::coloursChanged);
-    connect(m_background, &QAbstractItemModel::modelReset, this, &MainWindow::coloursChanged);
-    connect(m_despeckleBox, &QSpinBox::valueChanged, this, &MainWindow::coloursChanged);
+    // The background and the despeckling too; a bottom's empty list takes the top's background.
+    for (ColourListModel *list : {m_background, m_colours}) {
+        connect(list, &QAbstractItemModel::rowsInserted, this, &MainWindow::backgroundChanged);
+        connect(list, &QAbstractItemModel::rowsRemoved, this, &MainWindow::backgroundChanged);
+        connect(list, &QAbstractItemModel::modelReset, this, &MainWindow::backgroundChanged);
+    }
+    connect(m_despeckleBox, &QSpinBox::valueChanged, this, &MainWindow::backgroundChanged);
     for (DigitEdit *edit : {m_xResolutionEdit, m_yResolutionEdit}) {
         connect(edit, &QLineEdit::textChanged, this, &MainWindow::showFileResolution);
         connect(edit, &QLineEdit::textChanged, this, &MainWindow::objectResolutionChanged);

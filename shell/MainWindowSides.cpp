@@ -43,16 +43,17 @@ void MainWindow::showSide(SideView view)
         const QList<PickedColour> background =
             std::exchange(m_hiddenSide.background, m_background->colours());
         m_bottomShown = bottom;
-        // The two lists change as one: the views take them once, below.
+        // Both lists swapped before the colours' change, which takes the two sides as they are.
         m_listsSwapping = true;
         m_background->setColours(background);
-        m_colours->setColours(colours);
         m_listsSwapping = false;
+        m_colours->setColours(colours);
         m_pictureView->pictureChanged();
     }
     // Both sides seen through take no picks: the list is the top's, shown but not changed.
     m_colourGroup->setEnabled(view != SideView::Both);
     coloursChanged();
+    backgroundChanged();
     showFileResolution();
     objectResolutionChanged();
     putOutNet();

@@ -80,10 +80,20 @@ QRect PictureView::viewRectOf(QRect pictureArea) const
                qCeil((pictureArea.bottom() + 1) * m_zoom) + 1));
 }
 
-void PictureView::setCopperPicks(const CopperPicks &picks)
+void PictureView::setCopperColours(const QList<PickedColour> &colours)
 {
-    m_content.setPicks(picks);
-    m_recognition.setPicks(picks);
+    m_picks.colours = colours;
+    m_content.setPicks(m_picks);
+    m_recognition.setPicks(m_picks);
+}
+
+void PictureView::setBackgroundPicks(const QList<TraceColour> &background,
+                                     std::int64_t despecklePixels)
+{
+    m_picks.background = background;
+    m_picks.despecklePixels = despecklePixels;
+    m_content.setPicks(m_picks);
+    m_recognition.setPicks(m_picks);
 }
 
 void PictureView::setShownItem(int item)

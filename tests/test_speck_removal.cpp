@@ -41,23 +41,18 @@ void TestSpeckRemoval::smallAreasAndHoles_data()
     const QStringList specks{"1......", "...1...", "....1..", ".......", "11....."};
     QTest::newRow("nothing at 0") << specks << 0 << specks;
     QTest::newRow("a lone pixel and a pair across a corner")
-        << specks << 1
-        << QStringList{".......", "...1...", "....1..", ".......", "11....."};
+        << specks << 1 << QStringList{".......", "...1...", "....1..", ".......", "11....."};
     QTest::newRow("pixels that touch at a corner are one area")
         << specks << 2 << QStringList{".......", ".......", ".......", ".......", "......."};
     const QStringList holes{"2222222", "2.22.22", "222.222", "2..2222", ".222222"};
     QTest::newRow("pinholes, apart when they touch at a corner only")
-        << holes << 1
-        << QStringList{"2222222", "2222222", "2222222", "2..2222", ".222222"};
+        << holes << 1 << QStringList{"2222222", "2222222", "2222222", "2..2222", ".222222"};
     QTest::newRow("no hole at the edge")
-        << holes << 2
-        << QStringList{"2222222", "2222222", "2222222", "2222222", ".222222"};
+        << holes << 2 << QStringList{"2222222", "2222222", "2222222", "2222222", ".222222"};
     QTest::newRow("a hole as large as the limit")
-        << QStringList{"11111", "1...1", "11111"} << 3
-        << QStringList{"11111", "11111", "11111"};
+        << QStringList{"11111", "1...1", "11111"} << 3 << QStringList{"11111", "11111", "11111"};
     QTest::newRow("a hole larger than the limit")
-        << QStringList{"11111", "1...1", "11111"} << 2
-        << QStringList{"11111", "1...1", "11111"};
+        << QStringList{"11111", "1...1", "11111"} << 2 << QStringList{"11111", "1...1", "11111"};
     QTest::newRow("a hole takes the label left of it")
         << QStringList{"1122", "1.22", "1122"} << 1 << QStringList{"1122", "1122", "1122"};
     QTest::newRow("an area counts the labels it joins")

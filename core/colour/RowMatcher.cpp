@@ -14,7 +14,8 @@ constexpr int leastBlockRows = 64;
 
 RowMatcher::RowMatcher(const QImage &picture, const ColourMatcher &matcher,
                        std::int64_t despecklePixels)
-    : m_picture(picture), m_matcher(matcher), m_despecklePixels(std::max<std::int64_t>(despecklePixels, 0)),
+    : m_picture(picture), m_matcher(matcher),
+      m_despecklePixels(std::max<std::int64_t>(despecklePixels, 0)),
       m_labels(std::size_t(picture.width()))
 {
     if (matcher.hasBackground())
@@ -53,7 +54,8 @@ void RowMatcher::despeckleBlockAt(int row)
     int kept = 0;
     if (first >= m_labelledFirst && first < m_labelledEnd) {
         kept = std::min(m_labelledEnd, last) - first;
-        std::copy_n(m_labelled.begin() + std::ptrdiff_t(std::size_t(first - m_labelledFirst) * width),
+        std::copy_n(m_labelled.begin() +
+                        std::ptrdiff_t(std::size_t(first - m_labelledFirst) * width),
                     std::size_t(kept) * width, m_labelled.begin());
     }
     m_labelled.resize(std::size_t(last - first) * width);

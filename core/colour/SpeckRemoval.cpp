@@ -72,14 +72,16 @@ void removeSpecks(std::uint32_t *labels, int width, int height, std::int64_t pix
 {
     if (pixels <= 0 || width <= 0 || height <= 0)
         return;
-    const auto rowOf = [labels, width](int y) { return labels + std::size_t(y) * std::size_t(width); };
+    const auto rowOf = [labels, width](int y) {
+        return labels + std::size_t(y) * std::size_t(width);
+    };
     changeSmallAreas(
-        labels, width, height, pixels, true, false,
-        [](std::uint32_t label) { return label != 0; },
-        [&](const LabelRun &run) { std::fill(rowOf(run.row) + run.first, rowOf(run.row) + run.end, 0u); });
+        labels, width, height, pixels, true, false, [](std::uint32_t label) { return label != 0; },
+        [&](const LabelRun &run) {
+            std::fill(rowOf(run.row) + run.first, rowOf(run.row) + run.end, 0u);
+        });
     changeSmallAreas(
-        labels, width, height, pixels, false, true,
-        [](std::uint32_t label) { return label == 0; },
+        labels, width, height, pixels, false, true, [](std::uint32_t label) { return label == 0; },
         [&](const LabelRun &run) {
             std::uint32_t *row = rowOf(run.row);
             std::fill(row + run.first, row + run.end, row[run.first - 1]);
