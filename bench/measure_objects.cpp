@@ -107,8 +107,11 @@ void drawPicture(const QString &path, const CopperRows &copper, const BoardObjec
         outline.setCosmetic(true);
         painter.setPen(outline);
         painter.setBrush(Qt::NoBrush);
-        const QRectF box(p.centre.x() - p.width / 2, p.centre.y() - p.height / 2, p.width,
-                         p.height);
+        // Drawn about its centre, turned with it.
+        painter.save();
+        painter.translate(p.centre);
+        painter.rotate(p.angleDegrees);
+        const QRectF box(-p.width / 2, -p.height / 2, p.width, p.height);
         if (p.shape == PadShape::Rect)
             painter.drawRect(box);
         else if (p.shape == PadShape::Round)
@@ -117,7 +120,8 @@ void drawPicture(const QString &path, const CopperRows &copper, const BoardObjec
             painter.drawRoundedRect(box, std::min(p.width, p.height) / 2,
                                     std::min(p.width, p.height) / 2);
         if (p.drill > 0)
-            painter.drawEllipse(p.centre, p.drill / 2, p.drill / 2);
+            painter.drawEllipse(QPointF(), p.drill / 2, p.drill / 2);
+        painter.restore();
     }
     painter.end();
     image.save(path);

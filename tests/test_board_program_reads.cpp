@@ -14,8 +14,10 @@
 #include <QThread>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
+#include <numbers>
 
 namespace {
 
@@ -178,21 +180,22 @@ QStringList cover(const QList<Outline> &outlines, qsizetype columns, qsizetype r
 }
 
 // A board of known objects at 500 dpi (half a pixel a mil): tracks at 0, 45 and 90 degrees, each
-// pad shape with and without a drill, vias, and a pour round a relief pad. Off the pixel grid, as
-// scans are.
+// pad shape with and without a drill, pads turned by 45 degrees (one with a track entering at a
+// corner), vias, and a pour round a relief pad. Off the pixel grid, as scans are.
 constexpr double objectDpi = 500;
 
 TrueBoard objectBoard()
 {
     const auto mils = [](double value) { return value / 2; };
     const auto pad = [&](QPointF centre, PadShape shape, double width, double height,
-                         double drill = 0) {
+                         double drill = 0, double angle = 0) {
         Pad p;
         p.centre = centre;
         p.shape = shape;
         p.width = mils(width);
         p.height = mils(height);
         p.drill = mils(drill);
+        p.angleDegrees = angle;
         return p;
     };
     const auto via = [&](QPointF centre) {
@@ -205,7 +208,8 @@ TrueBoard objectBoard()
     board.height = 300;
     board.tracks = {{{30.3, 30.7}, {160.2, 30.7}, mils(12)},
                     {{200.5, 20.4}, {200.5, 130.6}, mils(20)},
-                    {{40.6, 60.2}, {120.6, 140.2}, mils(10)}};
+                    {{40.6, 60.2}, {120.6, 140.2}, mils(10)},
+                    {{60.4, 230.3}, {60.4, 170.2}, mils(12)}};
     board.pads = {via({30.3, 30.7}),
                   pad({160.2, 30.7}, PadShape::Round, 60, 60, 30),
                   pad({200.5, 20.4}, PadShape::Rect, 30, 60),
@@ -214,7 +218,10 @@ TrueBoard objectBoard()
                   pad({120.6, 140.2}, PadShape::Oblong, 100, 50),
                   pad({290.2, 60.5}, PadShape::Oblong, 60, 100, 36),
                   pad({350.7, 40.3}, PadShape::Round, 50, 50),
-                  pad({300.4, 210.6}, PadShape::Round, 60, 60, 30)};
+                  pad({300.4, 210.6}, PadShape::Round, 60, 60, 30),
+                  pad({60.4, 230.3}, PadShape::Rect, 70, 36, 0, 45),
+                  pad({130.7, 230.2}, PadShape::Oblong, 50, 100, 0, 45),
+                  pad({195.3, 235.6}, PadShape::Oblong, 100, 60, 36, 45)};
     board.pours.push_back({QRectF(230, 150, 150, 120), mils(10), mils(8)});
     return board;
 }
@@ -687,6 +694,9 @@ void TestBoardProgramReads::objectBoardHasEveryKind()
         kinds.insert(pad.via ? QStringLiteral("via")
                              : QStringLiteral("%1 %2").arg(int(pad.shape)).arg(pad.drill > 0));
     QCOMPARE(kinds.size(), 7);
+    QCOMPARE(std::count_if(m_found.pads.begin(), m_found.pads.end(),
+                           [](const Pad &pad) { return pad.angleDegrees == 45; }),
+             3);
     QVERIFY(m_found.rest.pixelCount() > 10000);
 }
 
@@ -708,29 +718,50 @@ void TestBoardProgramReads::pcbrndReadsObjects()
     QVERIFY2(read.exitCode == 0, read.err.constData());
 
     // Mils with y up from the bottom edge; pcb-rnd reads an oval pad as a round-capped line.
+    // The format's pads lie along x and y: a turned pad is lines on the layer, a drilled one
+    // also a round pad as wide as its narrower side.
     const double height = m_boardCopper.height();
     QByteArrayList expected;
     const QByteArray l = QByteArray::number(layer);
     for (const TrackSegment &t : m_found.tracks)
         expected.append("line " + l + " " + mils(t.from.x()) + " " + mils(height - t.from.y()) +
                         " " + mils(t.to.x()) + " " + mils(height - t.to.y()) + " " + mils(t.width));
+    std::vector<Pad> turned;
     for (const Pad &p : m_found.pads) {
-        const QByteArray shape = p.shape == PadShape::Rect         ? "rect"
-                                 : mils(p.width) == mils(p.height) ? "round"
-                                                                   : "oblong";
+        const bool upright = p.angleDegrees == 0;
+        if (!upright)
+            turned.push_back(p);
+        if (!upright && p.drill == 0)
+            continue;
+        const QByteArray shape = !upright || mils(p.width) == mils(p.height) ? "round"
+                                 : p.shape == PadShape::Rect                 ? "rect"
+                                                                             : "oblong";
+        const QByteArray width = mils(upright ? p.width : std::min(p.width, p.height));
         expected.append("pad " + (p.drill > 0 ? "bottom+intern+top" : surfaceSide) + " " +
                         mils(p.centre.x()) + " " + mils(height - p.centre.y()) + " " + shape + " " +
-                        mils(p.width) + " " + mils(p.height) + " " + mils(p.drill));
+                        width + " " + (upright ? mils(p.height) : width) + " " + mils(p.drill));
     }
+    QVERIFY(!turned.empty());
     QByteArrayList objects;
     QList<Outline> fills;
     double fillArea = 0;
+    std::vector<TrackSegment> turnedCopper; // in pixels, y down
+    const QByteArrayList tracks = expected;
     for (const QByteArray &object : read.out.trimmed().split('\n')) {
+        const QByteArrayList fields = object.split(' ');
+        if (fields[0] == "line" && !tracks.contains(object)) {
+            const auto pixels = [](const QByteArray &field) {
+                return field.toDouble() * objectDpi / 1000;
+            };
+            turnedCopper.push_back({{pixels(fields[2]), height - pixels(fields[3])},
+                                    {pixels(fields[4]), height - pixels(fields[5])},
+                                    pixels(fields[6])});
+            continue;
+        }
         if (!object.startsWith("polygon ")) {
             objects.append(object);
             continue;
         }
-        const QByteArrayList fields = object.split(' ');
         QCOMPARE(fields[1], l);
         Outline outline;
         for (qsizetype i = 2; i + 1 < fields.size(); i += 2)
@@ -741,6 +772,44 @@ void TestBoardProgramReads::pcbrndReadsObjects()
     std::sort(expected.begin(), expected.end());
     std::sort(objects.begin(), objects.end());
     QCOMPARE(objects, expected);
+    // The turned pads' lines cover each pad but a pixel and a half round its edges (corners
+    // rounded a little) and its hole, and lie in it, mils rounded.
+    const auto covered = [&](QPointF p) {
+        return std::any_of(turnedCopper.begin(), turnedCopper.end(), [&](const TrackSegment &t) {
+            return distanceToSegment(p, t.from, t.to) <= t.width / 2;
+        });
+    };
+    for (const Pad &pad : turned) {
+        const double turn = pad.angleDegrees * std::numbers::pi / 180;
+        const QPointF along(std::cos(turn), std::sin(turn));
+        const QPointF down(-along.y(), along.x());
+        const double hw = pad.width / 2 - 1.5;
+        const double hh = pad.height / 2 - 1.5;
+        const bool wide = hw >= hh;
+        for (double u = -hw; u <= hw; u += 0.5)
+            for (double v = -hh; v <= hh; v += 0.5) {
+                const double beyond = std::max(0.0, std::abs(wide ? u : v) - std::abs(hw - hh));
+                if ((pad.shape == PadShape::Oblong &&
+                     std::hypot(beyond, wide ? v : u) > std::min(hw, hh)) ||
+                    std::hypot(u, v) < pad.drill / 2 + 1.5)
+                    continue;
+                const QPointF p = pad.centre + along * u + down * v;
+                QVERIFY2(covered(p), qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
+            }
+    }
+    for (const TrackSegment &t : turnedCopper)
+        QVERIFY(std::any_of(turned.begin(), turned.end(), [&](const Pad &pad) {
+            const double turn = pad.angleDegrees * std::numbers::pi / 180;
+            const QPointF along(std::cos(turn), std::sin(turn));
+            const std::array<QPointF, 2> ends{t.from, t.to};
+            return std::all_of(ends.begin(), ends.end(), [&](QPointF end) {
+                const QPointF d = end - pad.centre;
+                const double u = d.x() * along.x() + d.y() * along.y();
+                const double v = d.y() * along.x() - d.x() * along.y();
+                return std::abs(u) + t.width / 2 <= pad.width / 2 + 1 &&
+                       std::abs(v) + t.width / 2 <= pad.height / 2 + 1;
+            });
+        }));
     // The rest: fills that cover exactly its pixels, 2 x 2 mils each.
     const QByteArrayList rest = rowsOf(m_found.rest);
     QCOMPARE(cover(fills, rest.first().size(), rest.size(), {2, 2}), expectedCover(rest));
@@ -819,10 +888,14 @@ void TestBoardProgramReads::kicadReadsObjects()
         const QByteArray shape = p.shape == PadShape::Round  ? "Circle"
                                  : p.shape == PadShape::Rect ? "Rect"
                                                              : "Oval";
-        expected.append("pad P" + QByteArray::number(++footprints) + " hidden " + side + " " + at +
-                        shape + " " + nanometres(p.width) + " " + nanometres(p.height) + " " +
-                        nanometres(p.drill) + " " +
-                        (p.drill > 0 ? "PTH *.Cu,B.Mask,F.Mask" : "SMD " + surfaceLayers));
+        // KiCad turns counterclockwise as the board is seen, a half turn being the same pad;
+        // the pixels below check the sense.
+        const QByteArray turn =
+            QByteArray::number(p.angleDegrees == 0 ? 0 : std::fmod(180 - p.angleDegrees, 180));
+        expected.append(
+            "pad P" + QByteArray::number(++footprints) + " hidden " + side + " " + at + shape +
+            " " + nanometres(p.width) + " " + nanometres(p.height) + " " + nanometres(p.drill) +
+            " " + (p.drill > 0 ? "PTH *.Cu,B.Mask,F.Mask" : "SMD " + surfaceLayers) + " " + turn);
     }
     QByteArrayList lines = read.out.trimmed().split('\n');
     lines.takeFirst(); // the copper layers
@@ -844,6 +917,30 @@ void TestBoardProgramReads::kicadReadsObjects()
     for (const QByteArray &line : lines)
         held.append(QString::fromLatin1(line));
     QCOMPARE(held, expectedCover(rowsOf(m_found.rest)));
+
+    // KiCad's pads hold the pixels the found pads do, turned ones too, but next to an edge.
+    const Run pads =
+        run(python, {tools + "/kicad_board.py", file, QString::number(m_boardCopper.width()),
+                     QString::number(m_boardCopper.height()), pixel, pixel, "pads"});
+    QVERIFY2(pads.exitCode == 0 && pads.err.isEmpty(), pads.err.constData());
+    BoardObjects padsOnly;
+    padsOnly.rest = CopperRows(m_boardCopper.width());
+    for (std::int32_t r = 0; r < m_boardCopper.height(); ++r)
+        padsOnly.rest.endRow();
+    padsOnly.pads = m_found.pads;
+    std::erase_if(padsOnly.pads, [](const Pad &p) { return p.via; });
+    for (Pad &p : padsOnly.pads)
+        p.drill = 0; // KiCad's pads hold their holes
+    const QByteArrayList drawn = drawnBack(padsOnly);
+    const std::vector<bool> nearEdges = nearObjectEdges(padsOnly, 0.6);
+    QByteArrayList padRows = pads.out.trimmed().split('\n');
+    padRows = padRows.mid(padRows.indexOf("pixels") + 1);
+    QCOMPARE(padRows.size(), drawn.size());
+    for (qsizetype y = 0; y < drawn.size(); ++y)
+        for (qsizetype x = 0; x < drawn[y].size(); ++x)
+            if ((padRows[y][x] != '0') != (drawn[y][x] == '#'))
+                QVERIFY2(nearEdges[std::size_t(y) * std::size_t(drawn[y].size()) + std::size_t(x)],
+                         qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
 }
 
 // Both sides of the net board converted with the bottom turned by 2.49 degrees; the output's

@@ -280,32 +280,43 @@ private slots:
         QVERIFY(!pad->via && via->via == board.pads[1].via);
     }
 
-    // Each pad shape alone, with and without a drill, and with a track leading in.
+    // Each pad shape alone, with and without a drill, upright and turned by 45 degrees, a square
+    // with corners rounded by a quarter of its side (no disc), and with a track leading in (into a
+    // turned pad's corner or side).
     void padShapes_data()
     {
         QTest::addColumn<int>("shape");
         QTest::addColumn<double>("widthMils");
         QTest::addColumn<double>("heightMils");
         QTest::addColumn<double>("drillMils");
+        QTest::addColumn<double>("angle");
+        QTest::addColumn<double>("cornerShare");
         QTest::addColumn<bool>("withTrack");
         const struct
         {
             const char *name;
             PadShape shape;
-            double w, h, drill;
+            double w, h, drill, angle, corner = 0;
         } pads[] = {
-            {"round drilled", PadShape::Round, 62, 62, 32},
-            {"round surface", PadShape::Round, 45, 45, 0},
-            {"square drilled", PadShape::Rect, 62, 62, 32},
-            {"rect surface", PadShape::Rect, 24, 70, 0},
-            {"rect wide", PadShape::Rect, 80, 50, 0},
-            {"oblong drilled", PadShape::Oblong, 64, 110, 40},
-            {"oblong surface", PadShape::Oblong, 100, 50, 0},
+            {"round drilled", PadShape::Round, 62, 62, 32, 0},
+            {"round surface", PadShape::Round, 45, 45, 0, 0},
+            {"square drilled", PadShape::Rect, 62, 62, 32, 0},
+            {"rect surface", PadShape::Rect, 24, 70, 0, 0},
+            {"rect wide", PadShape::Rect, 80, 50, 0, 0},
+            {"oblong drilled", PadShape::Oblong, 64, 110, 40, 0},
+            {"oblong surface", PadShape::Oblong, 100, 50, 0, 0},
+            {"square drilled at 45", PadShape::Rect, 62, 62, 32, 45},
+            {"rect surface at 45", PadShape::Rect, 24, 70, 0, 45},
+            {"rect wide at 45", PadShape::Rect, 80, 50, 0, 45},
+            {"oblong drilled at 45", PadShape::Oblong, 64, 110, 40, 45},
+            {"oblong surface at 45", PadShape::Oblong, 100, 50, 0, 45},
+            {"rounded square", PadShape::Rect, 40, 40, 0, 0, 0.25},
+            {"rounded square at 45", PadShape::Rect, 60, 60, 0, 45, 0.25},
         };
         for (const auto &p : pads)
             for (const bool track : {false, true})
                 QTest::addRow("%s%s", p.name, track ? " with track" : "")
-                    << int(p.shape) << p.w << p.h << p.drill << track;
+                    << int(p.shape) << p.w << p.h << p.drill << p.angle << p.corner << track;
     }
     void padShapes()
     {
@@ -313,11 +324,15 @@ private slots:
         QFETCH(double, widthMils);
         QFETCH(double, heightMils);
         QFETCH(double, drillMils);
+        QFETCH(double, angle);
+        QFETCH(double, cornerShare);
         QFETCH(bool, withTrack);
         TrueBoard board;
         board.width = 300;
         board.height = 300;
         board.pads = {makePad({120.3, 150.6}, PadShape(shape), widthMils, heightMils, drillMils)};
+        board.pads[0].angleDegrees = angle;
+        board.padCorners = {cornerShare * std::min(board.pads[0].width, board.pads[0].height)};
         if (withTrack) {
             board.tracks.push_back({{120.3, 150.6}, {280, 150.6}, 7.2});
             board.pads.push_back(makeVia({280, 150.6}));
@@ -328,12 +343,13 @@ private slots:
             const Pad *pad = padNear(found, board.pads[0].centre);
             QVERIFY2(pad, noisy ? "noisy" : "flat");
             QVERIFY2(padMatches(board.pads[0], *pad),
-                     qPrintable(QStringLiteral("%1: %2 x %3 shape %4 drill %5")
+                     qPrintable(QStringLiteral("%1: %2 x %3 shape %4 drill %5 turned %6")
                                     .arg(noisy ? "noisy" : "flat")
                                     .arg(pad->width)
                                     .arg(pad->height)
                                     .arg(int(pad->shape))
-                                    .arg(pad->drill)));
+                                    .arg(pad->drill)
+                                    .arg(pad->angleDegrees)));
             QCOMPARE(found.pads.size(), board.pads.size());
             QCOMPARE(found.tracks.size(), board.tracks.size());
         }

@@ -1,6 +1,7 @@
 #include "OstrelError.h"
 #include "formats/AscFormat.h"
 #include "formats/GerberFormat.h"
+#include "formats/Ipc356Format.h"
 #include "formats/KicadFormat.h"
 #include "formats/MetricGrid.h"
 #include "formats/PcbFormat.h"
@@ -128,7 +129,8 @@ private slots:
     void kicadLayers();
     void pcbSurfacePads_data();
     void pcbSurfacePads();
-    void padsStandUpright();
+    void turnedPads_data();
+    void turnedPads();
     void recordsLongerThanTheirRoom();
 };
 
@@ -356,16 +358,56 @@ void TestShapeWriters::pcbSurfacePads()
     QCOMPARE(QByteArray::fromStdString(out), records);
 }
 
-void TestShapeWriters::padsStandUpright()
+void TestShapeWriters::turnedPads_data()
 {
-    const Pad turned = makePad({5, 4}, PadShape::Rect, {2, 4}, 0, false, 30);
-    for (const OutputFormat *format : outputFormats()) {
-        if (!format->holds(ShapeKind::Objects))
-            continue;
-        std::string out;
-        QVERIFY_THROWS_EXCEPTION(std::logic_error,
-                                 format->createWriter(objectPicture())->pad(out, turned));
-    }
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<Pad>("pad");
+    QTest::addColumn<QByteArray>("part"); // of what the writer writes
+    QTest::addColumn<QByteArray>("mark"); // a record's mark
+    QTest::addColumn<int>("records");     // and how often it appears
+    // 600 dpi: 6 pixels are 0.254 mm. Turned 30 degrees clockwise in the picture (y down): 150
+    // counterclockwise as the board is seen.
+    const Pad rect = makePad({5, 4}, PadShape::Rect, {6, 3}, 0, false, 30);
+    const Pad oblong = makePad({5, 4}, PadShape::Oblong, {3, 6}, 1.5, false, 30);
+    QTest::addRow("GBR rectangle")
+        << "GBR" << rect
+        << QByteArray("%AMPAD10*\n21,1,0.254,0.127,0,0,150*%\n%ADD10PAD10*%\nD10*\n")
+        << QByteArray("D03*") << 1;
+    // The ends lie 1.5 pixels along the longer side, (-sin 30, -cos 30) with y up; on the
+    // apertures' grid of a micrometre.
+    QTest::addRow("GBR oblong, drilled")
+        << "GBR" << oblong
+        << QByteArray("21,1,0.127,0.127,0,0,150*1,1,0.127,-0.032,-0.055*1,1,0.127,0.032,0.055*"
+                      "1,0,0.064,0,0*%")
+        << QByteArray("D03*") << 1;
+    QTest::addRow("KiCad") << "KICAD" << rect << QByteArray("(pad \"1\" smd rect (at 0 0 150)")
+                           << QByteArray("(pad ") << 1;
+    QTest::addRow("IPC-356") << "IPC356" << rect << QByteArray("X0254Y0127R150") << QByteArray("\n")
+                             << 1;
+    // Lines side by side across a rectangle; a round pad for a drill and the middle line.
+    QTest::addRow("PCB rectangle")
+        << "PCB" << rect << QByteArray("FT\r\n") << QByteArray("FT\r\n") << 5;
+    QTest::addRow("PCB oblong, drilled")
+        << "PCB" << oblong << QByteArray("FP\r\n") << QByteArray("FT\r\n") << 1;
+}
+
+void TestShapeWriters::turnedPads()
+{
+    QFETCH(QString, format);
+    QFETCH(Pad, pad);
+    QFETCH(QByteArray, part);
+    QFETCH(QByteArray, mark);
+    QFETCH(int, records);
+    QList<const OutputFormat *> formats = outputFormats();
+    formats.append(&ipc356Format());
+    const auto found = std::find_if(formats.begin(), formats.end(),
+                                    [&](const OutputFormat *f) { return f->name == format; });
+    QVERIFY(found != formats.end());
+    std::string out;
+    (*found)->createWriter(objectPicture())->pad(out, pad);
+    const QByteArray written = QByteArray::fromStdString(out);
+    QVERIFY2(written.contains(part), written.constData());
+    QCOMPARE(written.count(mark), records);
 }
 
 // A record may be far longer than what is set aside for it: every piece still lands after the

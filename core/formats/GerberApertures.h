@@ -26,8 +26,15 @@ public:
     void setFunction(std::string &out, AperFunction function);
     // Makes the aperture of that template ("C,0.3048", "R,1.5X1X0.7") the current one.
     void select(std::string &out, AperFunction function, const std::string &shape);
+    // The same for an aperture of its own macro ("21,1,1.5,0.8,0,0,45*1,0,0.7,0,0": the
+    // primitives without the macro's name), defined with it and named after its D code.
+    void selectMacro(std::string &out, AperFunction function, const std::string &primitives);
 
 private:
+    // Selects the aperture under that key, defined by `define` (given the code) when new.
+    template <class Define>
+    void selectKey(std::string &out, AperFunction function, const std::string &key, Define define);
+
     bool m_copper;
     std::optional<AperFunction> m_inForce;
     std::map<std::pair<AperFunction, std::string>, int> m_codes;

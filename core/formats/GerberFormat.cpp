@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <numbers>
 #include <span>
 
 namespace {
@@ -121,21 +123,15 @@ public:
     // scan shows, while whatever else is drawn there stays.
     void pad(std::string &out, const Pad &pad) override
     {
-        const QSizeF size = uprightPadSize(pad);
-        std::string shape = pad.shape == PadShape::Round  ? "C,"
-                            : pad.shape == PadShape::Rect ? "R,"
-                                                          : "O,";
-        shape += apertureSize(m_grid.length(size.width()));
-        if (pad.shape != PadShape::Round)
-            shape += "X" + apertureSize(m_grid.length(size.height()));
-        if (pad.drill > 0)
-            shape += "X" + apertureSize(m_grid.length(pad.drill));
         const AperFunction function = pad.via         ? AperFunction::ViaPad
                                       : pad.drill > 0 ? AperFunction::ComponentPad
                                                       : AperFunction::SmdPad;
         setPolarity(out, Polarity::Dark);
         setNetAttribute(out);
-        m_apertures.select(out, function, shape);
+        if (standsUpright(pad))
+            m_apertures.select(out, function, uprightShape(pad));
+        else
+            m_apertures.selectMacro(out, function, turnedShape(pad));
         RecordWriter record(out);
         writePoint(record, pad.centre);
         record.text("D03*\n");
@@ -147,6 +143,70 @@ private:
         Dark,
         Clear
     };
+
+    // A standard aperture: "C,d", "R,wXh" or "O,wXh", and "Xd" for a drill.
+    std::string uprightShape(const Pad &pad) const
+    {
+        const QSizeF size = uprightPadSize(pad);
+        std::string shape = pad.shape == PadShape::Round  ? "C,"
+                            : pad.shape == PadShape::Rect ? "R,"
+                                                          : "O,";
+        shape += apertureSize(m_grid.length(size.width()));
+        if (pad.shape != PadShape::Round)
+            shape += "X" + apertureSize(m_grid.length(size.height()));
+        if (pad.drill > 0)
+            shape += "X" + apertureSize(m_grid.length(pad.drill));
+        return shape;
+    }
+
+    // A macro's primitives for a pad turned by other than quarter turns: a rectangle turned
+    // about the centre (primitive 21), for an oblong its straight part and a disc at each end,
+    // and for a drill a disc of exposure off, which clears the aperture only, not what lies
+    // beneath.
+    std::string turnedShape(const Pad &pad) const
+    {
+        const double turn = counterclockwiseTurn(pad);
+        const std::string angle = degrees(turn);
+        std::string primitives;
+        if (pad.shape == PadShape::Rect) {
+            primitives = "21,1," + apertureSize(m_grid.length(pad.width)) + "," +
+                         apertureSize(m_grid.length(pad.height)) + ",0,0," + angle;
+        } else {
+            const bool alongX = pad.width >= pad.height;
+            const double across = std::min(pad.width, pad.height);
+            const double straight = std::abs(pad.width - pad.height);
+            // The ends' centres in the file's frame (y up), the turn counterclockwise.
+            const double radians = turn * std::numbers::pi / 180;
+            const QPointF axis = alongX ? QPointF(std::cos(radians), std::sin(radians))
+                                        : QPointF(-std::sin(radians), std::cos(radians));
+            const QPointF end = axis * (straight / 2);
+            const std::string diameter = apertureSize(m_grid.length(across));
+            primitives = "21,1," + apertureSize(m_grid.length(alongX ? straight : across)) + "," +
+                         apertureSize(m_grid.length(alongX ? across : straight)) + ",0,0," + angle;
+            for (const double sign : {1.0, -1.0})
+                primitives += "*1,1," + diameter + "," + offset(sign * end.x()) + "," +
+                              offset(sign * end.y());
+        }
+        if (pad.drill > 0)
+            primitives += "*1,0," + apertureSize(m_grid.length(pad.drill)) + ",0,0";
+        return primitives;
+    }
+
+    // A signed offset in pixels as millimetres on the apertures' grid.
+    std::string offset(double pixels) const
+    {
+        const std::int64_t nanometres = m_grid.length(std::abs(pixels));
+        return (pixels < 0 && nanometres >= 500 ? "-" : "") + apertureSize(nanometres);
+    }
+
+    // Degrees to a thousandth, as a decimal number ("45", "112.5").
+    static std::string degrees(double value)
+    {
+        std::string text;
+        RecordWriter record(text);
+        writeMillimetres(record, std::llround(value * 1000) * 1000); // millionths, as nanometres
+        return text;
+    }
 
     void setPolarity(std::string &out, Polarity polarity)
     {

@@ -94,12 +94,15 @@ public:
         record.put(39, drilled ? "A00" : bottom ? "A02" : "A01");
         record.putCoordinate(42, 'X', roundedMicrometres(m_grid.xAt(pad.centre.x())));
         record.putCoordinate(50, 'Y', roundedMicrometres(m_grid.yAt(pad.centre.y())));
-        const QSizeF size = uprightPadSize(pad);
+        // A pad turned by other than quarter turns: its own size and its turn in whole degrees.
+        const bool upright = standsUpright(pad);
+        const QSizeF size = upright ? uprightPadSize(pad) : QSizeF(pad.width, pad.height);
         record.put(58, "X");
         record.putNumber(59, micrometres(size.width()), 4);
         record.put(63, "Y");
         record.putNumber(64, micrometres(pad.shape == PadShape::Round ? 0 : size.height()), 4);
-        record.put(68, "R000");
+        record.put(68, "R");
+        record.putNumber(69, upright ? 0 : std::llround(counterclockwiseTurn(pad)) % 180, 3);
         // Solder mask over the sides the pad is not open on: none for a hole, the other side
         // for a surface pad.
         record.put(73, drilled ? "S0" : bottom ? "S1" : "S2");

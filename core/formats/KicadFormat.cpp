@@ -6,6 +6,7 @@
 #include "shapes/PolygonFracture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <span>
 
@@ -174,7 +175,9 @@ public:
     // its own, with a hidden reference, on the side the copper lies on.
     void pad(std::string &out, const Pad &pad) override
     {
-        const QSizeF size = uprightPadSize(pad);
+        // A pad turned by other than quarter turns keeps its own size and says its turn.
+        const bool upright = standsUpright(pad);
+        const QSizeF size = upright ? uprightPadSize(pad) : QSizeF(pad.width, pad.height);
         if (pad.via) {
             RecordWriter record(out);
             record.text("  (via (at ");
@@ -210,7 +213,12 @@ public:
         record.text(")\n    (pad \"1\" ");
         record.text(drilled ? "thru_hole " : "smd ");
         record.text(padShapeName(pad.shape));
-        record.text(" (at 0 0) (size ");
+        record.text(" (at 0 0");
+        if (!upright) {
+            record.text(" ");
+            writeTurn(record, pad);
+        }
+        record.text(") (size ");
         writeMillimetres(record, m_grid.length(size.width()));
         record.text(" ");
         writeMillimetres(record, m_grid.length(size.height()));
@@ -234,6 +242,14 @@ public:
     }
 
 private:
+    // Degrees counterclockwise as seen from the front, to a thousandth; the file holds a pad's
+    // turn on the board, on either side.
+    static void writeTurn(RecordWriter &record, const Pad &pad)
+    {
+        // Millionths of a degree, written as nanometres are.
+        writeMillimetres(record, std::llround(counterclockwiseTurn(pad) * 1000) * 1000);
+    }
+
     // An outer layer's surface pads take solder paste and a mask opening; an inner layer's only
     // the copper.
     static std::string surfacePadLayers(std::int32_t layer)

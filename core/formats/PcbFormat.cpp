@@ -3,6 +3,9 @@
 #include "formats/MilGrid.h"
 #include "formats/RecordWriter.h"
 
+#include <cmath>
+#include <numbers>
+
 namespace {
 
 // The layer the format's multi-layer pads go on: through every copper layer.
@@ -44,6 +47,10 @@ public:
     // pad's copper goes in as a track (round and oblong) or a fill (rectangle).
     void pad(std::string &out, const Pad &pad) override
     {
+        if (!standsUpright(pad)) {
+            turnedPad(out, pad);
+            return;
+        }
         const QSizeF size = uprightPadSize(pad);
         const std::int64_t x = m_grid.xAt(pad.centre.x());
         const std::int64_t y = m_grid.yAt(pad.centre.y());
@@ -117,6 +124,41 @@ private:
         const QPointF axis = alongX ? QPointF(reach, 0) : QPointF(0, reach);
         trackSegment(out,
                      {pad.centre - axis, pad.centre + axis, std::min(size.width(), size.height())});
+    }
+
+    // The format's pads lie along x and y. A pad turned otherwise is copper on the layer: its
+    // round-capped middle line for an oblong, lines a third as wide as the pad side by side for
+    // a rectangle (their caps round its corners by a sixth of its width). A drill keeps a round
+    // pad as wide as the pad's narrower side, through every layer.
+    void turnedPad(std::string &out, const Pad &pad)
+    {
+        if (pad.drill > 0) {
+            Pad ring = pad;
+            ring.shape = PadShape::Round;
+            ring.width = ring.height = std::min(pad.width, pad.height);
+            padRecord(out, ring, {ring.width, ring.height}, m_grid.xAt(pad.centre.x()),
+                      m_grid.yAt(pad.centre.y()));
+        }
+        const double turn = pad.angleDegrees * std::numbers::pi / 180;
+        const bool alongWidth = pad.width >= pad.height;
+        const QPointF along = alongWidth ? QPointF(std::cos(turn), std::sin(turn))
+                                         : QPointF(-std::sin(turn), std::cos(turn));
+        const QPointF sideways(-along.y(), along.x());
+        const double length = std::max(pad.width, pad.height);
+        const double across = std::min(pad.width, pad.height);
+        if (pad.shape != PadShape::Rect) {
+            const QPointF reach = along * ((length - across) / 2);
+            trackSegment(out, {pad.centre - reach, pad.centre + reach, across});
+            return;
+        }
+        constexpr int lines = 5;
+        const double width = across / 3;
+        const QPointF reach = along * ((length - width) / 2);
+        for (int i = 0; i < lines; ++i) {
+            const QPointF middle =
+                pad.centre + sideways * ((across - width) * (double(i) / (lines - 1) - 0.5));
+            trackSegment(out, {middle - reach, middle + reach, width});
+        }
     }
 
     static void numbers(RecordWriter &record, std::initializer_list<std::int64_t> values)

@@ -12,8 +12,22 @@ namespace {
 
 } // namespace
 
+bool standsUpright(const Pad &pad)
+{
+    const double quarterTurns = pad.angleDegrees / 90;
+    return pad.shape == PadShape::Round || quarterTurns == std::round(quarterTurns);
+}
+
+double counterclockwiseTurn(const Pad &pad)
+{
+    const double turn = std::fmod(-pad.angleDegrees, 180);
+    return turn < 0 ? turn + 180 : turn + 0.0; // never -0
+}
+
 QSizeF uprightPadSize(const Pad &pad)
 {
+    if (pad.shape == PadShape::Round)
+        return {pad.width, pad.height};
     const double quarterTurns = pad.angleDegrees / 90;
     if (quarterTurns != std::round(quarterTurns))
         throw std::logic_error("a pad turned by other than quarter turns cannot stand upright");

@@ -28,10 +28,16 @@ struct OutputSettings
 // The name of net `number` (1 and up): "N1", "N2", ...
 std::string netName(std::int32_t number);
 
+// Whether the pad stands as plain pads of the formats do: round, or turned by quarter turns.
+bool standsUpright(const Pad &pad);
+
 // A pad's extent along x and y: its width and height, swapped after an odd number of quarter
-// turns. The formats' pads stand upright, as found pads do; throws std::logic_error for a pad
-// turned by any other angle.
+// turns. Throws std::logic_error for a pad that does not stand upright.
 QSizeF uprightPadSize(const Pad &pad);
+
+// A pad's turn as board programs count it: degrees counterclockwise as the board is seen, in
+// [0, 180) (a pad turned half round is the same pad). Pictures count turns clockwise, y down.
+double counterclockwiseTurn(const Pad &pad);
 
 // Turns shapes into the records of one file format. Shapes come in picture pixels (see
 // Shapes.h); the writer alone converts them to its units and its direction of y. Every call

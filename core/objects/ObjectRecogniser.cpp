@@ -320,11 +320,18 @@ private:
             const double hw = pad->width / 2;
             const double hh = pad->height / 2;
             bool overlaps = false;
-            for (const QPointF corner : {QPointF(-hw, -hh), QPointF(hw, -hh), QPointF(-hw, hh),
-                                         QPointF(hw, hh), QPointF(0, 0)})
+            const double turn = pad->angleDegrees * std::numbers::pi / 180;
+            const QPointF along(std::cos(turn), std::sin(turn));
+            for (const QPointF local : {QPointF(-hw, -hh), QPointF(hw, -hh), QPointF(-hw, hh),
+                                        QPointF(hw, hh), QPointF(0, 0)}) {
+                const QPointF corner = pad->angleDegrees == 0
+                                           ? local
+                                           : QPointF(local.x() * along.x() - local.y() * along.y(),
+                                                     local.x() * along.y() + local.y() * along.x());
                 for (std::size_t other : index.near(pad->centre + corner))
                     overlaps = overlaps || padContains(pads[other], pad->centre + corner, 1) ||
                                padContains(*pad, pads[other].centre, 1);
+            }
             if (overlaps)
                 continue;
             pads.push_back(*pad);

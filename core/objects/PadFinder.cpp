@@ -40,6 +40,24 @@ bool withinLimits(const Pad &pad, const PadLimits &limits, double minPad)
            std::max(pad.width, pad.height) <= limits.maxPad;
 }
 
+// Whether copper nearly as wide as the pad goes on past both its ends: a piece of a track between
+// two bends, as 45-degree jogs make, not a pad.
+bool runsOnAtBothEnds(const Pad &pad, const DepthMap &depth, const RecognitionSettings &settings)
+{
+    const double turn = pad.angleDegrees * std::numbers::pi / 180;
+    const bool alongWidth = pad.width >= pad.height;
+    const QPointF along = alongWidth ? QPointF(std::cos(turn), std::sin(turn))
+                                     : QPointF(-std::sin(turn), std::cos(turn));
+    const double half = std::max(pad.width, pad.height) / 2 + 2;
+    const double wide = settings.runOnDepthShare * std::min(pad.width, pad.height);
+    for (const double side : {-1.0, 1.0}) {
+        const QPointF p = pad.centre + along * (side * half);
+        if (depth.depth(int(std::floor(p.x())), int(std::floor(p.y()))) < wide)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool padIsSolid(const Pad &pad, const DepthMap &depth, const RecognitionSettings &settings)
@@ -150,6 +168,8 @@ std::optional<Pad> findSurfacePad(const DepthMap &depth, QPointF start, double t
     if (!fit || fit->explained < limits.settings.surfaceExplained)
         return std::nullopt;
     const Pad &pad = fit->pad;
+    if (pad.angleDegrees != 0 && runsOnAtBothEnds(pad, depth, limits.settings))
+        return std::nullopt;
     if (!withinLimits(pad, limits, limits.minRowPad) ||
         std::min(pad.width, pad.height) < limits.settings.padOverTrack * trackWidth ||
         !padIsSolid(pad, depth, limits.settings))
@@ -166,10 +186,22 @@ bool needsRow(const Pad &pad, const PadLimits &limits)
             std::max(pad.width, pad.height) > limits.settings.padAspect * shorter + 12);
 }
 
+QPointF offsetInPad(const Pad &pad, QPointF p)
+{
+    const QPointF d = p - pad.centre;
+    if (pad.angleDegrees == 0)
+        return d;
+    const double turn = pad.angleDegrees * std::numbers::pi / 180;
+    const double c = std::cos(turn);
+    const double s = std::sin(turn);
+    return {d.x() * c + d.y() * s, d.y() * c - d.x() * s};
+}
+
 double distanceOutside(const Pad &pad, QPointF p)
 {
-    const double x = std::abs(p.x() - pad.centre.x());
-    const double y = std::abs(p.y() - pad.centre.y());
+    const QPointF d = offsetInPad(pad, p);
+    const double x = std::abs(d.x());
+    const double y = std::abs(d.y());
     const double hw = pad.width / 2;
     const double hh = pad.height / 2;
     switch (pad.shape) {
@@ -188,8 +220,9 @@ double distanceOutside(const Pad &pad, QPointF p)
 
 bool padContains(const Pad &pad, QPointF p, double grow)
 {
-    const double x = std::abs(p.x() - pad.centre.x());
-    const double y = std::abs(p.y() - pad.centre.y());
+    const QPointF d = offsetInPad(pad, p);
+    const double x = std::abs(d.x());
+    const double y = std::abs(d.y());
     const double hw = pad.width / 2 + grow;
     const double hh = pad.height / 2 + grow;
     switch (pad.shape) {

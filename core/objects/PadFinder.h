@@ -38,7 +38,10 @@ bool needsRow(const Pad &pad, const PadLimits &limits);
 // round (and its drill plus a pixel) are copper.
 bool padIsSolid(const Pad &pad, const DepthMap &depth, const RecognitionSettings &settings);
 
-// How far p lies outside the pad's outline (negative inside), as the pad lies along x or y.
+// Where p lies from the pad's centre in the pad's own frame, turned with it.
+QPointF offsetInPad(const Pad &pad, QPointF p);
+
+// How far p lies outside the pad's outline (negative inside).
 double distanceOutside(const Pad &pad, QPointF p);
 
 // Whether p lies in the pad's outline grown by `grow` on every side (the drill not counted).

@@ -66,10 +66,39 @@ double agreedValue(const PerRay<double> &values, double tolerance)
     return bestMean;
 }
 
+// The rays' directions, clockwise from x (y down).
+const std::array<QPointF, rayCount> &rayDirections()
+{
+    static const std::array<QPointF, rayCount> directions = [] {
+        std::array<QPointF, rayCount> unit;
+        for (std::size_t i = 0; i < unit.size(); ++i) {
+            const double angle = 2 * std::numbers::pi * double(i) / rayCount;
+            unit[i] = {std::cos(angle), std::sin(angle)};
+        }
+        return unit;
+    }();
+    return directions;
+}
+
+// The unit vector `degrees` clockwise from x (y down).
+QPointF unitAt(double degrees)
+{
+    const double radians = degrees * std::numbers::pi / 180;
+    return {std::cos(radians), std::sin(radians)};
+}
+
 // Exit distance from `origin` along (dx, dy) out of the convex pad outline; 0 if outside.
 double exitDistance(const Pad &pad, QPointF origin, double dx, double dy)
 {
-    const QPointF o = origin - pad.centre;
+    QPointF o = origin - pad.centre;
+    if (pad.angleDegrees != 0) {
+        // In the pad's own frame, where it lies along x or y.
+        const QPointF along = unitAt(pad.angleDegrees);
+        o = {o.x() * along.x() + o.y() * along.y(), o.y() * along.x() - o.x() * along.y()};
+        const double turnedX = dx * along.x() + dy * along.y();
+        dy = dy * along.x() - dx * along.y();
+        dx = turnedX;
+    }
     const double hw = pad.width / 2;
     const double hh = pad.height / 2;
     auto boxExit = [&](double ax, double ay) {
@@ -114,9 +143,10 @@ double exitDistance(const Pad &pad, QPointF origin, double dx, double dy)
 }
 
 std::size_t explainedRays(const Pad &pad, QPointF origin, const std::array<Ray, rayCount> &rays,
-                          double toleranceShare)
+                          const RecognitionSettings &settings)
 {
-    const double tolerance = std::max(1.0, toleranceShare * std::min(pad.width, pad.height));
+    const double tolerance = std::max(settings.rayToleranceLeast,
+                                      settings.rayToleranceShare * std::min(pad.width, pad.height));
     std::size_t count = 0;
     for (const Ray &ray : rays)
         if (ray.length >= 0 &&
@@ -157,28 +187,87 @@ std::optional<std::pair<QPointF, double>> fitCircle(const PerRay<QPointF> &point
     return std::pair{QPointF(mean.x() + uc, mean.y() + vc), radius};
 }
 
+// A rectangle fitted to the rays in a frame turned `turn` degrees clockwise (y down): each side
+// from the rays within 11.25 degrees of its normal. From the centre, opposite sides are one
+// measure: a track leading in spoils one of them at most. Nothing when too few sides are seen.
+std::optional<Pad> fitBox(const std::array<Ray, rayCount> &rays, QPointF start, double turn,
+                          bool fromCentre)
+{
+    // The rays' directions in the frame; the frame's axes fall on rays for turns by 45 degrees.
+    const QPointF along = unitAt(turn);
+    const auto first = std::size_t(std::lround(turn / 360 * rayCount));
+    const auto ray = [&](std::size_t i) -> const Ray & { return rays[(first + i) % rayCount]; };
+    const auto localCos = [&](const Ray &r) { return r.cos * along.x() + r.sin * along.y(); };
+    const auto localSin = [&](const Ray &r) { return r.sin * along.x() - r.cos * along.y(); };
+    std::array<PerRay<double>, 4> reach;
+    for (int s = 0; s < 4; ++s)
+        for (int i = -2; i <= 2; ++i) {
+            const Ray &r = ray(std::size_t(s * rayCount / 4 + i + rayCount));
+            if (r.length >= 0)
+                reach[std::size_t(s)].push_back(
+                    r.length * rayDirections()[std::size_t((i + rayCount) % rayCount)].x());
+        }
+    std::array<double, 4> side{}; // right, down, left, up in the frame
+    std::array<bool, 4> seen{};
+    for (std::size_t s = 0; s < 4; ++s) {
+        PerRay<double> values = reach[s];
+        if (fromCentre || values.empty())
+            values.append(reach[(s + 2) % 4]);
+        seen[s] = !reach[s].empty();
+        side[s] = agreedValue(values, 0.75);
+    }
+    if (!(seen[0] || seen[2]) || !(seen[1] || seen[3]))
+        return std::nullopt;
+    // Each side again from every ray the box says ends on it, twice over: a track that spoiled
+    // the few rays square on is outvoted by the rest of the side.
+    for (int round = 0; round < 2; ++round) {
+        std::array<PerRay<double>, 4> onSide;
+        for (const Ray &r : rays) {
+            if (r.length < 0)
+                continue;
+            const double c = localCos(r);
+            const double n = localSin(r);
+            // Where the ray leaves the box [-side[2], side[0]] x [-side[3], side[1]].
+            const double tx = c > 0 ? side[0] / c : c < 0 ? -side[2] / c : HUGE_VAL;
+            const double ty = n > 0 ? side[1] / n : n < 0 ? -side[3] / n : HUGE_VAL;
+            if (tx < ty)
+                onSide[c > 0 ? 0 : 2].push_back(r.length * std::abs(c));
+            else
+                onSide[n > 0 ? 1 : 3].push_back(r.length * std::abs(n));
+        }
+        for (std::size_t k = 0; k < 4; ++k)
+            if (onSide[k].size() >= 3)
+                side[k] = agreedValue(onSide[k], 0.75);
+    }
+    const QPointF local((side[0] - side[2]) / 2, (side[1] - side[3]) / 2);
+    Pad box;
+    box.centre = start + QPointF(local.x() * along.x() - local.y() * along.y(),
+                                 local.x() * along.y() + local.y() * along.x());
+    box.width = side[0] + side[2];
+    box.height = side[1] + side[3];
+    box.shape = PadShape::Rect;
+    box.angleDegrees = turn;
+    return box;
+}
+
 } // namespace
 
 namespace {
 
+// The best fit, and in `box` the rectangle that explains the most rays (none when no rectangle
+// was tried).
 std::optional<PadFit> fitPadOnce(const DepthMap &copper, QPointF start, double maxRadius,
                                  bool startsInHole, bool fromCentre,
-                                 const RecognitionSettings &settings)
+                                 const RecognitionSettings &settings, std::optional<Pad> &box)
 {
-    static const std::array<QPointF, rayCount> directions = [] {
-        std::array<QPointF, rayCount> unit;
-        for (std::size_t i = 0; i < unit.size(); ++i) {
-            const double angle = 2 * std::numbers::pi * double(i) / rayCount;
-            unit[i] = {std::cos(angle), std::sin(angle)};
-        }
-        return unit;
-    }();
+    box.reset();
+    const std::array<QPointF, rayCount> &directions = rayDirections();
     std::array<Ray, rayCount> rays;
     for (std::size_t i = 0; i < rays.size(); ++i)
         rays[i] = {directions[i].x(), directions[i].y(),
                    distanceToEdge(copper, start, directions[i], maxRadius, startsInHole)};
 
-    std::array<Pad, 3> candidates;
+    std::array<Pad, 5> candidates;
     std::size_t candidateCount = 0;
 
     // Round: the radius most rays agree on, then a circle through the rays that end near it.
@@ -201,69 +290,36 @@ std::optional<PadFit> fitPadOnce(const DepthMap &copper, QPointF start, double m
         candidates[candidateCount++] = round;
     }
 
-    // Rectangular and oblong: each side from the rays within 11.25 degrees of its normal. From
-    // the centre, opposite sides are one measure: a track leading in spoils one of them at most.
-    std::array<PerRay<double>, 4> reach;
-    for (int s = 0; s < 4; ++s)
-        for (int i = -2; i <= 2; ++i) {
-            const Ray &ray = rays[std::size_t((s * rayCount / 4 + i + rayCount) % rayCount)];
-            if (ray.length >= 0)
-                reach[std::size_t(s)].push_back(
-                    ray.length * directions[std::size_t((i + rayCount) % rayCount)].x());
-        }
-    std::array<double, 4> side{}; // right, down, left, up
-    std::array<bool, 4> seen{};
-    for (std::size_t s = 0; s < 4; ++s) {
-        PerRay<double> values = reach[s];
-        if (fromCentre || values.empty())
-            values.append(reach[(s + 2) % 4]);
-        seen[s] = !reach[s].empty();
-        side[s] = agreedValue(values, 0.75);
-    }
-    const bool sidesSeen = (seen[0] || seen[2]) && (seen[1] || seen[3]);
-    if (sidesSeen) {
-        // Each side again from every ray the box says ends on it, twice over: a track that
-        // spoiled the few rays square on is outvoted by the rest of the side.
-        for (int round = 0; round < 2; ++round) {
-            std::array<PerRay<double>, 4> onSide;
-            for (const Ray &ray : rays) {
-                if (ray.length < 0)
-                    continue;
-                // Where the ray leaves the box [-side[2], side[0]] x [-side[3], side[1]].
-                const double tx = ray.cos > 0   ? side[0] / ray.cos
-                                  : ray.cos < 0 ? -side[2] / ray.cos
-                                                : HUGE_VAL;
-                const double ty = ray.sin > 0   ? side[1] / ray.sin
-                                  : ray.sin < 0 ? -side[3] / ray.sin
-                                                : HUGE_VAL;
-                if (tx < ty)
-                    onSide[ray.cos > 0 ? 0 : 2].push_back(ray.length * std::abs(ray.cos));
-                else
-                    onSide[ray.sin > 0 ? 1 : 3].push_back(ray.length * std::abs(ray.sin));
-            }
-            for (std::size_t k = 0; k < 4; ++k)
-                if (onSide[k].size() >= 3)
-                    side[k] = agreedValue(onSide[k], 0.75);
-        }
-        Pad box;
-        box.centre = start + QPointF((side[0] - side[2]) / 2, (side[1] - side[3]) / 2);
-        box.width = side[0] + side[2];
-        box.height = side[1] + side[3];
-        box.shape = PadShape::Rect;
-        candidates[candidateCount++] = box;
-        if (std::max(box.width, box.height) >
-            settings.oblongAspect * std::min(box.width, box.height)) {
-            box.shape = PadShape::Oblong;
-            candidates[candidateCount++] = box;
+    // Rectangular and oblong, lying along x and y or turned by 45 degrees.
+    for (const double turn : {0.0, 45.0}) {
+        const auto box = fitBox(rays, start, turn, fromCentre);
+        if (!box)
+            continue;
+        candidates[candidateCount++] = *box;
+        if (std::max(box->width, box->height) >
+            settings.oblongAspect * std::min(box->width, box->height)) {
+            Pad oblong = *box;
+            oblong.shape = PadShape::Oblong;
+            candidates[candidateCount++] = oblong;
         }
     }
 
     std::optional<PadFit> best;
     std::size_t bestCount = 0;
+    std::size_t boxCount = 0;
     for (std::size_t k = 0; k < candidateCount; ++k) {
         const Pad &pad = candidates[k];
-        const std::size_t count = explainedRays(pad, start, rays, settings.rayToleranceShare);
-        if (count > bestCount) {
+        const std::size_t count = explainedRays(pad, start, rays, settings);
+        if (pad.shape == PadShape::Rect && (!box || count > boxCount)) {
+            box = pad;
+            boxCount = count;
+        }
+        // A turned pad must explain clearly more than the upright shapes: rough edges favour
+        // neither, and upright pads are the most.
+        const double lead = pad.angleDegrees != 0 && best && best->pad.angleDegrees == 0
+                                ? settings.turnedLead * rayCount
+                                : 0;
+        if (double(count) > double(bestCount) + lead) {
             bestCount = count;
             best = PadFit{pad, double(count) / rayCount};
         }
@@ -278,32 +334,37 @@ namespace {
 // A long pad's corners beyond its round ends: the share of the pixels there that are copper, or
 // nothing when there are too few to tell. Rays tell a rounded rectangle from an oblong badly
 // where the pad is narrow; the corners' copper tells them apart at any size.
-std::optional<double> cornerFill(const DepthMap &copper, const Pad &pad)
+std::optional<double> cornerFill(const DepthMap &copper, const Pad &pad, double beyond = 0,
+                                 int fewest = 2)
 {
     const double hw = pad.width / 2;
     const double hh = pad.height / 2;
     const bool alongX = hw >= hh;
     const double radius = std::min(hw, hh);
     const double reach = std::abs(hw - hh);
+    const QPointF along = unitAt(pad.angleDegrees);
+    const double reachX = pad.angleDegrees == 0 ? hw : std::hypot(hw, hh);
+    const double reachY = pad.angleDegrees == 0 ? hh : reachX;
     int all = 0;
     int filled = 0;
-    for (int y = int(std::floor(pad.centre.y() - hh)); y <= int(std::ceil(pad.centre.y() + hh));
-         ++y)
-        for (int x = int(std::floor(pad.centre.x() - hw)); x <= int(std::ceil(pad.centre.x() + hw));
-             ++x) {
-            const double dx = std::abs(x + 0.5 - pad.centre.x());
-            const double dy = std::abs(y + 0.5 - pad.centre.y());
+    for (int y = int(std::floor(pad.centre.y() - reachY));
+         y <= int(std::ceil(pad.centre.y() + reachY)); ++y)
+        for (int x = int(std::floor(pad.centre.x() - reachX));
+             x <= int(std::ceil(pad.centre.x() + reachX)); ++x) {
+            const QPointF d(x + 0.5 - pad.centre.x(), y + 0.5 - pad.centre.y());
+            const double dx = std::abs(d.x() * along.x() + d.y() * along.y());
+            const double dy = std::abs(d.y() * along.x() - d.x() * along.y());
             // Inside the box less a quarter pixel, outside the capsule.
             if (dx > hw - 0.25 || dy > hh - 0.25)
                 continue;
             const double along = std::max(0.0, (alongX ? dx : dy) - reach);
             const double across = alongX ? dy : dx;
-            if (std::hypot(along, across) <= radius)
+            if (std::hypot(along, across) <= radius + beyond)
                 continue;
             ++all;
             filled += copper.isCopper(x, y) ? 1 : 0;
         }
-    if (all < 2)
+    if (all < fewest)
         return std::nullopt;
     return double(filled) / all;
 }
@@ -313,16 +374,33 @@ std::optional<double> cornerFill(const DepthMap &copper, const Pad &pad)
 std::optional<PadFit> fitPad(const DepthMap &copper, QPointF start, double maxRadius,
                              bool startsInHole, const RecognitionSettings &settings)
 {
-    auto fit = fitPadOnce(copper, start, maxRadius, startsInHole, startsInHole, settings);
+    std::optional<Pad> box;
+    auto fit = fitPadOnce(copper, start, maxRadius, startsInHole, startsInHole, settings, box);
     // Rays from off the centre see the far sides at a slant; a second look from the centre found
     // measures them square on. A drill's centre is the pad's already.
     if (fit && !startsInHole) {
         const QPointF centre = fit->pad.centre;
         if (std::hypot(centre.x() - start.x(), centre.y() - start.y()) > 0.5 &&
-            copper.isCopper(int(std::floor(centre.x())), int(std::floor(centre.y()))))
-            if (auto again = fitPadOnce(copper, centre, maxRadius, false, true, settings);
-                again && again->explained >= fit->explained)
+            copper.isCopper(int(std::floor(centre.x())), int(std::floor(centre.y())))) {
+            std::optional<Pad> boxAgain;
+            auto again = fitPadOnce(copper, centre, maxRadius, false, true, settings, boxAgain);
+            if (again && again->explained >= fit->explained) {
                 fit = again;
+                box = boxAgain;
+            }
+        }
+    }
+    // A square surface pad with well rounded corners explains the rays about as a disc does;
+    // its corners beyond the disc, a quarter of them bare, tell it from one. A pixel past the
+    // disc, so that a disc a little wider than the box fills none of them.
+    if (fit && fit->pad.shape == PadShape::Round && !startsInHole && box &&
+        std::max(box->width, box->height) <=
+            settings.oblongAspect * std::min(box->width, box->height)) {
+        Pad inscribed = *box;
+        inscribed.shape = PadShape::Oblong;
+        if (const auto fill = cornerFill(copper, inscribed, 1, 8);
+            fill && *fill >= settings.rectCornerFill)
+            fit->pad = *box;
     }
     if (fit && fit->pad.shape != PadShape::Round &&
         std::min(fit->pad.width, fit->pad.height) < settings.cornersTellBelow &&

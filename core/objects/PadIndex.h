@@ -18,7 +18,10 @@ public:
     void add(const std::vector<Pad> &pads, std::size_t index)
     {
         const Pad &pad = pads[index];
-        const double grow = std::max(pad.width, pad.height) / 2 + m_reach;
+        const double grow = (pad.angleDegrees == 0 ? std::max(pad.width, pad.height)
+                                                   : std::hypot(pad.width, pad.height)) /
+                                2 +
+                            m_reach;
         for (int y = cellOf(pad.centre.y() - grow); y <= cellOf(pad.centre.y() + grow); ++y)
             for (int x = cellOf(pad.centre.x() - grow); x <= cellOf(pad.centre.x() + grow); ++x)
                 m_cells[key(x, y)].push_back(index);

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Has KiCad's own Python module (pcbnew) load a board and prints what it holds.
 
-    kicad_board.py FILE COLUMNS ROWS PIXEL_WIDTH PIXEL_HEIGHT
+    kicad_board.py FILE COLUMNS ROWS PIXEL_WIDTH PIXEL_HEIGHT [pads]
 
 Prints, with KiCad's own figures:
 
@@ -10,13 +10,16 @@ Prints, with KiCad's own figures:
     ...
     track LAYER X1 Y1 X2 Y2 WIDTH          one a line: a track segment
     via X Y SIZE DRILL FROM TO THROUGH     THROUGH is "through" for a through via
-    pad REF SHOWN SIDE X Y SHAPE W H DRILL ATTR LAYERS
+    pad REF SHOWN SIDE X Y SHAPE W H DRILL ATTR LAYERS TURN
                                            one a line for each pad of each footprint: SHOWN
                                            "shown" or "hidden" (the reference), SIDE the
                                            footprint's layer, LAYERS the pad's, comma-separated,
-                                           "*.Cu" for every copper layer
+                                           "*.Cu" for every copper layer, TURN its orientation in
+                                           degrees as KiCad holds it
     pixels
     ROW                                    ROWS lines of COLUMNS digits each
+
+With "pads", the digits count the pads that hold the centre instead of the graphic shapes.
 
 Lengths and positions in nm. A digit counts the graphic shapes that hold the centre of that
 pixel, by KiCad's own hit test, on a grid of COLUMNS x ROWS pixels of PIXEL_WIDTH x PIXEL_HEIGHT
@@ -66,14 +69,14 @@ def print_objects(board):
             at, size = pad.GetPosition(), pad.GetSize()
             print("pad", footprint.GetReference(), shown, layer(footprint.GetLayer()), at.x, at.y,
                   pad.ShowPadShape(), size.x, size.y, pad.GetDrillSizeX(), pad.ShowPadAttr(),
-                  pad_layers(board, pad))
+                  pad_layers(board, pad), "%g" % round(pad.GetOrientationDegrees(), 3))
 
 
 def main():
-    if len(sys.argv) != 6:
+    if len(sys.argv) not in (6, 7) or sys.argv[6:] not in ([], ["pads"]):
         raise SystemExit(__doc__)
     path = sys.argv[1]
-    columns, rows, pixel_width, pixel_height = (int(a) for a in sys.argv[2:])
+    columns, rows, pixel_width, pixel_height = (int(a) for a in sys.argv[2:6])
     try:
         board = pcbnew.LoadBoard(path)
     except Exception as error:  # pcbnew raises its parser's IO_ERROR as a plain exception
@@ -86,6 +89,8 @@ def main():
               "filled" if shape.IsFilled() else "outline", shape.GetWidth(), area(shape))
     print_objects(board)
     print("pixels")
+    if sys.argv[6:] == ["pads"]:
+        shapes = [pad for footprint in board.GetFootprints() for pad in footprint.Pads()]
     boxes = [(shape, shape.GetBoundingBox()) for shape in shapes]
     for row in range(rows):
         digits = []
