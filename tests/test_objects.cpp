@@ -280,8 +280,9 @@ private slots:
         QVERIFY(!pad->via && via->via == board.pads[1].via);
     }
 
-    // Each pad shape alone, with and without a drill, upright and turned by 45 degrees, and with
-    // a track leading in (into a turned pad's corner or side).
+    // Each pad shape alone, with and without a drill, upright and turned by 45 degrees, a square
+    // with corners rounded by a quarter of its side (no disc), and with a track leading in (into a
+    // turned pad's corner or side).
     void padShapes_data()
     {
         QTest::addColumn<int>("shape");
@@ -289,12 +290,13 @@ private slots:
         QTest::addColumn<double>("heightMils");
         QTest::addColumn<double>("drillMils");
         QTest::addColumn<double>("angle");
+        QTest::addColumn<double>("cornerShare");
         QTest::addColumn<bool>("withTrack");
         const struct
         {
             const char *name;
             PadShape shape;
-            double w, h, drill, angle;
+            double w, h, drill, angle, corner = 0;
         } pads[] = {
             {"round drilled", PadShape::Round, 62, 62, 32, 0},
             {"round surface", PadShape::Round, 45, 45, 0, 0},
@@ -308,11 +310,13 @@ private slots:
             {"rect wide at 45", PadShape::Rect, 80, 50, 0, 45},
             {"oblong drilled at 45", PadShape::Oblong, 64, 110, 40, 45},
             {"oblong surface at 45", PadShape::Oblong, 100, 50, 0, 45},
+            {"rounded square", PadShape::Rect, 40, 40, 0, 0, 0.25},
+            {"rounded square at 45", PadShape::Rect, 60, 60, 0, 45, 0.25},
         };
         for (const auto &p : pads)
             for (const bool track : {false, true})
                 QTest::addRow("%s%s", p.name, track ? " with track" : "")
-                    << int(p.shape) << p.w << p.h << p.drill << p.angle << track;
+                    << int(p.shape) << p.w << p.h << p.drill << p.angle << p.corner << track;
     }
     void padShapes()
     {
@@ -321,12 +325,14 @@ private slots:
         QFETCH(double, heightMils);
         QFETCH(double, drillMils);
         QFETCH(double, angle);
+        QFETCH(double, cornerShare);
         QFETCH(bool, withTrack);
         TrueBoard board;
         board.width = 300;
         board.height = 300;
         board.pads = {makePad({120.3, 150.6}, PadShape(shape), widthMils, heightMils, drillMils)};
         board.pads[0].angleDegrees = angle;
+        board.padCorners = {cornerShare * std::min(board.pads[0].width, board.pads[0].height)};
         if (withTrack) {
             board.tracks.push_back({{120.3, 150.6}, {280, 150.6}, 7.2});
             board.pads.push_back(makeVia({280, 150.6}));

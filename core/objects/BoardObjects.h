@@ -84,6 +84,7 @@ struct RecognitionSettings
     double drilledExplained = 0.5;   // share of rays a drilled pad's outline must explain
     double surfaceExplained = 0.55;  // more for a surface pad: no hole vouches for it
     double rayToleranceShare = 0.06; // a ray ends on an outline within this share of the pad's size
+    double rayToleranceLeast = 1;    // or within this many pixels
     double oblongAspect = 1.15;      // nearly square boxes are not tried as oblongs
     double turnedLead = 0.1;         // a pad turned by 45 degrees explains this share of the
                                      // rays more than the best upright shape (rough edges of

@@ -143,9 +143,10 @@ double exitDistance(const Pad &pad, QPointF origin, double dx, double dy)
 }
 
 std::size_t explainedRays(const Pad &pad, QPointF origin, const std::array<Ray, rayCount> &rays,
-                          double toleranceShare)
+                          const RecognitionSettings &settings)
 {
-    const double tolerance = std::max(1.0, toleranceShare * std::min(pad.width, pad.height));
+    const double tolerance = std::max(settings.rayToleranceLeast,
+                                      settings.rayToleranceShare * std::min(pad.width, pad.height));
     std::size_t count = 0;
     for (const Ray &ray : rays)
         if (ray.length >= 0 &&
@@ -253,10 +254,13 @@ std::optional<Pad> fitBox(const std::array<Ray, rayCount> &rays, QPointF start, 
 
 namespace {
 
+// The best fit, and in `box` the rectangle that explains the most rays (none when no rectangle
+// was tried).
 std::optional<PadFit> fitPadOnce(const DepthMap &copper, QPointF start, double maxRadius,
                                  bool startsInHole, bool fromCentre,
-                                 const RecognitionSettings &settings)
+                                 const RecognitionSettings &settings, std::optional<Pad> &box)
 {
+    box.reset();
     const std::array<QPointF, rayCount> &directions = rayDirections();
     std::array<Ray, rayCount> rays;
     for (std::size_t i = 0; i < rays.size(); ++i)
@@ -302,9 +306,14 @@ std::optional<PadFit> fitPadOnce(const DepthMap &copper, QPointF start, double m
 
     std::optional<PadFit> best;
     std::size_t bestCount = 0;
+    std::size_t boxCount = 0;
     for (std::size_t k = 0; k < candidateCount; ++k) {
         const Pad &pad = candidates[k];
-        const std::size_t count = explainedRays(pad, start, rays, settings.rayToleranceShare);
+        const std::size_t count = explainedRays(pad, start, rays, settings);
+        if (pad.shape == PadShape::Rect && (!box || count > boxCount)) {
+            box = pad;
+            boxCount = count;
+        }
         // A turned pad must explain clearly more than the upright shapes: rough edges favour
         // neither, and upright pads are the most.
         const double lead = pad.angleDegrees != 0 && best && best->pad.angleDegrees == 0
@@ -325,7 +334,8 @@ namespace {
 // A long pad's corners beyond its round ends: the share of the pixels there that are copper, or
 // nothing when there are too few to tell. Rays tell a rounded rectangle from an oblong badly
 // where the pad is narrow; the corners' copper tells them apart at any size.
-std::optional<double> cornerFill(const DepthMap &copper, const Pad &pad)
+std::optional<double> cornerFill(const DepthMap &copper, const Pad &pad, double beyond = 0,
+                                 int fewest = 2)
 {
     const double hw = pad.width / 2;
     const double hh = pad.height / 2;
@@ -349,12 +359,12 @@ std::optional<double> cornerFill(const DepthMap &copper, const Pad &pad)
                 continue;
             const double along = std::max(0.0, (alongX ? dx : dy) - reach);
             const double across = alongX ? dy : dx;
-            if (std::hypot(along, across) <= radius)
+            if (std::hypot(along, across) <= radius + beyond)
                 continue;
             ++all;
             filled += copper.isCopper(x, y) ? 1 : 0;
         }
-    if (all < 2)
+    if (all < fewest)
         return std::nullopt;
     return double(filled) / all;
 }
@@ -364,16 +374,33 @@ std::optional<double> cornerFill(const DepthMap &copper, const Pad &pad)
 std::optional<PadFit> fitPad(const DepthMap &copper, QPointF start, double maxRadius,
                              bool startsInHole, const RecognitionSettings &settings)
 {
-    auto fit = fitPadOnce(copper, start, maxRadius, startsInHole, startsInHole, settings);
+    std::optional<Pad> box;
+    auto fit = fitPadOnce(copper, start, maxRadius, startsInHole, startsInHole, settings, box);
     // Rays from off the centre see the far sides at a slant; a second look from the centre found
     // measures them square on. A drill's centre is the pad's already.
     if (fit && !startsInHole) {
         const QPointF centre = fit->pad.centre;
         if (std::hypot(centre.x() - start.x(), centre.y() - start.y()) > 0.5 &&
-            copper.isCopper(int(std::floor(centre.x())), int(std::floor(centre.y()))))
-            if (auto again = fitPadOnce(copper, centre, maxRadius, false, true, settings);
-                again && again->explained >= fit->explained)
+            copper.isCopper(int(std::floor(centre.x())), int(std::floor(centre.y())))) {
+            std::optional<Pad> boxAgain;
+            auto again = fitPadOnce(copper, centre, maxRadius, false, true, settings, boxAgain);
+            if (again && again->explained >= fit->explained) {
                 fit = again;
+                box = boxAgain;
+            }
+        }
+    }
+    // A square surface pad with well rounded corners explains the rays about as a disc does;
+    // its corners beyond the disc, a quarter of them bare, tell it from one. A pixel past the
+    // disc, so that a disc a little wider than the box fills none of them.
+    if (fit && fit->pad.shape == PadShape::Round && !startsInHole && box &&
+        std::max(box->width, box->height) <=
+            settings.oblongAspect * std::min(box->width, box->height)) {
+        Pad inscribed = *box;
+        inscribed.shape = PadShape::Oblong;
+        if (const auto fill = cornerFill(copper, inscribed, 1, 8);
+            fill && *fill >= settings.rectCornerFill)
+            fit->pad = *box;
     }
     if (fit && fit->pad.shape != PadShape::Round &&
         std::min(fit->pad.width, fit->pad.height) < settings.cornersTellBelow &&
