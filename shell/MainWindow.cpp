@@ -448,9 +448,14 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::coloursChanged()
 {
-    // Both sides seen through are tinted by sides, not by one list.
-    m_pictureView->setCopperColours(m_sideView == SideView::Both ? QList<PickedColour>()
-                                                                 : m_colours->colours());
+    // Both sides seen through are tinted by sides, not by one list; a bottom without colours of
+    // its own shows the copper of the top's, which its conversion takes.
+    QList<PickedColour> shown = m_colours->colours();
+    if (m_sideView == SideView::Both)
+        shown.clear();
+    else if (m_bottomShown && shown.isEmpty())
+        shown = m_hiddenSide.colours;
+    m_pictureView->setCopperColours(shown);
     sidesInputsChanged();
 }
 

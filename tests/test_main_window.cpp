@@ -1127,6 +1127,12 @@ void TestMainWindow::netUnderPointerLit()
         }
     }
     QCOMPARE(written.size(), std::size_t(4));
+    // The bottom has no colours of its own: its objects are those of the top's colours.
+    control<QToolButton>("btnBottomSide")->click();
+    QVERIFY(colourTexts().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(image()->objectRecognition().state() == ObjectRecognition::State::Done,
+                             30000);
+    QVERIFY(shownObjects() && shownObjects()->viaCount() == 2);
     QCOMPARE(std::set<int>({written[1], written[2], written[3], written[5]}).size(),
              std::size_t(4));
 

@@ -35,6 +35,34 @@ double rmsAgainst(const SideTransform &found, const SideTransform &truth, const 
     return std::sqrt(sum / holes);
 }
 
+// The copper with a hole cut into it, `reach` pixels from its centre: round, or a square on its
+// corner.
+CopperRows withHole(const CopperRows &copper, QPointF centre, double reach, bool round)
+{
+    CopperRows cut(copper.width());
+    for (std::int32_t r = 0; r < copper.height(); ++r) {
+        const double dy = std::abs(r + 0.5 - centre.y());
+        std::int32_t holeFirst = 0, holeEnd = 0;
+        if (dy < reach) {
+            const double half = round ? std::sqrt(reach * reach - dy * dy) : reach - dy;
+            holeFirst = std::int32_t(std::ceil(centre.x() - half - 0.5));
+            holeEnd = std::int32_t(std::floor(centre.x() + half - 0.5)) + 1;
+        }
+        for (const PixelRun &run : copper.row(r)) {
+            if (run.end <= holeFirst || run.first >= holeEnd) {
+                cut.addRun(run);
+                continue;
+            }
+            if (run.first < holeFirst)
+                cut.addRun({run.first, holeFirst});
+            if (run.end > holeEnd)
+                cut.addRun({holeEnd, run.end});
+        }
+        cut.endRow();
+    }
+    return cut;
+}
+
 } // namespace
 
 class TestTwoSides : public QObject
@@ -170,20 +198,55 @@ void TestTwoSides::netsJoinBothSides_data()
 {
     QTest::addColumn<double>("degrees");
     QTest::addColumn<bool>("noisy");
-    QTest::newRow("square") << 0.0 << false;
-    QTest::newRow("turned, scan noise") << -3.2 << true;
+    QTest::addColumn<bool>("oddVia");     // the via from the top to the bottom's surface pad
+    QTest::addColumn<bool>("filledHole"); // B2's hole on the bottom
+    QTest::addColumn<bool>("pourHole");   // a bare hole through the top's pour and one under it
+    QTest::newRow("square") << 0.0 << false << false << false << false;
+    QTest::newRow("turned, scan noise") << -3.2 << true << false << false << false;
+    // The bottom shows a surface pad where the top shows B2 with its hole: one pad.
+    QTest::newRow("hole filled on the bottom") << 1.0 << false << false << true << false;
+    // A mounting hole, bare: no ring round it, so it joins nothing.
+    QTest::newRow("bare hole through pours") << -1.0 << false << false << false << true;
+    // Too far from round for the recognition of either side: the holes of both sides, one over
+    // the other, make it a via.
+    QTest::newRow("via hole a diamond on both sides") << 2.0 << false << true << false << false;
 }
 
 void TestTwoSides::netsJoinBothSides()
 {
     QFETCH(double, degrees);
     QFETCH(bool, noisy);
+    QFETCH(bool, oddVia);
+    QFETCH(bool, filledHole);
+    QFETCH(bool, pourHole);
     const NetArtwork n = netArtwork();
     const QSize scanSize(1300, 1000);
     const SideTransform truth = trueTransform(degrees, 1, {-30, 25}, n.art.top, scanSize);
-    const TrueBoard scan = mirroredScan(n.art.bottom, truth, scanSize);
+    TrueBoard scan = mirroredScan(n.art.bottom, truth, scanSize);
+    if (filledHole)
+        for (Pad &pad : scan.pads)
+            if (QLineF(pad.centre, truth.unmap({300, 600})).length() < 1)
+                pad.drill = 0;
+    const QPointF mountingHole(1000, 800);
+    if (pourHole)
+        scan.tracks.push_back({truth.unmap({600, 800}), truth.unmap({1100, 800}), 70});
     SideCopper top{noisy ? drawNoisyScan(n.art.top, 7) : drawBoard(n.art.top), 600};
     SideCopper bottom{noisy ? drawNoisyScan(scan, 8) : drawBoard(scan), 600};
+    if (pourHole) {
+        top.copper = withHole(top.copper, mountingHole, 8, true);
+        bottom.copper = withHole(bottom.copper, truth.unmap(mountingHole), 8, true);
+    }
+    if (oddVia) {
+        const QPointF via(800, 200);
+        top.copper = withHole(top.copper, via, 6, false);
+        bottom.copper = withHole(bottom.copper, truth.unmap(via), 6, false);
+        // Without the holes of both sides it is no via.
+        const RecognitionSettings settings;
+        for (const CopperRows *side : {&top.copper, &bottom.copper})
+            for (const Pad &pad : recogniseObjects(*side, settings).pads)
+                QVERIFY(QLineF(pad.centre, side == &top.copper ? via : truth.unmap(via)).length() >
+                        10);
+    }
     const TwoSidedBoard board = buildTwoSidedBoard(std::move(top), std::move(bottom), {});
 
     QCOMPARE(board.netCount, 5);

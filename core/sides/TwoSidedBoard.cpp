@@ -2,6 +2,7 @@
 
 #include "objects/UnionFind.h"
 #include "sides/CopperWarp.h"
+#include "sides/ThroughHoles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,22 +34,21 @@ Pad laidOnto(Pad pad, const SideTransform &transform)
     return pad;
 }
 
-// Which bottom pads (in the top's frame) stay: one with a hole where a top pad lies is that pad,
-// which gets the hole when it had none.
+// Which bottom pads (in the top's frame) stay: one where a top pad lies is that pad when either
+// has a hole (no surface pad sits on a hole; the recognition of one side missed it), and the top
+// pad gets the hole when it had none.
 std::vector<bool> mergeThroughPads(std::vector<Pad> &topPads, const std::vector<Pad> &bottomPads,
                                    double reach)
 {
     std::vector<bool> kept(bottomPads.size(), true);
     for (std::size_t b = 0; b < bottomPads.size(); ++b) {
         const Pad &pad = bottomPads[b];
-        if (pad.drill <= 0)
-            continue;
         Pad *nearest = nullptr;
         double nearestDistance = reach;
         for (Pad &top : topPads) {
             const QPointF d = top.centre - pad.centre;
             const double distance = std::hypot(d.x(), d.y());
-            if (distance <= nearestDistance) {
+            if ((pad.drill > 0 || top.drill > 0) && distance <= nearestDistance) {
                 nearestDistance = distance;
                 nearest = &top;
             }
@@ -224,6 +224,15 @@ TwoSidedBoard buildTwoSidedBoard(SideCopper top, SideCopper bottom,
             alignHoles(holeCentres(board.top.pads), holeCentres(bottomObjects.pads), limits);
         board.transform = board.alignment->transform;
     }
+
+    // Holes through both sides that neither side's recognition made a pad of.
+    std::vector<Pad> found = board.top.pads;
+    for (const Pad &pad : bottomObjects.pads)
+        found.push_back(laidOnto(pad, board.transform));
+    for (const Pad &pad : padsOfUnfoundHoles(top.copper, bottom.copper, board.transform, found,
+                                             recognitionAt(top.dotsPerInch, settings),
+                                             recognitionAt(bottom.dotsPerInch, settings), reach))
+        board.top.pads.push_back(pad);
 
     // Connections, each side in its own frame.
     board.topAreas = SideAreas(std::move(top.copper));
