@@ -266,8 +266,9 @@ ConvertOptions ConvertOptions::parse(const QStringList &arguments, QString *help
         QStringLiteral("KIND"));
     const QCommandLineOption despeckleOption(
         QStringLiteral("despeckle"),
-        QStringLiteral("With polygons (or objects): leave out copper areas and fill holes of at "
-                       "most N pixels - the specks of a scan (default 0: every pixel as it is)."),
+        QStringLiteral("Leave out copper areas and fill holes in copper of at most N pixels - the "
+                       "specks and pinholes of a scan - whatever the shapes (default 0: every "
+                       "pixel as it is)."),
         QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption outlineOption(
         QStringLiteral("outline"),
@@ -440,9 +441,6 @@ ConvertOptions ConvertOptions::parse(const QStringList &arguments, QString *help
             QStringLiteral("Bad despeckle \"%1\": give a number of pixels, 0 or more.")
                 .arg(despeckle));
     const ShapeKind shapes = options.shapes.value_or(options.format->shapes.first());
-    if (options.despecklePixels > 0 && shapes != ShapeKind::Polygons &&
-        shapes != ShapeKind::Objects)
-        throw OstrelError(QStringLiteral("--despeckle goes with polygons or objects."));
     const QString outline = parser.value(outlineOption);
     if (outline != QLatin1String("exact") && outline != QLatin1String("smooth"))
         throw OstrelError(QStringLiteral("Bad outline \"%1\": give exact or smooth.").arg(outline));

@@ -80,7 +80,7 @@ void checkLineNumbersFit(const ConvertOptions &options, const QImage &picture,
     if (qint64(picture.width()) * picture.height() <= room)
         return; // not even a track per pixel could pass it
     const ColourMatcher matcher(colours, background);
-    RowMatcher rows(picture, matcher);
+    RowMatcher rows(picture, matcher, options.despecklePixels);
     qint64 tracks = 0;
     for (int y = 0; y < picture.height(); ++y)
         rows.forEachRun(y, [&tracks](int, int, std::uint32_t) { ++tracks; });

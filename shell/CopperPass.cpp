@@ -5,11 +5,12 @@
 
 CopperPass::CopperPass(int generation, const PicturePyramid::Level &picture,
                        std::shared_ptr<const ColourMatcher> matcher, std::uint32_t shownLabel,
-                       Samples samples)
+                       Samples samples, std::int64_t despecklePixels)
     : m_generation(generation), m_picture(picture),
       m_grid(CopperTile::gridOf(QSize(picture.width, picture.height))),
-      m_matcher(std::move(matcher)), m_shownLabel(shownLabel), m_samples(std::move(samples)),
-      m_taken(std::size_t(m_grid.width() * m_grid.height()), 0), m_estimated(m_taken.size(), 0)
+      m_matcher(std::move(matcher)), m_shownLabel(shownLabel), m_despecklePixels(despecklePixels),
+      m_samples(std::move(samples)), m_taken(std::size_t(m_grid.width() * m_grid.height()), 0),
+      m_estimated(m_taken.size(), 0)
 {
 }
 
@@ -101,6 +102,6 @@ std::vector<CopperTile> CopperPass::make(const Job &job) const
         return makeCopperTiles(m_picture, job.tile, job.count, *m_matcher, m_shownLabel,
                                job.sampleStep, &sampled);
     }
-    return makeCopperTiles(m_picture, job.tile, job.count, *m_matcher, m_shownLabel,
-                           job.sampleStep);
+    return makeCopperTiles(m_picture, job.tile, job.count, *m_matcher, m_shownLabel, job.sampleStep,
+                           nullptr, m_despecklePixels);
 }

@@ -31,9 +31,10 @@ public:
     // The samples of each step, indexed by the step's power of two, where they are known.
     using Samples = std::array<std::shared_ptr<const SampledColours>, PicturePyramid::levelCount>;
 
+    // despecklePixels: see RowMatcher.
     CopperPass(int generation, const PicturePyramid::Level &picture,
                std::shared_ptr<const ColourMatcher> matcher, std::uint32_t shownLabel,
-               Samples samples = {});
+               Samples samples = {}, std::int64_t despecklePixels = 0);
 
     int generation() const { return m_generation; }
 
@@ -57,6 +58,7 @@ private:
     const QSize m_grid;
     const std::shared_ptr<const ColourMatcher> m_matcher;
     const std::uint32_t m_shownLabel;
+    const std::int64_t m_despecklePixels;
     std::atomic<bool> m_cancelled = false;
     const Samples m_samples;
     mutable std::array<std::once_flag, PicturePyramid::levelCount> m_labelled;

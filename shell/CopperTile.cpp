@@ -1,5 +1,7 @@
 #include "CopperTile.h"
 
+#include "colour/AreaLabels.h"
+
 #include <algorithm>
 #include <bit>
 
@@ -141,7 +143,7 @@ private:
 std::vector<CopperTile> makeCopperTiles(const PicturePyramid::Level &picture, int firstTile,
                                         int count, const ColourMatcher &matcher,
                                         std::uint32_t shownLabel, int sampleStep,
-                                        const SampledLabels *sampled)
+                                        const SampledLabels *sampled, std::int64_t despecklePixels)
 {
     static_assert(CopperTile::size % 64 == 0 && CopperTile::size % 32 == 0);
     const QSize size(picture.width, picture.height);
@@ -153,27 +155,39 @@ std::vector<CopperTile> makeCopperTiles(const PicturePyramid::Level &picture, in
         run |= CopperTile::areaOf(tile, size);
     }
     // The tiles share their rows; every tile but the last is a whole number of samples wide.
-    const int columns = (run.width() + sampleStep - 1) / sampleStep;
-    const int rows = (run.height() + sampleStep - 1) / sampleStep;
-    std::vector<std::uint32_t> labels(static_cast<std::size_t>(columns), 0);
-    std::vector<uchar> gathered(sampleStep == 1 || sampled ? 0 : std::size_t(3 * columns));
-    for (int j = 0; j < rows; ++j) {
-        if (sampled) {
-            sampled->samples.labelRow(run.y() / sampleStep + j, run.x() / sampleStep, columns,
-                                      sampled->colourLabels, labels.data());
-        } else {
-            const uchar *row = picture.row(run.y() + j * sampleStep) + 3 * run.x();
-            if (sampleStep > 1) {
-                for (int i = 0; i < columns; ++i)
-                    std::copy_n(row + 3 * i * sampleStep, 3, gathered.begin() + 3 * i);
-                row = gathered.data();
-            }
-            matcher.labelRow(row, columns, labels.data());
-        }
-        const std::uint32_t *slice = labels.data();
+    const auto addRow = [&makers, shownLabel](int j, const std::uint32_t *labels) {
         for (TileMaker &maker : makers) {
-            maker.addRow(j, slice, shownLabel);
-            slice += maker.columns();
+            maker.addRow(j, labels, shownLabel);
+            labels += maker.columns();
+        }
+    };
+    if (sampleStep == 1 && (matcher.hasBackground() || despecklePixels > 0)) {
+        // Against background colours or despeckled, a pixel is read with the picture around
+        // it, as the run reads it; estimates take each sampled colour on its own.
+        const QImage whole(static_cast<const uchar *>(picture.bits), picture.width, picture.height,
+                           picture.stride, QImage::Format_BGR888);
+        const std::vector<std::uint32_t> labels = areaLabels(whole, matcher, run, despecklePixels);
+        for (int j = 0; j < run.height(); ++j)
+            addRow(j, labels.data() + std::size_t(j) * std::size_t(run.width()));
+    } else {
+        const int columns = (run.width() + sampleStep - 1) / sampleStep;
+        const int rows = (run.height() + sampleStep - 1) / sampleStep;
+        std::vector<std::uint32_t> labels(static_cast<std::size_t>(columns), 0);
+        std::vector<uchar> gathered(sampleStep == 1 || sampled ? 0 : std::size_t(3 * columns));
+        for (int j = 0; j < rows; ++j) {
+            if (sampled) {
+                sampled->samples.labelRow(run.y() / sampleStep + j, run.x() / sampleStep, columns,
+                                          sampled->colourLabels, labels.data());
+            } else {
+                const uchar *row = picture.row(run.y() + j * sampleStep) + 3 * run.x();
+                if (sampleStep > 1) {
+                    for (int i = 0; i < columns; ++i)
+                        std::copy_n(row + 3 * i * sampleStep, 3, gathered.begin() + 3 * i);
+                    row = gathered.data();
+                }
+                matcher.labelRow(row, columns, labels.data());
+            }
+            addRow(j, labels.data());
         }
     }
     std::vector<CopperTile> made;

@@ -47,8 +47,10 @@ struct CopperTile
 // their pixels with the matcher or, with sampleStep > 1 (a power of two, at most 32), one pixel
 // of every sampleStep x sampleStep. Sampled rows are read once across all the tiles. shownLabel 0
 // shows every copper pixel, k those of list item k - 1 alone. `sampled`, of sampleStep and the
-// matcher's labels, gives the samples' labels at once.
+// matcher's labels, gives the samples' labels at once. Exact tiles are despeckled as RowMatcher
+// despeckles; estimates are not.
 std::vector<CopperTile> makeCopperTiles(const PicturePyramid::Level &picture, int firstTile,
                                         int count, const ColourMatcher &matcher,
                                         std::uint32_t shownLabel, int sampleStep,
-                                        const SampledLabels *sampled = nullptr);
+                                        const SampledLabels *sampled = nullptr,
+                                        std::int64_t despecklePixels = 0);

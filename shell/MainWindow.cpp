@@ -33,6 +33,7 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QToolButton>
 #include <climits>
 #include <vector>
@@ -94,7 +95,7 @@ MainWindow::MainWindow(const QString &settingsPath, QWidget *parent)
     new PictureDrop(this, [this](const QString &fileName) { openPictureFile(fileName); });
     setFont(shellFont());
     createControls();
-    resize(809, 608);
+    resize(809, 664);
     loadSettings();
 }
 
@@ -108,6 +109,7 @@ MainWindow::~MainWindow()
     m_colourList->disconnect(this);
     m_colourList->selectionModel()->disconnect(this);
     m_colours->disconnect(this);
+    m_background->disconnect(this);
 }
 
 TraceColour MainWindow::swatchColour() const
@@ -131,6 +133,11 @@ void MainWindow::loadSettings()
     m_layerBox->setCurrentIndex(known ? settings.layer : -1);
     m_tolerance = settings.tolerance;
     showTolerance(m_tolerance);
+    QList<PickedColour> background;
+    for (const TraceColour colour : settings.background)
+        background.append(PickedColour{colour, 0});
+    m_background->setColours(background);
+    m_despeckleBox->setValue(int(std::min<qint64>(settings.despeckle, m_despeckleBox->maximum())));
     objectResolutionChanged();
     m_settingsMayBeSaved = true;
 }
@@ -145,6 +152,11 @@ void MainWindow::saveSettings()
     settings.mil = m_trackWidthEdit->text();
     settings.layer = m_layerBox->currentIndex();
     settings.tolerance = m_tolerance;
+    // The top side's: the list a single picture has.
+    for (const PickedColour &picked :
+         m_bottomShown ? m_hiddenSide.background : m_background->colours())
+        settings.background.append(picked.colour);
+    settings.despeckle = m_despeckleBox->value();
     try {
         SettingsFile(m_settingsPath).save(settings);
     } catch (...) {
@@ -227,6 +239,8 @@ void MainWindow::convert()
         RunRequest request;
         request.picture = m_picture; // shared until the window changes its own
         request.colours = m_colours->colours();
+        request.background = sideBackground(m_bottomShown);
+        request.despecklePixels = m_despeckleBox->value();
         request.xres = xres;
         request.yres = yres;
         request.width = m_trackWidthEdit->text();
@@ -300,8 +314,13 @@ void MainWindow::pictureClicked(Qt::MouseButton button, Qt::KeyboardModifiers mo
     if (button != Qt::LeftButton || !modifiers.testFlag(Qt::ControlModifier) ||
         m_sideView == SideView::Both)
         return;
-    if (!m_colours->contains(m_swatch->colour()))
-        m_colours->append(PickedColour{m_swatch->colour(), m_tolerance});
+    const TraceColour colour = m_swatch->colour();
+    if (modifiers.testFlag(Qt::ShiftModifier)) {
+        if (!m_background->contains(colour))
+            m_background->append(PickedColour{colour, 0});
+    } else if (!m_colours->contains(colour)) {
+        m_colours->append(PickedColour{colour, m_tolerance});
+    }
 }
 
 int MainWindow::selectedColourRow() const
@@ -310,16 +329,19 @@ int MainWindow::selectedColourRow() const
     return selected.isEmpty() ? -1 : selected.first().row();
 }
 
-void MainWindow::colourListClicked(Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+void MainWindow::colourListClicked(QListView *list, Qt::MouseButton button,
+                                   Qt::KeyboardModifiers modifiers)
 {
-    const int row = selectedColourRow();
-    if (row < 0)
+    const QModelIndexList selected = list->selectionModel()->selectedRows();
+    if (selected.isEmpty())
         return;
+    const int row = selected.first().row();
+    auto *model = static_cast<ColourListModel *>(list->model());
     if (button == Qt::LeftButton) {
-        m_swatch->setColour(m_colours->colours()[row].colour);
+        m_swatch->setColour(model->colours()[row].colour);
     } else if (button == Qt::RightButton && modifiers.testFlag(Qt::ControlModifier)) {
-        m_colours->removeRows(row, 1);
-        m_colourList->clearSelection();
+        model->removeRows(row, 1);
+        list->clearSelection();
     }
 }
 
@@ -413,25 +435,28 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
          watched == m_trackWidthEdit))
         return refusesKey(static_cast<QKeyEvent *>(event));
 
-    if (watched != m_colourList->viewport())
+    QListView *list = watched == m_colourList->viewport()       ? m_colourList
+                      : watched == m_backgroundList->viewport() ? m_backgroundList
+                                                                : nullptr;
+    if (!list)
         return QMainWindow::eventFilter(watched, event);
-    if (event->type() == QEvent::MouseMove) {
+    if (list == m_colourList && event->type() == QEvent::MouseMove) {
         colourListHovered(static_cast<QMouseEvent *>(event)->position().toPoint());
-    } else if (event->type() == QEvent::Leave) {
+    } else if (list == m_colourList && event->type() == QEvent::Leave) {
         colourListLeft();
     }
     const bool press =
         event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
-    if (press && m_colourList->isEnabled()) {
+    if (press && list->isEnabled()) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         // Only the left button moves the selection, and it never toggles it off.
         if (mouse->button() == Qt::LeftButton) {
-            if (const QModelIndex index = m_colourList->indexAt(mouse->position().toPoint());
+            if (const QModelIndex index = list->indexAt(mouse->position().toPoint());
                 index.isValid())
-                m_colourList->setCurrentIndex(index);
-            m_colourList->setFocus(Qt::MouseFocusReason);
+                list->setCurrentIndex(index);
+            list->setFocus(Qt::MouseFocusReason);
         }
-        colourListClicked(mouse->button(), mouse->modifiers());
+        colourListClicked(list, mouse->button(), mouse->modifiers());
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
@@ -502,4 +527,18 @@ void MainWindow::showProgress(qint64 position)
     const int value = int(position / m_progressDivisor);
     if (value != m_progressBar->value())
         m_progressBar->setValue(value);
+}
+
+void MainWindow::backgroundChanged()
+{
+    if (m_listsSwapping)
+        return;
+    // As the colours: none for both sides seen through; a bottom without colours of its own
+    // takes the top's background with the top's colours.
+    const bool topsColours = m_bottomShown && m_colours->rowCount() == 0;
+    m_pictureView->setBackgroundPicks(m_sideView == SideView::Both
+                                          ? QList<TraceColour>()
+                                          : sideBackground(m_bottomShown && !topsColours),
+                                      m_despeckleBox->value());
+    sidesInputsChanged();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "colour/CopperPicks.h"
 #include "colour/PickedColour.h"
 #include "colour/TraceColour.h"
 #include "picture/PictureResolution.h"
@@ -25,6 +26,7 @@ class QListView;
 class QProgressBar;
 class QRadioButton;
 class QSlider;
+class QSpinBox;
 class QToolBar;
 class QToolButton;
 class TwoSidedRun;
@@ -102,7 +104,8 @@ private:
     void mirrorVertically();
     void pointerMovedTo(QPoint pixel);
     void pictureClicked(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
-    void colourListClicked(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    void colourListClicked(QListView *list, Qt::MouseButton button,
+                           Qt::KeyboardModifiers modifiers);
     void colourListHovered(QPoint position);
     void colourListLeft();
     void colourSelectionChanged();
@@ -113,6 +116,7 @@ private:
     void showTolerance(double tolerance);
     int selectedColourRow() const; // -1 when none is selected
     void coloursChanged();
+    void backgroundChanged(); // or the despeckling
     void showError(const QString &message);
     void showProgressRange(qint64 maximum);
     void showProgress(qint64 position);
@@ -127,6 +131,8 @@ private:
     void twoSidedCompleted(const QString &error, const QString &report);
     // The resolution a side's objects are found at: the bottom file's own, else the typed one.
     std::int32_t sideDotsPerInch(bool bottom) const; // throws OstrelError
+    // The background colours of a side.
+    QList<TraceColour> sideBackground(bool bottom) const;
     void sidesInputsChanged();
     void sidesViewsChanged();
     // Shows the picture of the side, or the views of both once they are made.
@@ -165,6 +171,9 @@ private:
     ColourSwatch *m_swatch = nullptr;
     QListView *m_colourList = nullptr;
     ColourListModel *m_colours = nullptr;
+    QLabel *m_backgroundLabel = nullptr;
+    QListView *m_backgroundList = nullptr;
+    ColourListModel *m_background = nullptr; // colours that are not copper, each of tolerance 0
     QLabel *m_toleranceLabel = nullptr;
     QDoubleSpinBox *m_toleranceBox = nullptr;
     QSlider *m_toleranceSlider = nullptr;
@@ -173,6 +182,7 @@ private:
     QGroupBox *m_outputGroup = nullptr;
     QComboBox *m_layerBox = nullptr;
     DigitEdit *m_trackWidthEdit = nullptr;
+    QSpinBox *m_despeckleBox = nullptr;
     PictureScrollArea *m_scrollArea = nullptr;
     PictureView *m_pictureView = nullptr;
     QProgressBar *m_progressBar = nullptr;
@@ -194,10 +204,12 @@ private:
         QString path;
         std::optional<PictureResolution> fileResolution;
         QList<PickedColour> colours;
+        QList<PickedColour> background;
     };
     HiddenSide m_hiddenSide;
     bool m_bottomShown = false; // the bottom's picture and colours are m_picture, m_colours
     SideView m_sideView = SideView::Top;
+    bool m_listsSwapping = false; // the background list takes the other side's: shown after
     TwoSidedRun *m_twoSidedRun = nullptr;
     TwoSidedViews *m_sidesViews = nullptr;
     QImage m_viewPicture;       // one of the views of both sides, while shown

@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QSpinBox>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -90,6 +91,17 @@ QWidget *toolSeparator(QWidget *parent, const char *name)
     separator->setObjectName(QLatin1String(name));
     separator->setFixedWidth(8);
     return separator;
+}
+
+// A list of picked colours, one a row, selected one at a time.
+QListView *colourList(QWidget *parent, const char *name, ColourListModel *model, int top)
+{
+    auto *list = placed(new QListView(parent), name, 8, top, 153, 70);
+    list->setModel(model);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setUniformItemSizes(true);
+    return list;
 }
 
 QToolButton *speedButton(QWidget *parent, const char *name, const QString &caption, int left,
@@ -185,6 +197,13 @@ void MainWindow::connectControls()
     connect(m_colours, &QAbstractItemModel::rowsRemoved, this, &MainWindow::coloursChanged);
     connect(m_colours, &QAbstractItemModel::dataChanged, this, &MainWindow::coloursChanged);
     connect(m_colours, &QAbstractItemModel::modelReset, this, &MainWindow::coloursChanged);
+    // The background and the despeckling too; a bottom's empty list takes the top's background.
+    for (ColourListModel *list : {m_background, m_colours}) {
+        connect(list, &QAbstractItemModel::rowsInserted, this, &MainWindow::backgroundChanged);
+        connect(list, &QAbstractItemModel::rowsRemoved, this, &MainWindow::backgroundChanged);
+        connect(list, &QAbstractItemModel::modelReset, this, &MainWindow::backgroundChanged);
+    }
+    connect(m_despeckleBox, &QSpinBox::valueChanged, this, &MainWindow::backgroundChanged);
     for (DigitEdit *edit : {m_xResolutionEdit, m_yResolutionEdit}) {
         connect(edit, &QLineEdit::textChanged, this, &MainWindow::showFileResolution);
         connect(edit, &QLineEdit::textChanged, this, &MainWindow::objectResolutionChanged);
@@ -335,29 +354,48 @@ void MainWindow::createSettingsPanel(QWidget *parent)
     m_fileResolutionLabel->hide();
 
     m_colourGroup = placed(new QGroupBox(QStringLiteral("保留区颜色设置"), m_settingsPanel),
-                           "GroupBox2", 13, 166, 169, 241);
+                           "GroupBox2", 13, 166, 169, 291);
     m_swatch = placed(new ColourSwatch(m_colourGroup), "pColor", 8, 24, 153, 41);
     m_colours = new ColourListModel(this);
-    m_colourList = placed(new QListView(m_colourGroup), "lstCl", 8, 72, 153, 82);
-    m_colourList->setModel(m_colours);
-    m_colourList->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_colourList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_colourList->setUniformItemSizes(true);
-    m_colourList->setToolTip(QStringLiteral("Ctrl+左键点图片加入颜色；Ctrl+右键删除所选颜色；"
-                                            "指针停在某项上时，铜箔显示只标出该颜色的像素"));
+    m_colourList = colourList(m_colourGroup, "lstCl", m_colours, 72);
+    m_colourList->setToolTip(
+        QStringLiteral("Ctrl+左键点图片加入铜箔颜色（Ctrl+Shift+左键加入背景色）；"
+                       "Ctrl+右键删除所选颜色；"
+                       "指针停在某项上时，铜箔显示只标出该颜色的像素"));
     m_colourList->viewport()->setMouseTracking(true);
     m_colourList->viewport()->installEventFilter(this);
     createToleranceControl();
+    const QString backgroundHint =
+        QStringLiteral("背景色：不是铜箔的颜色，如阻焊、基板、丝印。Ctrl+Shift+左键点图片加入；"
+                       "Ctrl+右键删除所选颜色。有背景色时，每个像素看它离铜箔颜色近"
+                       "还是离背景色近（连同周围像素和附近的背景），不必猜容差；"
+                       "容差不为 0 时仍限制与铜箔颜色相差多远");
+    m_backgroundLabel =
+        label(m_colourGroup, "lblBackground", QStringLiteral("背景色 (Ctrl+Shift)"), 8, 195);
+    m_backgroundLabel->setToolTip(backgroundHint);
+    m_background = new ColourListModel(this);
+    m_backgroundList = colourList(m_colourGroup, "lstBackground", m_background, 211);
+    m_backgroundList->resize(153, 40);
+    m_backgroundList->setToolTip(backgroundHint);
+    m_backgroundList->viewport()->installEventFilter(this);
 
     m_outputGroup = placed(new QGroupBox(QStringLiteral("转出设置"), m_settingsPanel), "GroupBox3",
-                           13, 413, 169, 108);
-    label(m_outputGroup, "Label1", QStringLiteral("转出层："), 8, 36);
-    m_layerBox = placed(new QComboBox(m_outputGroup), "cmbbox", 56, 32, 105, 20);
+                           13, 463, 169, 106);
+    label(m_outputGroup, "Label1", QStringLiteral("转出层："), 8, 28);
+    m_layerBox = placed(new QComboBox(m_outputGroup), "cmbbox", 56, 24, 105, 20);
     m_layerBox->addItems(layerNames);
     m_layerBox->setCurrentIndex(0);
-    label(m_outputGroup, "Label2", QStringLiteral("线宽(Mil)："), 8, 76);
+    label(m_outputGroup, "Label2", QStringLiteral("线宽(Mil)："), 8, 56);
     m_trackWidthEdit =
-        placed(new DigitEdit(QStringLiteral("2"), m_outputGroup), "edtmil", 80, 72, 65, 20);
+        placed(new DigitEdit(QStringLiteral("2"), m_outputGroup), "edtmil", 80, 52, 65, 20);
+    const QString despeckleHint =
+        QStringLiteral("去斑：不超过这么多像素的铜箔斑点去掉，铜箔中不超过这么多像素的小孔填上；"
+                       "显示铜箔、显示对象和转换都一样（0：每个像素照原样）");
+    label(m_outputGroup, "lblDespeckle", QStringLiteral("去斑(像素)："), 8, 84)
+        ->setToolTip(despeckleHint);
+    m_despeckleBox = placed(new QSpinBox(m_outputGroup), "spnDespeckle", 80, 80, 65, 20);
+    m_despeckleBox->setRange(0, 1000);
+    m_despeckleBox->setToolTip(despeckleHint);
 
     // Typed keys go through the key filter; text that comes any other way, through the box.
     for (DigitEdit *edit : {m_xResolutionEdit, m_yResolutionEdit, m_trackWidthEdit})
@@ -369,23 +407,23 @@ void MainWindow::createToleranceControl()
     const QString hint = QStringLiteral("所选颜色的容差 (CIE76 色差 ΔE，0 只取该颜色本身)："
                                         "与该颜色相差不超过容差的像素都转换为铜箔；"
                                         "未选颜色时，设定下一次取色的容差");
-    m_toleranceLabel = label(m_colourGroup, "lblTol", QStringLiteral("容差"), 8, 163);
+    m_toleranceLabel = label(m_colourGroup, "lblTol", QStringLiteral("容差"), 8, 151);
     m_toleranceLabel->setToolTip(hint);
-    m_toleranceBox = placed(new QDoubleSpinBox(m_colourGroup), "spnTol", 40, 160, 70, 20);
+    m_toleranceBox = placed(new QDoubleSpinBox(m_colourGroup), "spnTol", 40, 148, 70, 20);
     m_toleranceBox->setRange(0, PickedColour::maxTolerance);
     m_toleranceBox->setSingleStep(1.0 / toleranceSteps);
     m_toleranceBox->setDecimals(1);
     m_toleranceBox->setAccelerated(true);
     m_toleranceBox->setToolTip(hint);
     m_toleranceSlider =
-        placed(new QSlider(Qt::Horizontal, m_colourGroup), "sldTol", 8, 184, 153, 18);
+        placed(new QSlider(Qt::Horizontal, m_colourGroup), "sldTol", 8, 172, 153, 18);
     m_toleranceSlider->setRange(0, int(PickedColour::maxTolerance) * toleranceSteps);
     m_toleranceSlider->setPageStep(5 * toleranceSteps);
     m_toleranceSlider->setToolTip(hint);
-    m_copperCountLabel = placed(new QLabel(m_colourGroup), "lblCopper", 8, 207, 153, 16);
+    m_copperCountLabel = placed(new QLabel(m_colourGroup), "lblCopper", 8, 254, 153, 16);
     m_copperCountLabel->setToolTip(
         QStringLiteral("显示铜箔时：将转换为铜箔的像素数，及其占整幅图片的比例"));
-    m_objectCountLabel = placed(new QLabel(m_colourGroup), "lblObjects", 8, 223, 153, 16);
+    m_objectCountLabel = placed(new QLabel(m_colourGroup), "lblObjects", 8, 270, 153, 16);
     m_objectCountLabel->setToolTip(
         QStringLiteral("显示对象时：识别出的走线段（线）、焊盘（盘）和过孔（孔）"
                        "的个数；颜色、容差、分辨率或图片改变后重新识别。"
@@ -414,12 +452,13 @@ void MainWindow::showTolerance(double tolerance)
 void MainWindow::arrangeTabOrder()
 {
     const QList<QWidget *> order = {
-        m_openButton,      m_openBottomButton, m_topSideButton,  m_bottomSideButton,
-        m_bothSidesButton, m_convertButton,    m_fitButton,      m_actualSizeButton,
-        m_zoomInButton,    m_zoomOutButton,    m_copperButton,   m_dimButton,
-        m_objectsButton,   m_aboutButton,      m_pcbButton,      m_ascButton,
-        m_xResolutionEdit, m_yResolutionEdit,  m_colourList,     m_toleranceBox,
-        m_toleranceSlider, m_layerBox,         m_trackWidthEdit, m_scrollArea};
+        m_openButton,      m_openBottomButton, m_topSideButton, m_bottomSideButton,
+        m_bothSidesButton, m_convertButton,    m_fitButton,     m_actualSizeButton,
+        m_zoomInButton,    m_zoomOutButton,    m_copperButton,  m_dimButton,
+        m_objectsButton,   m_aboutButton,      m_pcbButton,     m_ascButton,
+        m_xResolutionEdit, m_yResolutionEdit,  m_colourList,    m_toleranceBox,
+        m_toleranceSlider, m_backgroundList,   m_layerBox,      m_trackWidthEdit,
+        m_despeckleBox,    m_scrollArea};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }

@@ -37,16 +37,23 @@ void MainWindow::showSide(SideView view)
         std::swap(m_picture, m_hiddenSide.picture);
         std::swap(m_picturePath, m_hiddenSide.path);
         std::swap(m_fileResolution, m_hiddenSide.fileResolution);
-        // All else swapped before the list changes: its change takes the two sides as they are.
+        // All else swapped before the lists change: they take the two sides as they are.
         const QList<PickedColour> colours =
             std::exchange(m_hiddenSide.colours, m_colours->colours());
+        const QList<PickedColour> background =
+            std::exchange(m_hiddenSide.background, m_background->colours());
         m_bottomShown = bottom;
+        // Both lists swapped before the colours' change, which takes the two sides as they are.
+        m_listsSwapping = true;
+        m_background->setColours(background);
+        m_listsSwapping = false;
         m_colours->setColours(colours);
         m_pictureView->pictureChanged();
     }
     // Both sides seen through take no picks: the list is the top's, shown but not changed.
     m_colourGroup->setEnabled(view != SideView::Both);
     coloursChanged();
+    backgroundChanged();
     showFileResolution();
     objectResolutionChanged();
     putOutNet();
@@ -69,6 +76,15 @@ std::int32_t MainWindow::sideDotsPerInch(bool bottom) const
                             parseResolution(m_yResolutionEdit->text(), u"Y"));
 }
 
+QList<TraceColour> MainWindow::sideBackground(bool bottom) const
+{
+    QList<TraceColour> colours;
+    for (const PickedColour &picked :
+         bottom == m_bottomShown ? m_background->colours() : m_hiddenSide.background)
+        colours.append(picked.colour);
+    return colours;
+}
+
 void MainWindow::sidesInputsChanged()
 {
     TwoSidedViews::Inputs inputs;
@@ -76,6 +92,8 @@ void MainWindow::sidesInputsChanged()
     inputs.bottom = m_bottomShown ? m_picture : m_hiddenSide.picture;
     inputs.topColours = m_bottomShown ? m_hiddenSide.colours : m_colours->colours();
     inputs.bottomColours = m_bottomShown ? m_colours->colours() : m_hiddenSide.colours;
+    inputs.topBackground = sideBackground(false);
+    inputs.bottomBackground = sideBackground(true);
     for (const bool bottom : {false, true}) {
         std::int32_t dotsPerInch = 0;
         try {
@@ -181,15 +199,20 @@ void MainWindow::convertTwoSides()
     request.bottom = m_bottomShown ? m_picture : m_hiddenSide.picture;
     request.topColours = m_bottomShown ? m_hiddenSide.colours : m_colours->colours();
     request.bottomColours = m_bottomShown ? m_colours->colours() : m_hiddenSide.colours;
+    request.topBackground = sideBackground(false);
+    request.bottomBackground = sideBackground(true);
     if (request.top.isNull()) {
         showError(QStringLiteral("请先打开顶层图片。"));
         return;
     }
     if (request.topColours.isEmpty())
         return;
-    // The bottom's copper is the top's colour unless it has colours of its own.
-    if (request.bottomColours.isEmpty())
+    // The bottom's copper is the top's colours (and background) unless it has colours of its own.
+    if (request.bottomColours.isEmpty()) {
         request.bottomColours = request.topColours;
+        if (request.bottomBackground.isEmpty())
+            request.bottomBackground = request.topBackground;
+    }
     try {
         request.topDotsPerInch = sideDotsPerInch(false);
         request.bottomDotsPerInch = sideDotsPerInch(true);

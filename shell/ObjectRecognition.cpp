@@ -25,7 +25,7 @@ struct ObjectRecognition::Job
     std::atomic<bool> cancelled = false;
     std::mutex mutex;
     const QImage *picture = nullptr;
-    QList<PickedColour> colours;
+    CopperPicks picks;
     int dotsPerInch = 0;
     std::shared_ptr<const ObjectIndex> found;
     bool failed = false;
@@ -65,11 +65,11 @@ void ObjectRecognition::pictureChanged()
     inputsChanged();
 }
 
-void ObjectRecognition::setColours(const QList<PickedColour> &colours)
+void ObjectRecognition::setPicks(const CopperPicks &picks)
 {
-    if (colours == m_colours)
+    if (picks == m_picks)
         return;
-    m_colours = colours;
+    m_picks = picks;
     inputsChanged();
 }
 
@@ -140,7 +140,7 @@ void ObjectRecognition::start()
     {
         const std::lock_guard lock(job->mutex);
         job->picture = m_picture;
-        job->colours = m_colours;
+        job->picks = m_picks;
         job->dotsPerInch = m_dotsPerInch;
     }
     m_job = job;
@@ -160,7 +160,7 @@ void ObjectRecognition::recognise(Job &job) const
         return;
     const auto stopped = [&job] { return job.cancelled.load(std::memory_order_relaxed); };
     try {
-        const ColourMatcher matcher(job.colours);
+        const ColourMatcher matcher(job.picks.colours, job.picks.background);
         std::optional<CopperRows> copper;
         QSize size;
         {
@@ -168,7 +168,7 @@ void ObjectRecognition::recognise(Job &job) const
             if (stopped())
                 return;
             size = job.picture->size();
-            copper = copperOfPicture(*job.picture, matcher, stopped);
+            copper = copperOfPicture(*job.picture, matcher, stopped, job.picks.despecklePixels);
         }
         if (!copper)
             return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "colour/PickedColour.h"
+#include "colour/CopperPicks.h"
 
 #include <QImage>
 #include <QList>
@@ -42,7 +42,7 @@ public:
     void pictureAboutToChange();
     // Call after the picture changed (load, mirror).
     void pictureChanged();
-    void setColours(const QList<PickedColour> &colours);
+    void setPicks(const CopperPicks &picks);
     // 0 when there is none to recognise objects at.
     void setDotsPerInch(int dotsPerInch);
     void setActive(bool active);
@@ -66,7 +66,7 @@ private:
 
     const QImage *m_picture = nullptr;
     bool m_pictureChanging = false;
-    QList<PickedColour> m_colours;
+    CopperPicks m_picks;
     int m_dotsPerInch = 0;
     bool m_active = false;
     bool m_stale = true; // the objects do not follow the latest inputs

@@ -82,8 +82,18 @@ QRect PictureView::viewRectOf(QRect pictureArea) const
 
 void PictureView::setCopperColours(const QList<PickedColour> &colours)
 {
-    m_content.setColours(colours);
-    m_recognition.setColours(colours);
+    m_picks.colours = colours;
+    m_content.setPicks(m_picks);
+    m_recognition.setPicks(m_picks);
+}
+
+void PictureView::setBackgroundPicks(const QList<TraceColour> &background,
+                                     std::int64_t despecklePixels)
+{
+    m_picks.background = background;
+    m_picks.despecklePixels = despecklePixels;
+    m_content.setPicks(m_picks);
+    m_recognition.setPicks(m_picks);
 }
 
 void PictureView::setShownItem(int item)

@@ -3,7 +3,7 @@
 #include "ObjectPainter.h"
 #include "ObjectRecognition.h"
 #include "ZoomedPicture.h"
-#include "colour/PickedColour.h"
+#include "colour/CopperPicks.h"
 
 #include <QImage>
 #include <QWidget>
@@ -36,6 +36,8 @@ public:
     QPoint pixelAt(QPointF position) const;
 
     void setCopperColours(const QList<PickedColour> &colours);
+    // The colours that are not copper, and the specks left out (see CopperPicks).
+    void setBackgroundPicks(const QList<TraceColour> &background, std::int64_t despecklePixels);
     // -1 shows the copper of every list item, k that of item k alone.
     void setShownItem(int item);
     void setOverlayShown(bool shown);
@@ -82,4 +84,5 @@ private:
     bool m_objectsShown = false;
     std::shared_ptr<const NetCopper> m_net;
     QImage m_buffer; // one paint's pixels, kept between paints
+    CopperPicks m_picks;
 };

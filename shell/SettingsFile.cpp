@@ -101,6 +101,27 @@ double parseTolerance(const QString &text)
     return ok && value >= 0 && value <= 100 ? value : 0;
 }
 
+// BACKGROUND is colour values (red + 256 green + 65536 blue) apart by spaces; the values that
+// are not colours are left out.
+QList<TraceColour> parseColours(const QString &text)
+{
+    QList<TraceColour> colours;
+    for (const QString &value : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const std::optional<TraceColour> colour = parseTraceColour(value);
+        if (colour && *colour >= 0 && *colour <= 0xffffff && !colours.contains(*colour))
+            colours.append(*colour);
+    }
+    return colours;
+}
+
+QString coloursText(const QList<TraceColour> &colours)
+{
+    QStringList values;
+    for (const TraceColour colour : colours)
+        values.append(traceColourText(colour));
+    return values.join(QLatin1Char(' '));
+}
+
 Settings readSettings(const QByteArray &file)
 {
     Settings settings;
@@ -110,6 +131,12 @@ Settings readSettings(const QByteArray &file)
     // minIni's own integer read takes "12abc" as 12; the whole value must be a number.
     settings.layer = parseLayer(readText(file, "LAYER", QString()));
     settings.tolerance = parseTolerance(readText(file, "TOL", QString()));
+    settings.background = parseColours(readText(file, "BACKGROUND", QString()));
+    // DESPECKLE is a whole number of pixels from 0; anything else reads as 0.
+    bool ok = false;
+    settings.despeckle = readText(file, "DESPECKLE", QString()).toLongLong(&ok);
+    if (!ok || settings.despeckle < 0)
+        settings.despeckle = 0;
     return settings;
 }
 
@@ -242,4 +269,9 @@ void SettingsFile::save(const Settings &settings) const
     writeText("MIL", settings.mil);
     // The shortest text that reads back as the same number: 0.1, not 0.10000000000000001.
     writeText("TOL", QString::number(settings.tolerance, 'g', QLocale::FloatingPointShortest));
+    // A file that never had background colours is not given the key.
+    if (!settings.background.isEmpty() || !readBytes(scratch, "BACKGROUND", QByteArray()).isEmpty())
+        writeText("BACKGROUND", coloursText(settings.background));
+    if (settings.despeckle != 0 || !readBytes(scratch, "DESPECKLE", QByteArray()).isEmpty())
+        writeText("DESPECKLE", QString::number(settings.despeckle));
 }

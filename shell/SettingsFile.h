@@ -1,6 +1,9 @@
 #pragma once
 
+#include "colour/TraceColour.h"
 #include "picture/PictureResolution.h"
+
+#include <QList>
 
 #include <QString>
 
@@ -11,7 +14,9 @@ struct Settings
     QString yres = QString::number(defaultDotsPerInch);
     QString mil = QStringLiteral("2");
     qint32 layer = 0;
-    double tolerance = 0; // the last colour tolerance, 0 to 100
+    double tolerance = 0;          // the last colour tolerance, 0 to 100
+    QList<TraceColour> background; // colours that are not copper
+    qint64 despeckle = 0;          // specks and pinholes of at most so many pixels go
 };
 
 // "set.ini", section "CONFIG": other sections, keys and comments stay. A file that is not text

@@ -49,9 +49,10 @@ void TwoSidedRun::start(Request request)
             settings.threads = std::max(1, QThread::idealThreadCount());
             settings.cancelled = &m_cancelled;
             const TwoSidedBoard board = buildTwoSidedBoard(
-                copperOfSide(request.top, request.topColours, {}, request.topDotsPerInch, false),
-                copperOfSide(request.bottom, request.bottomColours, {}, request.bottomDotsPerInch,
-                             true),
+                copperOfSide(request.top, request.topColours, request.topBackground,
+                             request.topDotsPerInch, false),
+                copperOfSide(request.bottom, request.bottomColours, request.bottomBackground,
+                             request.bottomDotsPerInch, true),
                 settings);
             if (m_cancelled)
                 return;

@@ -29,6 +29,8 @@ public:
         QImage bottom; // as scanned, seen from below
         QList<PickedColour> topColours;
         QList<PickedColour> bottomColours;
+        QList<TraceColour> topBackground; // colours that are not copper
+        QList<TraceColour> bottomBackground;
         std::int32_t topDotsPerInch = 0;
         std::int32_t bottomDotsPerInch = 0; // the bottom file's own, else the top's
         const OutputFormat *format = nullptr;

@@ -36,6 +36,7 @@ bool TwoSidedViews::Inputs::operator==(const Inputs &other) const
     // Pictures are the same when they share their pixels: the window replaces or mirrors them.
     return top.cacheKey() == other.top.cacheKey() && bottom.cacheKey() == other.bottom.cacheKey() &&
            topColours == other.topColours && bottomColours == other.bottomColours &&
+           topBackground == other.topBackground && bottomBackground == other.bottomBackground &&
            topDotsPerInch == other.topDotsPerInch && bottomDotsPerInch == other.bottomDotsPerInch;
 }
 
@@ -114,9 +115,14 @@ void TwoSidedViews::work(Job &job)
         settings.threads = std::max(1, QThread::idealThreadCount());
         settings.cancelled = &job.cancelled;
         auto board = std::make_shared<TwoSidedBoard>(buildTwoSidedBoard(
-            copperOfSide(in.top, in.topColours, {}, in.topDotsPerInch, false),
-            copperOfSide(in.bottom, in.bottomColours.isEmpty() ? in.topColours : in.bottomColours,
-                         {}, in.bottomDotsPerInch, true),
+            copperOfSide(in.top, in.topColours, in.topBackground, in.topDotsPerInch, false),
+            in.bottomColours.isEmpty()
+                ? copperOfSide(in.bottom, in.topColours,
+                               in.bottomBackground.isEmpty() ? in.topBackground
+                                                             : in.bottomBackground,
+                               in.bottomDotsPerInch, true)
+                : copperOfSide(in.bottom, in.bottomColours, in.bottomBackground,
+                               in.bottomDotsPerInch, true),
             settings));
         if (job.cancelled)
             return;

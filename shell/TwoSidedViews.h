@@ -26,8 +26,10 @@ public:
         QImage top;    // Format_BGR888, as the window shows it
         QImage bottom; // as scanned, seen from below
         QList<PickedColour> topColours;
-        QList<PickedColour> bottomColours; // the top's when empty
-        int topDotsPerInch = 0;            // 0 when there is none to recognise at
+        QList<PickedColour> bottomColours;   // the top's when empty
+        QList<TraceColour> topBackground;    // colours that are not copper
+        QList<TraceColour> bottomBackground; // the top's when the bottom has no colours
+        int topDotsPerInch = 0;              // 0 when there is none to recognise at
         int bottomDotsPerInch = 0;
 
         bool operator==(const Inputs &other) const;

@@ -101,11 +101,11 @@ void ZoomedPicture::stripMade(int epoch, int strip)
         QRect(0, strip * PicturePyramid::stripRows, m_picture->width(), PicturePyramid::stripRows));
 }
 
-void ZoomedPicture::setColours(const QList<PickedColour> &colours)
+void ZoomedPicture::setPicks(const CopperPicks &picks)
 {
-    if (colours == m_colours)
+    if (picks == m_picks)
         return;
-    m_colours = colours;
+    m_picks = picks;
     m_overlayStale = true;
     if (m_overlayShown)
         startPass();
@@ -214,16 +214,16 @@ void ZoomedPicture::startPass()
     if (!m_picture)
         return;
     ++m_generation;
-    m_overlay.beginGeneration(m_generation, int(m_colours.size()) + 1);
+    m_overlay.beginGeneration(m_generation, int(m_picks.colours.size()) + 1);
     std::shared_ptr<const ColourMatcher> matcher;
     try {
-        matcher = std::make_shared<const ColourMatcher>(m_colours);
+        matcher = std::make_shared<const ColourMatcher>(m_picks.colours, m_picks.background);
     } catch (const std::bad_alloc &) {
         return; // no memory for the colour table: the overlay stays as it is
     }
     const auto shownLabel = std::uint32_t(m_shownItem + 1);
     m_pass = std::make_shared<CopperPass>(m_generation, m_pyramid.level(0), matcher, shownLabel,
-                                          m_samples);
+                                          m_samples, m_picks.despecklePixels);
     startSampling(sampleStep());
     m_pass->prioritize(m_overlay.tilesOver(m_viewArea), sampleStep());
     handOver();
@@ -291,14 +291,14 @@ void ZoomedPicture::tilesMade(int generation,
         return;
     if (auto counts = m_overlay.labelCounts(generation)) {
         m_counts = std::move(counts);
-        m_countedColours = m_colours;
+        m_countedPicks = m_picks;
         reportCount();
     }
 }
 
 void ZoomedPicture::reportCount()
 {
-    if (!m_overlayShown || !m_counts || m_countedColours != m_colours) {
+    if (!m_overlayShown || !m_counts || m_countedPicks != m_picks) {
         emit copperCounted(-1);
         return;
     }

@@ -3,7 +3,7 @@
 #include "CopperOverlay.h"
 #include "CopperPass.h"
 #include "PicturePyramid.h"
-#include "colour/PickedColour.h"
+#include "colour/CopperPicks.h"
 
 #include <QImage>
 #include <QList>
@@ -34,7 +34,7 @@ public:
     // Returns when no worker reads the picture any more.
     void stopWork();
 
-    void setColours(const QList<PickedColour> &colours);
+    void setPicks(const CopperPicks &picks);
     // -1 shows the copper of every item, k that of list item k alone.
     void setShownItem(int item);
     void setOverlayShown(bool shown);
@@ -82,7 +82,7 @@ private:
     mutable std::atomic<unsigned> m_handOvers = 0;
 
     CopperOverlay m_overlay;
-    QList<PickedColour> m_colours;
+    CopperPicks m_picks;
     int m_shownItem = -1;
     bool m_overlayShown = false;
     bool m_restDimmed = false;
@@ -90,8 +90,8 @@ private:
     int m_generation = 0;
     std::shared_ptr<CopperPass> m_pass;
     std::atomic<int> m_urgentWorkers = 0;        // running or queued for the pass
-    std::optional<std::vector<qint64>> m_counts; // pixels per label for m_countedColours
-    QList<PickedColour> m_countedColours;
+    std::optional<std::vector<qint64>> m_counts; // pixels per label for m_countedPicks
+    CopperPicks m_countedPicks;
     CopperPass::Samples m_samples; // of the steps the view has been seen at
     std::array<bool, PicturePyramid::levelCount> m_sampling{};
 

@@ -1,3 +1,4 @@
+#include "colour/AreaLabels.h"
 #include "colour/CieLab.h"
 #include "colour/ColourMatcher.h"
 #include "colour/RowMatcher.h"
@@ -68,6 +69,7 @@ private slots:
     void decision_data();
     void decision();
     void maskedStrip();
+    void areasReadAsTheWholePicture();
 };
 
 void TestBackgroundPicks::decision_data()
@@ -174,6 +176,44 @@ void TestBackgroundPicks::maskedStrip()
     RowMatcher shuffled(picture, matcher);
     for (const int y : order)
         QCOMPARE(runsOfRow(shuffled, y), inOrder[std::size_t(y)]);
+}
+
+void TestBackgroundPicks::areasReadAsTheWholePicture()
+{
+    // Every pixel somewhere between mask and track, with light that drifts across the page both
+    // ways: most pixels lie near the divide, so a drift taken from other samples flips them.
+    constexpr int width = 300, height = 260;
+    QImage picture(width, height, QImage::Format_BGR888);
+    QRandomGenerator random(7);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int light = (x + 2 * y) / 20;
+            setPixel(picture, x, y,
+                     shifted(mix(mask, track, random.bounded(1.0)), light, light, light / 2));
+        }
+    const ColourMatcher matcher({{track, 0}, {tin, 0}}, {mask, silk});
+    RowMatcher rows(picture, matcher);
+    std::vector<std::uint32_t> whole;
+    for (int y = 0; y < height; ++y)
+        whole.insert(whole.end(), rows.labelsOf(y), rows.labelsOf(y) + width);
+    QVERIFY(std::count(whole.begin(), whole.end(), 1u) > width * height / 10);
+    QVERIFY(std::count(whole.begin(), whole.end(), 0u) > width * height / 10);
+
+    for (const QRect area :
+         {QRect(0, 0, width, height), QRect(0, 0, 40, 30), QRect(121, 97, 53, 41),
+          QRect(150, 130, 1, 1), QRect(270, 230, 30, 30), QRect(77, 0, 90, height)}) {
+        const std::vector<std::uint32_t> labels = areaLabels(picture, matcher, area);
+        QCOMPARE(labels.size(), std::size_t(area.width() * area.height()));
+        for (int y = 0; y < area.height(); ++y)
+            for (int x = 0; x < area.width(); ++x)
+                QVERIFY2(labels[std::size_t(y * area.width() + x)] ==
+                             whole[std::size_t((area.y() + y) * width + area.x() + x)],
+                         qPrintable(QStringLiteral("pixel %1, %2 of the area at %3, %4")
+                                        .arg(x)
+                                        .arg(y)
+                                        .arg(area.x())
+                                        .arg(area.y())));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestBackgroundPicks)

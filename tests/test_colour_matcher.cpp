@@ -103,7 +103,8 @@ void TestColourMatcher::tolerancesMatchTheRule()
 {
     // Random lists with tolerances, and more exact colours than are compared directly, over
     // random pixels and pixels near the list's colours; the same row twice, as the answers are
-    // remembered after the first, and each colour by the rule alone.
+    // remembered after the first, and each colour by the rule alone. Some colours repeat, as
+    // along a scan's rows, for runs of any length.
     QRandomGenerator random(11);
     for (int trial = 0; trial < 20; ++trial) {
         QList<PickedColour> list;
@@ -117,9 +118,11 @@ void TestColourMatcher::tolerancesMatchTheRule()
             const auto nudge = [&](int channel) {
                 return std::clamp(channel + random.bounded(-30, 31), 0, 255);
             };
-            colours.push_back(i % 2 ? randomColour(random)
-                                    : traceColourFromRgb(nudge(redOf(near)), nudge(greenOf(near)),
-                                                         nudge(blueOf(near))));
+            const TraceColour colour =
+                i % 2 ? randomColour(random)
+                      : traceColourFromRgb(nudge(redOf(near)), nudge(greenOf(near)),
+                                           nudge(blueOf(near)));
+            colours.insert(colours.end(), i % 4 == 0 ? 1 + random.bounded(40) : 1, colour);
         }
         for (int pass = 0; pass < 2; ++pass) {
             const auto labels = labelsOf(matcher, colours);

@@ -313,8 +313,6 @@ void TestConvertCli::failsCleanly_data()
     QTest::addRow("pixels finer than KiCad's grid")
         << QStringList{"-c", "255", "-f", "kicad", "-x", "30000000", bmp, out} << 1
         << "grid of 1 nm";
-    QTest::addRow("despeckle tracks") << QStringList{"-c", "255", "--despeckle", "2", bmp, out} << 2
-                                      << "--despeckle goes with polygons";
     QTest::addRow("smooth tracks")
         << QStringList{"-c", "255", "--outline", "smooth", bmp, out} << 2
         << "--outline smooth goes with polygons or objects, in Gerber and KiCad files";
@@ -479,10 +477,11 @@ void TestConvertCli::despeckle_data()
     QTest::addColumn<QString>("pixels");
     QTest::addColumn<int>("regions"); // G36 regions, dark and clear
     QTest::addColumn<int>("holes");   // of them, cleared holes
-    QTest::addRow("every pixel as it is") << "0" << 4 << 2;
-    QTest::addRow("one-pixel specks") << "1" << 2 << 1;
-    QTest::addRow("up to six pixels") << "6" << 1 << 0;
-    QTest::addRow("the area itself") << "29" << 0 << 0;
+    QTest::addColumn<int>("tracks");  // runs of the rows as tracks
+    QTest::addRow("every pixel as it is") << "0" << 4 << 2 << 8;
+    QTest::addRow("one-pixel specks") << "1" << 2 << 1 << 6;
+    QTest::addRow("up to six pixels") << "6" << 1 << 0 << 4;
+    QTest::addRow("the area itself") << "29" << 0 << 0 << 0;
 }
 
 void TestConvertCli::despeckle()
@@ -490,6 +489,7 @@ void TestConvertCli::despeckle()
     QFETCH(QString, pixels);
     QFETCH(int, regions);
     QFETCH(int, holes);
+    QFETCH(int, tracks);
     const QString specks = dir.filePath("specks.bmp");
     QVERIFY(makePicture({"#########.....", //
                          "#.##...##..#..", "####...##.....", "#########....."})
@@ -507,6 +507,12 @@ void TestConvertCli::despeckle()
     }
     QCOMPARE(drawn + cleared, regions);
     QCOMPARE(cleared, holes);
+
+    const QString pcb = dir.filePath("specks.pcb");
+    const Result tracked =
+        convert({"-x", "600", "-y", "600", "-c", "255", "--despeckle", pixels, specks, pcb});
+    QCOMPARE(tracked.err, "ostrel-convert: wrote " + QByteArray::number(tracks) + " tracks to " +
+                              QFile::encodeName(pcb) + '\n');
 }
 
 void TestConvertCli::neverReplacesThePicture()

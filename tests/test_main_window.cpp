@@ -10,6 +10,7 @@
 #include "TwoSidedViews.h"
 #include "colour/CieLab.h"
 #include "colour/ColourMatcher.h"
+#include "colour/RowMatcher.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -28,9 +29,11 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -218,6 +221,8 @@ private slots:
     void refusedDragStaysAtItsSource();
     void storedTextOnlyLosesCharacters();
     void pickingColours();
+    void backgroundPicks();
+    void despeckleControl();
     void selectingAndDeletingColours();
     void settingsRoundTrip();
     void enabledStateFollowsLoads();
@@ -564,11 +569,207 @@ void TestMainWindow::pickingColours()
     ctrlClickPicture(QPoint(4, 0)); // black again
     QTest::mouseClick(image(), Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier,
                       pointOf(QPoint(3, 0)));
-    QCOMPARE(colourTexts(), (QStringList{"255", "0", "16711680"}));
+    QCOMPARE(colourTexts(), (QStringList{"255", "0"}));
 
     // A press without a move before it still takes the pixel under the pointer.
     QTest::mouseClick(image(), Qt::LeftButton, Qt::ControlModifier, pointOf(QPoint(1, 1)));
     QCOMPARE(colourTexts().last(), QStringLiteral("16777215"));
+}
+
+namespace {
+
+// A masked board: lighter mask over two tracks whose edges are blurred, a tin pad, a speck of
+// track colour on the bare mask and a pinhole of mask in a track, with some grain. Read pixel by
+// pixel, the speck is copper and the pinhole is not; read with their neighbours, the other way.
+QImage maskedBoard()
+{
+    const QColor mask(30, 80, 40), track(60, 130, 50), tin(200, 200, 195);
+    QImage picture(40, 24, QImage::Format_BGR888);
+    QRandomGenerator random(3);
+    const auto mixed = [](const QColor &from, const QColor &to, double share) {
+        const auto channel = [share](int a, int b) {
+            return int(std::lround(a + share * (b - a)));
+        };
+        return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()),
+                      channel(from.blue(), to.blue()));
+    };
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            double share = 0;
+            for (const int top : {4, 14}) {
+                if (y == top || y == top + 5)
+                    share = 0.4;
+                else if (y > top && y < top + 5)
+                    share = 1;
+            }
+            QColor colour = mixed(mask, track, share);
+            if (x >= 30 && x < 36 && y >= 3 && y < 11)
+                colour = tin;
+            const int grain = int(random.bounded(5)) - 2;
+            picture.setPixelColor(x, y, colour.lighter(100 + grain));
+        }
+    picture.setPixelColor(8, 11, track); // a speck
+    picture.setPixelColor(20, 16, mask); // a pinhole
+    return picture;
+}
+
+} // namespace
+
+// Ctrl + Shift + click picks colours that are not copper into a list of their own: the overlay,
+// the objects and the conversion read every pixel against them as the converter does, and the
+// list is kept in the settings file.
+void TestMainWindow::backgroundPicks()
+{
+    openWindow("[CONFIG]\nXRES=1000\nYRES=1000\nMIL=8\nLAYER=0\n");
+    const QImage picture = maskedBoard();
+    loadPicture(picture);
+    QListView *backgroundList = control<QListView>("lstBackground");
+    QAbstractItemModel *background = backgroundList->model();
+    const auto backgroundTexts = [&background] {
+        QStringList texts;
+        for (int row = 0; row < background->rowCount(); ++row)
+            texts.append(background->index(row, 0).data().toString());
+        return texts;
+    };
+    const auto ctrlShiftClick = [&](QPoint pixel) {
+        const QPoint point = pointOf(pixel);
+        QTest::mouseMove(image(), point);
+        QTest::mouseClick(image(), Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier, point);
+    };
+    ctrlClickPicture(QPoint(10, 16)); // a track
+    ctrlClickPicture(QPoint(32, 6));  // the pad
+    ctrlShiftClick(QPoint(2, 1));     // the mask
+    ctrlShiftClick(QPoint(2, 1));     // once in the list
+    const TraceColour maskColour = colourAt(picture, 2, 1);
+    const QList<TraceColour> picked{maskColour};
+    QCOMPARE(backgroundTexts(), QStringList{QString::number(maskColour)});
+    QCOMPARE(colourTexts().size(), 2);
+
+    const QList<PickedColour> copper{{colourAt(picture, 10, 16), 0}, {colourAt(picture, 32, 6), 0}};
+    const ColourMatcher matcher(copper, picked);
+    RowMatcher rows(picture, matcher);
+    std::vector<bool> expected;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            expected.push_back(rows.labelsOf(y)[x] != 0);
+    QVERIFY(!expected[std::size_t(11 * picture.width() + 8)]);
+    QVERIFY(expected[std::size_t(16 * picture.width() + 20)]);
+    QVERIFY(matcher.label(colourAt(picture, 8, 11)) != 0);
+
+    // The overlay tints what the conversion takes, and nothing for the background.
+    control<QToolButton>("btnCopper")->click();
+    const auto checkTint = [&](const std::vector<bool> &copperShown) {
+        QTRY_VERIFY(image()->isSettled());
+        const QImage shown = grabView();
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QPoint centre(qFloor((x + 0.5) * image()->zoom()),
+                                    qFloor((y + 0.5) * image()->zoom()));
+                QVERIFY2((shown.pixelColor(centre) != picture.pixelColor(x, y)) ==
+                             copperShown[std::size_t(y * picture.width() + x)],
+                         qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
+            }
+    };
+    checkTint(expected);
+
+    // The window's conversion writes what the converter writes for the same picks.
+    m_saveName = path(QStringLiteral("window.pcb"));
+    control<QToolButton>("ToolButton2")->click();
+    QTRY_VERIFY(!m_window->runInProgress());
+    QCOMPARE(m_shown.size(), 1);
+    const QString converted = path(QStringLiteral("converter.pcb"));
+    QProcess converter;
+    converter.start(QStringLiteral(OSTREL_CONVERT),
+                    {"-q", "-x", "1000", "-y", "1000", "-w", "8", "-l", "1", "--pick", "10,16",
+                     "--pick", "32,6", "--background", "2,1", path("picture.bmp"), converted});
+    QVERIFY(converter.waitForFinished(60000));
+    QCOMPARE(converter.exitCode(), 0);
+    QCOMPARE(readFile(m_saveName), readFile(converted));
+
+    // Kept in the settings file, and back in the next window.
+    m_window.reset();
+    QVERIFY(readFile(path("set.ini")).contains("BACKGROUND=" + QByteArray::number(maskColour)));
+    openWindow();
+    QCOMPARE(control<QListView>("lstBackground")->model()->rowCount(), 1);
+    loadPicture(picture);
+    backgroundList = control<QListView>("lstBackground");
+    background = backgroundList->model();
+    QCOMPARE(backgroundTexts(), QStringList{QString::number(maskColour)});
+
+    // Ctrl + right click takes the selected background colour out: without background colours,
+    // a pixel is copper only in a picked colour.
+    ctrlClickPicture(QPoint(10, 16));
+    ctrlClickPicture(QPoint(32, 6));
+    control<QToolButton>("btnCopper")->click();
+    checkTint(expected);
+    const QPoint item = backgroundList->visualRect(background->index(0, 0)).center();
+    QTest::mouseClick(backgroundList->viewport(), Qt::LeftButton, Qt::NoModifier, item);
+    QCOMPARE(m_window->swatchColour(), maskColour);
+    QTest::mouseClick(backgroundList->viewport(), Qt::RightButton, Qt::ControlModifier, item);
+    QCOMPARE(background->rowCount(), 0);
+    const ColourMatcher exact(copper);
+    std::vector<bool> exactly;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            exactly.push_back(exact.label(colourAt(picture, x, y)) != 0);
+    checkTint(exactly);
+    m_window.reset();
+    QVERIFY(readFile(path("set.ini")).contains("BACKGROUND=\r\n") ||
+            readFile(path("set.ini")).contains("BACKGROUND=\n"));
+}
+
+// 去斑 takes specks and pinholes out of the overlay and the conversion alike, and is kept.
+void TestMainWindow::despeckleControl()
+{
+    openWindow("[CONFIG]\nXRES=1000\nYRES=1000\nMIL=8\nLAYER=0\n");
+    const QImage picture = makePicture({"##########......", "##.#######...#..", "##########......",
+                                        "......#.........", "...............#"});
+    loadPicture(picture);
+    ctrlClickPicture(QPoint(0, 0));
+    control<QToolButton>("btnCopper")->click();
+    auto *despeckle = control<QSpinBox>("spnDespeckle");
+    QCOMPARE(despeckle->value(), 0);
+    const auto checkTint = [&](std::int64_t pixels) {
+        const ColourMatcher matcher({{0, 0}});
+        RowMatcher rows(picture, matcher, pixels);
+        QTRY_VERIFY(image()->isSettled());
+        const QImage shown = grabView();
+        for (int y = 0; y < picture.height(); ++y) {
+            const std::uint32_t *labels = rows.labelsOf(y);
+            for (int x = 0; x < picture.width(); ++x) {
+                const QPoint centre(qFloor((x + 0.5) * image()->zoom()),
+                                    qFloor((y + 0.5) * image()->zoom()));
+                QVERIFY2((shown.pixelColor(centre) != picture.pixelColor(x, y)) == (labels[x] != 0),
+                         qPrintable(QStringLiteral("pixel %1,%2 at %3").arg(x).arg(y).arg(pixels)));
+            }
+        }
+    };
+    checkTint(0);
+    despeckle->setValue(1);
+    checkTint(1);
+
+    m_saveName = path(QStringLiteral("window.pcb"));
+    control<QToolButton>("ToolButton2")->click();
+    QTRY_VERIFY(!m_window->runInProgress());
+    QCOMPARE(m_shown.size(), 1);
+    const QString converted = path(QStringLiteral("converter.pcb"));
+    QProcess converter;
+    converter.start(QStringLiteral(OSTREL_CONVERT),
+                    {"-q", "-x", "1000", "-y", "1000", "-w", "8", "-l", "1", "-c", "0",
+                     "--despeckle", "1", path("picture.bmp"), converted});
+    QVERIFY(converter.waitForFinished(60000));
+    QCOMPARE(converter.exitCode(), 0);
+    QCOMPARE(readFile(m_saveName), readFile(converted));
+    converter.start(QStringLiteral(OSTREL_CONVERT),
+                    {"-q", "-x", "1000", "-y", "1000", "-w", "8", "-l", "1", "-c", "0",
+                     path("picture.bmp"), converted});
+    QVERIFY(converter.waitForFinished(60000));
+    QVERIFY2(readFile(m_saveName) != readFile(converted), "the specks make a difference");
+
+    m_window.reset();
+    QVERIFY(readFile(path("set.ini")).contains("DESPECKLE=1"));
+    openWindow();
+    QCOMPARE(control<QSpinBox>("spnDespeckle")->value(), 1);
 }
 
 void TestMainWindow::selectingAndDeletingColours()
@@ -653,6 +854,7 @@ void TestMainWindow::settingsRoundTrip()
     const QByteArray resaved = readFile(path(QStringLiteral("set.ini")));
     for (const char *line : {"XRES=300\r\n", "YRES=200\r\n", "MIL=3\r\n", "LAYER=2\r\n"})
         QVERIFY2(resaved.contains(line), resaved);
+    QVERIFY2(!resaved.contains("BACKGROUND"), resaved);
     QVERIFY(m_shown.isEmpty());
 }
 

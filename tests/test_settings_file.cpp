@@ -73,6 +73,8 @@ private slots:
     void layerValue();
     void toleranceValue_data();
     void toleranceValue();
+    void backgroundValue_data();
+    void backgroundValue();
     void toleranceIsWrittenAsItsShortestText_data();
     void toleranceIsWrittenAsItsShortestText();
     void fileWithoutTolerance();
@@ -127,6 +129,8 @@ void TestSettingsFile::roundTrip()
     settings.xres = QStringLiteral(" 6 0;0 "); // a text loaded earlier must come back as it was
     settings.yres = QString(500, QLatin1Char('9')); // long, but minIni still reads it whole
     settings.tolerance = 12.5;
+    settings.background = {0x284e1e, 0, 0xffffff};
+    settings.despeckle = 12;
     file.save(settings);
     const Settings loaded = file.load();
     QCOMPARE(loaded.xres, settings.xres);
@@ -134,6 +138,8 @@ void TestSettingsFile::roundTrip()
     QCOMPARE(loaded.mil, settings.mil);
     QCOMPARE(loaded.layer, -1);
     QCOMPARE(loaded.tolerance, 12.5);
+    QCOMPARE(loaded.background, settings.background);
+    QCOMPARE(loaded.despeckle, 12);
 }
 
 void TestSettingsFile::layerValue_data()
@@ -190,6 +196,28 @@ void TestSettingsFile::toleranceValue()
     const Settings loaded = SettingsFile(iniPath()).load();
     QCOMPARE(loaded.tolerance, tolerance);
     QCOMPARE(loaded.xres, QStringLiteral("300"));
+}
+
+void TestSettingsFile::backgroundValue_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QList<TraceColour>>("background");
+    QTest::newRow("colours") << QByteArray("BACKGROUND=2641438 0 16777215")
+                             << QList<TraceColour>{2641438, 0, 16777215};
+    QTest::newRow("what is not a colour is left out")
+        << QByteArray("BACKGROUND=12 x -1 16777216 1.5 12  7") << QList<TraceColour>{12, 7};
+    QTest::newRow("empty") << QByteArray("BACKGROUND=") << QList<TraceColour>{};
+    QTest::newRow("missing") << QByteArray("OTHER=5") << QList<TraceColour>{};
+}
+
+void TestSettingsFile::backgroundValue()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QList<TraceColour>, background);
+    writeAll(iniPath(), "[CONFIG]\nTOL=3\n" + stored + "\n");
+    const Settings loaded = SettingsFile(iniPath()).load();
+    QCOMPARE(loaded.background, background);
+    QCOMPARE(loaded.tolerance, 3.0);
 }
 
 void TestSettingsFile::toleranceIsWrittenAsItsShortestText_data()

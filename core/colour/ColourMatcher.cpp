@@ -24,17 +24,20 @@ TraceColour colourOfPixel(const unsigned char *pixel)
 }
 
 #if defined(__SSE2__)
-// Whether the 16 pixels from `pixels` on each have the colour of the pixel before them: their
-// 48 bytes equal the 48 bytes three earlier.
-bool sameAsBefore16(const unsigned char *pixels)
+// How many of the 16 pixels from `pixels` on, from the first, each have the colour of the pixel
+// before them: their bytes equal the bytes three earlier.
+[[gnu::always_inline]] inline int repeatsOf16(const unsigned char *pixels)
 {
-    const auto equal = [pixels](int offset) {
+    const auto equalBits = [pixels](int offset) {
         const auto *here = reinterpret_cast<const __m128i *>(pixels + offset);
         const auto *before = reinterpret_cast<const __m128i *>(pixels + offset - 3);
-        return _mm_cmpeq_epi8(_mm_loadu_si128(here), _mm_loadu_si128(before));
+        return std::uint64_t(std::uint16_t(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(here), _mm_loadu_si128(before)))));
     };
-    return _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(equal(0), equal(16)), equal(32))) ==
-           0xffff;
+    constexpr std::uint64_t pixelBits = 0x249249249249ull; // bit 3p for pixel p
+    const std::uint64_t equal = equalBits(0) | equalBits(16) << 16 | equalBits(32) << 32;
+    const std::uint64_t differing = ~(equal & (equal >> 1) & (equal >> 2)) & pixelBits;
+    return differing == 0 ? 16 : __builtin_ctzll(differing) / 3;
 }
 #endif
 
@@ -117,24 +120,35 @@ private:
                            Compute &compute)
     {
         // Neighbours often share a colour: the last answer is kept at hand, and pixels are
-        // compared as they lie, four bytes read and the fourth (the next pixel's) dropped.
+        // compared as they lie, four bytes read and the fourth (the next pixel's) dropped. The
+        // answer before it too: along a row, colours often come back (a track on the board).
         std::uint32_t last = 0xffffffff;
         std::uint32_t lastLabel = 0;
+        std::uint32_t before = 0xffffffff;
+        std::uint32_t beforeLabel = 0;
         int i = 0;
         for (; i + 1 < width; ++i) {
 #if defined(__SSE2__)
-            // Sixteen pixels that each repeat the one before them take its answer at once.
-            while (i > 0 && i + 16 < width && sameAsBefore16(row + 3 * i)) {
-                std::fill_n(labels + i, 16, lastLabel);
-                i += 16;
+            // Pixels that each repeat the one before them take its answer at once, up to the
+            // first that differs.
+            while (i > 0 && i + 17 < width) {
+                const int repeats = repeatsOf16(row + 3 * i);
+                std::fill_n(labels + i, repeats, lastLabel);
+                i += repeats;
+                if (repeats < 16)
+                    break;
             }
 #endif
             std::uint32_t bytes;
             std::memcpy(&bytes, row + 3 * i, sizeof bytes);
             bytes &= 0xffffff;
             if (bytes != last) {
-                last = bytes;
-                lastLabel = lookUp(table, colourOfPixel(row + 3 * i), compute);
+                std::swap(last, before);
+                std::swap(lastLabel, beforeLabel);
+                if (bytes != last) {
+                    last = bytes;
+                    lastLabel = lookUp(table, colourOfPixel(row + 3 * i), compute);
+                }
             }
             labels[i] = lastLabel;
         }

@@ -230,6 +230,8 @@ void LocalBackgroundLabeller::updateDrifts()
         const int samples = std::max(end.samples - start.samples, samplesTrusted);
         // The mean rounded to the nearest level, halves away from 0.
         const auto mean = [samples](std::int32_t sum) {
+            if (sum == 0)
+                return 0; // the usual case on a clean scan: no division
             const int rounded = (2 * std::abs(sum) + samples) / (2 * samples);
             return std::clamp(sum < 0 ? -rounded : rounded, -255, 255);
         };

@@ -4,14 +4,16 @@
 #include "run/BandQueue.h"
 
 BandScanner::BandScanner(const QImage &picture, std::shared_ptr<const ColourMatcher> matcher,
-                         std::shared_ptr<BandQueue> queue, RunHandOver &handOver)
-    : RunWorker(std::move(queue), handOver), m_picture(picture), m_matcher(std::move(matcher))
+                         std::int64_t despecklePixels, std::shared_ptr<BandQueue> queue,
+                         RunHandOver &handOver)
+    : RunWorker(std::move(queue), handOver), m_picture(picture), m_matcher(std::move(matcher)),
+      m_despecklePixels(despecklePixels)
 {
 }
 
 void BandScanner::work()
 {
-    RowMatcher rows(m_picture, *m_matcher);
+    RowMatcher rows(m_picture, *m_matcher, m_despecklePixels);
     while (const std::optional<int> band = queue().take()) {
         const auto [first, end] = queue().rowsOf(*band);
         BandRuns found;

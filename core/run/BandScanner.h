@@ -15,8 +15,10 @@ class BandScanner final : public RunWorker
     Q_OBJECT
 
 public:
+    // despecklePixels: see RowMatcher.
     BandScanner(const QImage &picture, std::shared_ptr<const ColourMatcher> matcher,
-                std::shared_ptr<BandQueue> queue, RunHandOver &handOver);
+                std::int64_t despecklePixels, std::shared_ptr<BandQueue> queue,
+                RunHandOver &handOver);
 
 protected:
     void work() override;
@@ -24,4 +26,5 @@ protected:
 private:
     QImage m_picture;
     std::shared_ptr<const ColourMatcher> m_matcher;
+    std::int64_t m_despecklePixels;
 };

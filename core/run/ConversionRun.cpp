@@ -112,7 +112,8 @@ void ConversionRun::startWorkers(const RunRequest &request, const OutputSettings
         m_workers.reserve(scanners + 1);
         m_workers.append(new ShapeStep(plan, m_writer.get(), m_queue, *this));
         for (int k = 0; k < scanners; ++k)
-            m_workers.append(new BandScanner(picture, matcher, m_queue, *this));
+            m_workers.append(
+                new BandScanner(picture, matcher, request.despecklePixels, m_queue, *this));
         for (RunWorker *worker : std::as_const(m_workers)) {
             connect(worker, &QThread::finished, this, [this, worker] { workerFinished(worker); });
             if (!worker->begin())
