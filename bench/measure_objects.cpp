@@ -92,6 +92,7 @@ void drawPicture(const QString &path, const CopperRows &copper, const BoardObjec
                     painter.fillRect(QRect(run.first, r, run.end - run.first, 1), colour);
     };
     fill(copper, QColor(200, 200, 200));
+    fill(found.pours, QColor(230, 200, 120));
     fill(found.rest, QColor(120, 200, 120));
     painter.setRenderHint(QPainter::Antialiasing);
     for (const TrackSegment &t : found.tracks) {
@@ -181,8 +182,8 @@ Cost report(const char *label, const TrueBoard &truth, const CopperRows &copper,
     // Without true objects only the overlap and the counts say anything.
     const QString figures =
         truth.tracks.empty() && truth.pads.empty()
-            ? QStringLiteral("%1 tracks, %2 pads, %3 rest pieces for %4 runs (1 per %5); overlap "
-                             "%6")
+            ? QStringLiteral("%1 tracks, %2 pads, %3 rest pieces, %7 pours for %4 runs (1 per "
+                             "%5); overlap %6")
                   .arg(found.tracks.size())
                   .arg(found.pads.size())
                   .arg(scores.restPieces)
@@ -190,6 +191,7 @@ Cost report(const char *label, const TrueBoard &truth, const CopperRows &copper,
                   .arg(double(scores.runs) / double(std::max<std::size_t>(1, scores.objects)), 0,
                        'f', 1)
                   .arg(scores.overlap, 0, 'f', 4)
+                  .arg(scores.pourPieces)
             : scores.summary();
     std::printf("%-14s %6.3f s (cpu %6.3f s)  peak +%6.1f MiB  %s\n", label, cost.seconds,
                 cost.cpuSeconds, cost.peakGrowthKiB / 1024.0, qPrintable(figures));
@@ -274,6 +276,13 @@ public:
         m_trackFound += s.trackFound * s.trackLength;
         m_foundLength += s.foundLength;
         m_onObjects += s.foundOnObjects * s.foundLength;
+        m_inPours += s.foundInPours * s.foundLength;
+        m_pourPads += s.truePourPads;
+        m_pourPadsFound += s.pourPadsFound * s.truePourPads;
+        m_parts += s.trueParts;
+        m_partsWhole += s.partsWhole * s.trueParts;
+        m_partPads += s.truePartPads;
+        m_partPadsGrouped += s.partPadsGrouped * s.truePartPads;
         m_truePads += s.truePads;
         m_padsFound += s.padsFound * s.truePads;
         m_foundPads += s.foundPads;
@@ -298,18 +307,24 @@ public:
         std::printf(
             "%-14s %d boards: tracks found %.1f %%, real %.1f %%; pads found %.1f %% (SMD "
             "%.1f %% of %d, drilled %.1f %% of %d), real %.1f %%; IoU mean %.4f, lowest "
-            "%.4f; objects %.2f x the true; %.3f s a board, slowest %.3f s\n",
+            "%.4f; objects %.2f x the true; %.3f s a board, slowest %.3f s; tracks in pours "
+            "%.1f %%, pads in pours found %.1f %% of %d; parts whole %.1f %% of %d, their pads "
+            "grouped %.1f %%\n",
             label, m_boards, share(m_trackFound, m_trackLength), share(m_onObjects, m_foundLength),
             share(m_padsFound, m_truePads), share(m_surfaceFound, m_surface), int(m_surface),
             share(m_drilledFound, m_drilled), int(m_drilled), share(m_padsReal, m_foundPads),
             m_overlapSum / m_boards, m_overlapLow,
-            m_trueObjects > 0 ? m_objects / m_trueObjects : 0.0, m_seconds / m_boards, m_slowest);
+            m_trueObjects > 0 ? m_objects / m_trueObjects : 0.0, m_seconds / m_boards, m_slowest,
+            share(m_inPours, m_foundLength), share(m_pourPadsFound, m_pourPads), int(m_pourPads),
+            share(m_partsWhole, m_parts), int(m_parts), share(m_partPadsGrouped, m_partPads));
     }
 
 private:
     double m_trackLength = 0, m_trackFound = 0, m_foundLength = 0, m_onObjects = 0;
     double m_truePads = 0, m_padsFound = 0, m_foundPads = 0, m_padsReal = 0;
     double m_surface = 0, m_surfaceFound = 0, m_drilled = 0, m_drilledFound = 0;
+    double m_inPours = 0, m_pourPads = 0, m_pourPadsFound = 0;
+    double m_parts = 0, m_partsWhole = 0, m_partPads = 0, m_partPadsGrouped = 0;
     double m_overlapLow = 0, m_overlapSum = 0, m_objects = 0, m_trueObjects = 0;
     double m_seconds = 0, m_slowest = 0;
     int m_boards = 0;
@@ -399,8 +414,8 @@ int main(int argc, char **argv)
     if (board == "dense" || board == "all") {
         const CopperRows copper = copperOf(BoardPicture::draw(BoardPicture::a4At600Dpi));
         const Cost cost =
-            report("dense", TrueBoard{copper.width(), copper.height(), {}, {}, {}, {}, {}}, copper,
-                   settings, QString(), crop);
+            report("dense", TrueBoard{copper.width(), copper.height(), {}, {}, {}, {}, {}, {}},
+                   copper, settings, QString(), crop);
         if (parser.isSet("potrace"))
             timePotrace(copper, cost);
     }

@@ -34,6 +34,8 @@ struct TrueBoard
     std::vector<double> padCorners;
     std::vector<TruePour> pours;
     std::vector<TrackSegment> textStrokes; // letters: copper, but no track
+    // The part of each pad by index (-1: a via, or a pad of no part); empty when not known.
+    std::vector<int> padParts;
 };
 
 // The copper exactly as drawn.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <unordered_map>
 
 namespace {
@@ -83,6 +84,46 @@ Pad turnedBelowQuarter(Pad pad)
 
 } // namespace
 
+namespace {
+
+// Parts: each true part of two or more pads against the found part most of its found pads lie in.
+void scorePartsFound(const TrueBoard &truth, const BoardObjects &found,
+                     const std::vector<std::ptrdiff_t> &matchOf, ObjectScores &scores)
+{
+    if (truth.padParts.size() != truth.pads.size())
+        return;
+    std::map<int, std::vector<std::size_t>> parts;
+    for (std::size_t t = 0; t < truth.pads.size(); ++t)
+        if (truth.padParts[t] >= 0)
+            parts[truth.padParts[t]].push_back(t);
+    std::map<int, int> foundPartSize;
+    for (const Pad &pad : found.pads)
+        if (pad.footprint > 0)
+            ++foundPartSize[pad.footprint];
+    int whole = 0;
+    int grouped = 0;
+    for (const auto &[id, pads] : parts) {
+        if (pads.size() < 2)
+            continue;
+        ++scores.trueParts;
+        scores.truePartPads += int(pads.size());
+        std::map<int, int> votes;
+        for (std::size_t t : pads)
+            if (matchOf[t] >= 0 && found.pads[std::size_t(matchOf[t])].footprint > 0)
+                ++votes[found.pads[std::size_t(matchOf[t])].footprint];
+        if (votes.empty())
+            continue;
+        const auto best = std::max_element(votes.begin(), votes.end(),
+                                           [](auto a, auto b) { return a.second < b.second; });
+        grouped += best->second;
+        whole += best->second == int(pads.size()) && foundPartSize[best->first] == best->second;
+    }
+    scores.partsWhole = scores.trueParts > 0 ? double(whole) / scores.trueParts : 1;
+    scores.partPadsGrouped = scores.truePartPads > 0 ? double(grouped) / scores.truePartPads : 1;
+}
+
+} // namespace
+
 bool padMatches(const Pad &trueOne, const Pad &foundOne)
 {
     const Pad truth = turnedBelowQuarter(trueOne);
@@ -127,6 +168,7 @@ ObjectScores scoreObjects(const TrueBoard &truth, const CopperRows &copper,
     {
         const SegmentGrid grid(truth.tracks, 16);
         double onObjects = 0;
+        double inPours = 0;
         for (const TrackSegment &s : found.tracks) {
             const double length = segmentLength(s);
             const int steps = std::max(1, int(std::ceil(length)));
@@ -143,10 +185,15 @@ ObjectScores scoreObjects(const TrueBoard &truth, const CopperRows &copper,
                           std::abs(p.y() - pad.centre.y()) <= pad.height / 2;
                 }
                 onObjects += hit ? length / steps : 0;
+                if (!hit &&
+                    std::any_of(truth.pours.begin(), truth.pours.end(),
+                                [&](const TruePour &pour) { return pour.area.contains(p); }))
+                    inPours += length / steps;
             }
             scores.foundLength += length;
         }
         scores.foundOnObjects = scores.foundLength > 0 ? onObjects / scores.foundLength : 1;
+        scores.foundInPours = scores.foundLength > 0 ? inPours / scores.foundLength : 0;
     }
     // Pads, matched one to one.
     {
@@ -156,17 +203,26 @@ ObjectScores scoreObjects(const TrueBoard &truth, const CopperRows &copper,
         int viasMatched = 0;
         int surfaceMatched = 0;
         int drilledMatched = 0;
-        for (const Pad &t : truth.pads) {
+        int pourMatched = 0;
+        std::vector<std::ptrdiff_t> matchOf(truth.pads.size(), -1);
+        for (std::size_t ti = 0; ti < truth.pads.size(); ++ti) {
+            const Pad &t = truth.pads[ti];
+            const bool inPour =
+                std::any_of(truth.pours.begin(), truth.pours.end(),
+                            [&](const TruePour &pour) { return pour.area.contains(t.centre); });
+            scores.truePourPads += inPour ? 1 : 0;
             trueVias += t.via ? 1 : 0;
             scores.trueSurfacePads += t.drill == 0 ? 1 : 0;
             scores.trueDrilledPads += t.drill > 0 && !t.via ? 1 : 0;
             for (std::size_t k = 0; k < found.pads.size(); ++k)
                 if (!used[k] && padMatches(t, found.pads[k])) {
                     used[k] = true;
+                    matchOf[ti] = std::ptrdiff_t(k);
                     ++matched;
                     viasMatched += t.via && found.pads[k].via ? 1 : 0;
                     surfaceMatched += t.drill == 0 ? 1 : 0;
                     drilledMatched += t.drill > 0 && !t.via ? 1 : 0;
+                    pourMatched += inPour ? 1 : 0;
                     break;
                 }
         }
@@ -174,11 +230,14 @@ ObjectScores scoreObjects(const TrueBoard &truth, const CopperRows &copper,
             scores.trueSurfacePads > 0 ? double(surfaceMatched) / scores.trueSurfacePads : 1;
         scores.drilledPadsFound =
             scores.trueDrilledPads > 0 ? double(drilledMatched) / scores.trueDrilledPads : 1;
+        scores.pourPadsFound =
+            scores.truePourPads > 0 ? double(pourMatched) / scores.truePourPads : 1;
         scores.truePads = int(truth.pads.size());
         scores.foundPads = int(found.pads.size());
         scores.padsFound = truth.pads.empty() ? 1 : double(matched) / double(truth.pads.size());
         scores.padsReal = found.pads.empty() ? 1 : double(matched) / double(found.pads.size());
         scores.viasFound = trueVias == 0 ? 1 : double(viasMatched) / trueVias;
+        scorePartsFound(truth, found, matchOf, scores);
     }
     // Everything drawn back against the copper.
     {
@@ -193,9 +252,10 @@ ObjectScores scoreObjects(const TrueBoard &truth, const CopperRows &copper,
             rasteriseTrack(s, width, height, mark);
         for (const Pad &p : found.pads)
             rasterisePad(p, width, height, mark);
-        for (std::int32_t r = 0; r < found.rest.height(); ++r)
-            for (const PixelRun &run : found.rest.row(r))
-                mark(r, run.first, run.end);
+        for (const CopperRows *rows : {&found.rest, &found.pours})
+            for (std::int32_t r = 0; r < rows->height(); ++r)
+                for (const PixelRun &run : rows->row(r))
+                    mark(r, run.first, run.end);
         std::int64_t both = 0;
         std::int64_t copperPixels = copper.pixelCount();
         std::int64_t drawnPixels = 0;
@@ -209,7 +269,9 @@ ObjectScores scoreObjects(const TrueBoard &truth, const CopperRows &copper,
         scores.overlap = either > 0 ? double(both) / double(either) : 1;
     }
     scores.restPieces = findRunComponents(found.rest, false).count;
-    scores.objects = found.tracks.size() + found.pads.size() + scores.restPieces;
+    scores.pourPieces = findRunComponents(found.pours, false).count;
+    scores.objects =
+        found.tracks.size() + found.pads.size() + scores.restPieces + scores.pourPieces;
     scores.trueObjects = truth.tracks.size() + truth.pads.size() + truth.pours.size();
     scores.runs = copper.runCount();
     return scores;
@@ -217,10 +279,12 @@ ObjectScores scoreObjects(const TrueBoard &truth, const CopperRows &copper,
 
 QString ObjectScores::summary() const
 {
-    return QStringLiteral("tracks found %1 % of %2 px, on objects %3 % of %4 px; pads found %5 % "
-                          "of %6 (SMD %15 % of %16, drilled %17 % of %18), real %7 % of %8, vias "
-                          "%9 %; overlap %10; objects %11 (%12 rest pieces, %19 x the true %20) "
-                          "for %13 runs (1 per %14)")
+    return QStringLiteral(
+               "tracks found %1 % of %2 px, on objects %3 % of %4 px; pads found %5 % "
+               "of %6 (SMD %15 % of %16, drilled %17 % of %18), real %7 % of %8, vias "
+               "%9 %; overlap %10; objects %11 (%12 rest pieces, %19 x the true %20) "
+               "for %13 runs (1 per %14); tracks in pours %21 %, pads in pours found "
+               "%22 % of %23, %24 pour pieces; parts whole %25 % of %26, their pads grouped %27 %")
         .arg(100 * trackFound, 0, 'f', 1)
         .arg(trackLength, 0, 'f', 0)
         .arg(100 * foundOnObjects, 0, 'f', 1)
@@ -240,5 +304,12 @@ QString ObjectScores::summary() const
         .arg(100 * drilledPadsFound, 0, 'f', 1)
         .arg(trueDrilledPads)
         .arg(trueObjects > 0 ? double(objects) / double(trueObjects) : 0.0, 0, 'f', 2)
-        .arg(trueObjects);
+        .arg(trueObjects)
+        .arg(100 * foundInPours, 0, 'f', 1)
+        .arg(100 * pourPadsFound, 0, 'f', 1)
+        .arg(truePourPads)
+        .arg(pourPieces)
+        .arg(100 * partsWhole, 0, 'f', 1)
+        .arg(trueParts)
+        .arg(100 * partPadsGrouped, 0, 'f', 1);
 }

@@ -11,6 +11,7 @@ struct ObjectScores
     double trackFound = 0;     // share of it covered by a found track of the right width
     double foundLength = 0;    // found centre-line length
     double foundOnObjects = 0; // share of it lying on a true track or pad
+    double foundInPours = 0;   // share of it inside a true pour and on no true track or pad
     int truePads = 0;
     double padsFound = 0; // share of true pads found (centre, size, shape, drill)
     int foundPads = 0;
@@ -20,11 +21,18 @@ struct ObjectScores
     double surfacePadsFound = 0;
     int trueDrilledPads = 0; // vias not counted
     double drilledPadsFound = 0;
+    int truePourPads = 0; // pads inside a pour
+    double pourPadsFound = 0;
+    int trueParts = 0;           // parts of two or more pads (when the board knows them)
+    double partsWhole = 0;       // share of them found as one part, all its pads and no other
+    int truePartPads = 0;        // their pads
+    double partPadsGrouped = 0;  // share found in one part with most of their siblings found
     double overlap = 0;          // intersection over union of everything drawn back and the copper
-    std::size_t objects = 0;     // tracks + pads + pieces of the rest
+    std::size_t objects = 0;     // tracks + pads + pieces of the rest + pours
     std::size_t trueObjects = 0; // true tracks + pads + pours
     std::size_t runs = 0;        // runs of the copper, one track each before
     std::size_t restPieces = 0;
+    std::size_t pourPieces = 0;
 
     QString summary() const;
 };

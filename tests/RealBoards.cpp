@@ -210,6 +210,7 @@ private:
                                          : 0.0);
         m_partOf.push_back(m_partCentres.size());
         m_board.pads.push_back(pad);
+        m_board.padParts.push_back(m_part);
     }
 
     // Shelves left to right, top to bottom, each part turned 0, 90 or 45 degrees.
@@ -237,6 +238,7 @@ private:
                 shelfHeight = 0;
             }
             const QPointF origin(x - box.left(), shelfTop - box.top());
+            ++m_part;
             for (const FootprintPad &pad : part.pads)
                 addPad(pad, origin + turned(pad.at, turn) * px(1), turn);
             m_partCentres.push_back(origin + box.center());
@@ -259,14 +261,46 @@ private:
         pin.size = {1.7, 1.7};
         pin.drill = 1.0;
         const int pins = int((m_plan.widthMm - 2 * margin - 16) / 2.54);
+        ++m_part;
         for (int i = 0; i < pins; ++i)
             addPad(pin, area.topLeft() + QPointF(px(4 + 2.54 * i), px(3)), 0);
         FootprintPad chip;
         chip.shape = FootprintPad::RoundRect;
         chip.size = {1.0, 1.45};
         chip.cornerRatio = 0.25;
+        ++m_part;
         for (int i = 0; i < 2; ++i)
             addPad(chip, area.topRight() + QPointF(-px(6 - 1.9 * i), px(6)), 0);
+        m_bottom = area.bottom();
+        placeTightPour();
+    }
+
+    // A second pour with narrow clearances round a two-row header and two small chips standing
+    // up: between neighbouring clearances the pour narrows to thin necks.
+    void placeTightPour()
+    {
+        const double top = m_bottom + px(1.5);
+        const QRectF area(px(margin), top, px(m_plan.widthMm - 2 * margin), px(8.5));
+        m_board.pours.push_back({area, px(0.3), px(0.4)});
+        m_partCentres.push_back(area.center());
+        FootprintPad pin;
+        pin.shape = FootprintPad::Circle;
+        pin.size = {1.7, 1.7};
+        pin.drill = 1.0;
+        const int pins = int((m_plan.widthMm - 2 * margin - 14) / 2.54);
+        ++m_part;
+        for (int row = 0; row < 2; ++row)
+            for (int i = 0; i < pins; ++i)
+                addPad(pin, area.topLeft() + QPointF(px(3 + 2.54 * i), px(2.6 + 2.54 * row)), 0);
+        FootprintPad chip;
+        chip.shape = FootprintPad::RoundRect;
+        chip.size = {0.8, 0.95};
+        chip.cornerRatio = 0.25;
+        for (int part = 0; part < 2; ++part) {
+            ++m_part;
+            for (int i = 0; i < 2; ++i)
+                addPad(chip, area.topRight() + QPointF(-px(6 - 2.4 * part), px(2.8 + 1.6 * i)), 90);
+        }
         m_bottom = area.bottom();
     }
 
@@ -329,6 +363,7 @@ private:
             v.drill = px(0.3);
             v.via = true;
             m_board.pads.push_back(v);
+            m_board.padParts.push_back(-1);
             m_partOf.push_back(m_partOf[k]);
             occupied.markStroke(v.centre, v.centre, via, owner);
             return;
@@ -350,6 +385,7 @@ private:
     TrueBoard m_board;
     std::vector<QPointF> m_partCentres;
     std::vector<std::size_t> m_partOf; // by pad
+    int m_part = 0;                    // the part being placed, counted from 1
     double m_bottom = 0;
 };
 

@@ -2,6 +2,7 @@
 #include "PictureMaker.h"
 #include "TwoSidedArtwork.h"
 #include "objects/ObjectRaster.h"
+#include "objects/RunComponents.h"
 
 #include <QFile>
 #include <QLineF>
@@ -181,7 +182,8 @@ QStringList cover(const QList<Outline> &outlines, qsizetype columns, qsizetype r
 
 // A board of known objects at 500 dpi (half a pixel a mil): tracks at 0, 45 and 90 degrees, each
 // pad shape with and without a drill, pads turned by 45 degrees (one with a track entering at a
-// corner), vias, and a pour round a relief pad. Off the pixel grid, as scans are.
+// corner), vias, a pour round a relief pad, and a row of three pads. Off the pixel grid, as scans
+// are.
 constexpr double objectDpi = 500;
 
 TrueBoard objectBoard()
@@ -221,7 +223,10 @@ TrueBoard objectBoard()
                   pad({300.4, 210.6}, PadShape::Round, 60, 60, 30),
                   pad({60.4, 230.3}, PadShape::Rect, 70, 36, 0, 45),
                   pad({130.7, 230.2}, PadShape::Oblong, 50, 100, 0, 45),
-                  pad({195.3, 235.6}, PadShape::Oblong, 100, 60, 36, 45)};
+                  pad({195.3, 235.6}, PadShape::Oblong, 100, 60, 36, 45),
+                  pad({100.3, 178.4}, PadShape::Rect, 30, 60),
+                  pad({125.3, 178.4}, PadShape::Rect, 30, 60),
+                  pad({150.3, 178.4}, PadShape::Rect, 30, 60)};
     board.pours.push_back({QRectF(230, 150, 150, 120), mils(10), mils(8)});
     return board;
 }
@@ -238,10 +243,22 @@ QByteArrayList rowsOf(const CopperRows &copper)
     return rows;
 }
 
+// The rest of the copper and the pours, which never share a pixel.
+QByteArrayList restAndPours(const BoardObjects &objects)
+{
+    QByteArrayList rows = rowsOf(objects.rest);
+    const QByteArrayList pours = rowsOf(objects.pours);
+    for (qsizetype r = 0; r < pours.size(); ++r)
+        for (qsizetype c = 0; c < rows[r].size(); ++c)
+            if (pours[r][c] == '#')
+                rows[r][c] = '#';
+    return rows;
+}
+
 // The objects drawn back at the picture's resolution with the rest of the copper.
 QByteArrayList drawnBack(const BoardObjects &objects)
 {
-    QByteArrayList rows = rowsOf(objects.rest);
+    QByteArrayList rows = restAndPours(objects);
     const auto mark = [&](std::int32_t row, std::int32_t first, std::int32_t end) {
         rows[row].replace(first, end - first, QByteArray(end - first, '#'));
     };
@@ -697,7 +714,15 @@ void TestBoardProgramReads::objectBoardHasEveryKind()
     QCOMPARE(std::count_if(m_found.pads.begin(), m_found.pads.end(),
                            [](const Pad &pad) { return pad.angleDegrees == 45; }),
              3);
-    QVERIFY(m_found.rest.pixelCount() > 10000);
+    // The row is one part, numbered from the left.
+    std::vector<int> row;
+    for (const Pad &pad : m_found.pads)
+        if (pad.footprint > 0)
+            row.push_back(pad.number);
+    QCOMPARE(row, (std::vector<int>{1, 2, 3}));
+    // The pour is one piece of its own.
+    QCOMPARE(findRunComponents(m_found.pours, false).count, std::uint32_t(1));
+    QVERIFY(m_found.pours.pixelCount() > 10000);
 }
 
 void TestBoardProgramReads::pcbrndReadsObjects_data()
@@ -810,10 +835,10 @@ void TestBoardProgramReads::pcbrndReadsObjects()
                        std::abs(v) + t.width / 2 <= pad.height / 2 + 1;
             });
         }));
-    // The rest: fills that cover exactly its pixels, 2 x 2 mils each.
-    const QByteArrayList rest = rowsOf(m_found.rest);
+    // The rest and the pour: fills that cover exactly their pixels, 2 x 2 mils each.
+    const QByteArrayList rest = restAndPours(m_found);
     QCOMPARE(cover(fills, rest.first().size(), rest.size(), {2, 2}), expectedCover(rest));
-    QCOMPARE(fillArea, 4.0 * double(m_found.rest.pixelCount()));
+    QCOMPARE(fillArea, 4.0 * double(m_found.rest.pixelCount() + m_found.pours.pixelCount()));
 }
 
 // gerbv renders the board five times finer than the scan: the small pixel at each scan pixel's
@@ -877,7 +902,9 @@ void TestBoardProgramReads::kicadReadsObjects()
         expected.append("track " + layerName + " " + nanometres(t.from.x()) + " " +
                         nanometres(t.from.y()) + " " + nanometres(t.to.x()) + " " +
                         nanometres(t.to.y()) + " " + nanometres(t.width));
+    // Pads alone and parts take references in the order written: a part where its first pad is.
     int footprints = 0;
+    std::map<int, int> partReference;
     for (const Pad &p : m_found.pads) {
         const QByteArray at = nanometres(p.centre.x()) + " " + nanometres(p.centre.y()) + " ";
         if (p.via) {
@@ -892,31 +919,42 @@ void TestBoardProgramReads::kicadReadsObjects()
         // the pixels below check the sense.
         const QByteArray turn =
             QByteArray::number(p.angleDegrees == 0 ? 0 : std::fmod(180 - p.angleDegrees, 180));
-        expected.append(
-            "pad P" + QByteArray::number(++footprints) + " hidden " + side + " " + at + shape +
-            " " + nanometres(p.width) + " " + nanometres(p.height) + " " + nanometres(p.drill) +
-            " " + (p.drill > 0 ? "PTH *.Cu,B.Mask,F.Mask" : "SMD " + surfaceLayers) + " " + turn);
+        const int reference =
+            p.footprint == 0 ? ++footprints
+                             : partReference.emplace(p.footprint, footprints + 1).first->second;
+        footprints = std::max(footprints, reference);
+        expected.append("pad P" + QByteArray::number(reference) + " hidden " + side + " " + at +
+                        shape + " " + nanometres(p.width) + " " + nanometres(p.height) + " " +
+                        nanometres(p.drill) + " " +
+                        (p.drill > 0 ? "PTH *.Cu,B.Mask,F.Mask" : "SMD " + surfaceLayers) + " " +
+                        turn + " " + QByteArray::number(std::max(1, p.number)));
     }
     QByteArrayList lines = read.out.trimmed().split('\n');
     lines.takeFirst(); // the copper layers
     QByteArrayList objects;
+    int zones = 0;
     while (!lines.isEmpty() && lines.first() != "pixels") {
         const QByteArray line = lines.takeFirst();
-        if (line.startsWith("shape "))
+        if (line.startsWith("shape ")) {
             QVERIFY2(line.startsWith("shape " + layerName + " Polygon filled 0 "), line);
-        else
+        } else if (line.startsWith("zone ")) {
+            QVERIFY2(line.startsWith("zone " + layerName + " - "), line);
+            ++zones;
+        } else {
             objects.append(line);
+        }
     }
+    QCOMPARE(zones, 1);
     std::sort(expected.begin(), expected.end());
     std::sort(objects.begin(), objects.end());
     QCOMPARE(objects, expected);
-    // The rest, pours with their holes, covers exactly its own pixels.
+    // The rest and the pour's zone, with their holes, cover exactly their own pixels.
     QVERIFY(!lines.isEmpty());
     lines.takeFirst();
     QStringList held;
     for (const QByteArray &line : lines)
         held.append(QString::fromLatin1(line));
-    QCOMPARE(held, expectedCover(rowsOf(m_found.rest)));
+    QCOMPARE(held, expectedCover(restAndPours(m_found)));
 
     // KiCad's pads hold the pixels the found pads do, turned ones too, but next to an edge.
     const Run pads =

@@ -5,6 +5,7 @@
 #include "objects/BoardObjects.h"
 #include "objects/DepthMap.h"
 #include "objects/ObjectRaster.h"
+#include "objects/PadGroups.h"
 #include "objects/RunComponents.h"
 #include "objects/Skeleton.h"
 #include "objects/SkeletonGraph.h"
@@ -553,8 +554,8 @@ private slots:
         }
     }
 
-    // A pour with a relief pad and a bare hole: the pad is found, the spokes and the pour and
-    // its hole stay copper; letters stay copper too.
+    // A pour with a relief pad and a bare hole: the pad is found, the spokes and the pour with
+    // its hole are a pour; letters stay copper.
     void poursAndLettersStayCopper()
     {
         TrueBoard board;
@@ -571,14 +572,64 @@ private slots:
         QCOMPARE(found.tracks.size(), std::size_t(0));
         QCOMPARE(found.pads.size(), std::size_t(1));
         QVERIFY(padMatches(board.pads[0], found.pads[0]));
-        // The pour (with its relief gap) is one piece, the letter another.
-        QCOMPARE(findRunComponents(found.rest, false).count, std::uint32_t(2));
+        // The pour (with its relief gap) is one piece, the letter the rest.
+        QCOMPARE(findRunComponents(found.pours, false).count, std::uint32_t(1));
+        QCOMPARE(findRunComponents(found.rest, false).count, std::uint32_t(1));
+        const std::vector<bool> pour = pixelsOf(found.pours);
         const std::vector<bool> rest = pixelsOf(found.rest);
         const std::vector<bool> copperPixels = pixelsOf(copper);
         for (std::size_t i = 0; i < rest.size(); ++i)
-            QVERIFY(!rest[i] || copperPixels[i]);
-        QVERIFY(rest[std::size_t(250 * 600 + 41)]);   // the pour's edge
-        QVERIFY(!rest[std::size_t(160 * 600 + 160)]); // the drill
+            QVERIFY((!rest[i] && !pour[i]) || copperPixels[i]);
+        QVERIFY(pour[std::size_t(250 * 600 + 41)]);   // the pour's edge
+        QVERIFY(!pour[std::size_t(160 * 600 + 160)]); // the drill
+        QVERIFY(rest[std::size_t(85 * 600 + 480)]);   // the letter
+    }
+
+    // A pour cleared tightly round two rows of relief pads narrows to necks between them: no
+    // track lies in it, it is one piece, and a track leaving it for a pad outside stays a track.
+    void tightPourHoldsNoTracks_data()
+    {
+        QTest::addColumn<double>("dpi");
+        QTest::newRow("600 dpi") << 600.0;
+        QTest::newRow("1200 dpi") << 1200.0;
+    }
+    void tightPourHoldsNoTracks()
+    {
+        QFETCH(double, dpi);
+        const double mm = dpi / 25.4;
+        TrueBoard board;
+        board.width = int(40 * mm);
+        board.height = int(16 * mm);
+        const QRectF area(2 * mm, 2 * mm, 24 * mm, 11 * mm);
+        board.pours.push_back({area, 0.3 * mm, 0.4 * mm});
+        const auto pad = [&](QPointF centre, PadShape shape, double size, double drill) {
+            Pad p;
+            p.centre = centre;
+            p.shape = shape;
+            p.width = p.height = size * mm;
+            p.drill = drill * mm;
+            board.pads.push_back(p);
+        };
+        for (int row = 0; row < 2; ++row)
+            for (int i = 0; i < 7; ++i)
+                pad(area.topLeft() + QPointF(3 + 2.54 * i, 4 + 2.54 * row) * mm, PadShape::Round,
+                    1.7, 1.0);
+        const QPointF outside(35 * mm, 7.5 * mm);
+        board.tracks.push_back({QPointF(area.right() - 2 * mm, outside.y()), outside, 0.4 * mm});
+        pad(outside, PadShape::Rect, 1.5, 0);
+        const CopperRows copper = drawBoard(board);
+        RecognitionSettings settings;
+        settings.dotsPerInch = dpi;
+        const BoardObjects found = recogniseObjects(copper, settings);
+        const ObjectScores scores = scoreObjects(board, copper, found);
+        qInfo("%s", qPrintable(scores.summary()));
+        QCOMPARE(scores.foundInPours, 0.0);
+        QCOMPARE(scores.padsFound, 1.0);
+        QCOMPARE(findRunComponents(found.pours, false).count, std::uint32_t(1));
+        QVERIFY(found.pours.pixelCount() > 0.5 * area.width() * area.height());
+        // The part of the track outside the pour.
+        QVERIFY(scores.trackFound >= 0.7);
+        QVERIFY(scores.overlap >= 0.98);
     }
 
     // Specks of a few pixels are flaws and go; a blob a little larger is copper and stays.
@@ -610,7 +661,81 @@ private slots:
         const CopperRows full = drawBoard(board);
         const BoardObjects pour = recogniseObjects(full);
         QVERIFY(pour.tracks.empty() && pour.pads.empty());
-        QCOMPARE(pour.rest.pixelCount(), full.pixelCount());
+        QCOMPARE(pour.pours.pixelCount(), full.pixelCount());
+        QCOMPARE(pour.rest.pixelCount(), 0);
+    }
+
+    // Rows of alike pads become parts numbered along their rows; a first pin of another shape
+    // starts the numbers, places of pads not found are counted, two rows side by side are one part
+    // numbered round it counter-clockwise. Parts are labelled 1, 2, ... in the table, 0 alone.
+    void padRowsBecomeParts_data()
+    {
+        QTest::addColumn<std::vector<Pad>>("pads");
+        QTest::addColumn<QList<int>>("parts");
+        QTest::addColumn<QList<int>>("numbers");
+        const auto pad = [](double x, double y, PadShape shape, double w, double h,
+                            double drill = 0) {
+            Pad p;
+            p.centre = {x, y};
+            p.shape = shape;
+            p.width = w;
+            p.height = h;
+            p.drill = drill;
+            return p;
+        };
+        std::vector<Pad> row;
+        for (int i = 0; i < 5; ++i)
+            row.push_back(pad(100 + 30 * i, 100, PadShape::Rect, 15, 40));
+        QTest::newRow("row from the left")
+            << row << QList<int>{1, 1, 1, 1, 1} << QList<int>{1, 2, 3, 4, 5};
+        std::vector<Pad> column;
+        for (int i = 3; i >= 0; --i)
+            column.push_back(pad(100, 100 + 30 * i, PadShape::Oblong, 40, 20));
+        QTest::newRow("column from the top")
+            << column << QList<int>{1, 1, 1, 1} << QList<int>{4, 3, 2, 1};
+        std::vector<Pad> marked;
+        for (int i = 0; i < 4; ++i)
+            marked.push_back(pad(100 + 60 * i, 100, PadShape::Round, 40, 40, 20));
+        marked.push_back(pad(340, 100, PadShape::Rect, 40, 40, 20));
+        QTest::newRow("first pin marked at the right")
+            << marked << QList<int>{1, 1, 1, 1, 1} << QList<int>{5, 4, 3, 2, 1};
+        std::vector<Pad> gap = {pad(100, 100, PadShape::Rect, 15, 40),
+                                pad(130, 100, PadShape::Rect, 15, 40),
+                                pad(190, 100, PadShape::Rect, 15, 40)};
+        QTest::newRow("a place not found") << gap << QList<int>{1, 1, 1} << QList<int>{1, 2, 4};
+        std::vector<Pad> dip;
+        for (int i = 0; i < 4; ++i) {
+            dip.push_back(
+                pad(100, 100 + 60 * i, i == 0 ? PadShape::Rect : PadShape::Oblong, 60, 40, 20));
+            dip.push_back(pad(280, 100 + 60 * i, PadShape::Oblong, 60, 40, 20));
+        }
+        QTest::newRow("two rows from the marked pin")
+            << dip << QList<int>{1, 1, 1, 1, 1, 1, 1, 1} << QList<int>{1, 8, 2, 7, 3, 6, 4, 5};
+        std::vector<Pad> chips = {
+            pad(100, 100, PadShape::Rect, 20, 25), pad(140, 100, PadShape::Rect, 20, 25),
+            pad(100, 160, PadShape::Rect, 20, 25), pad(140, 160, PadShape::Rect, 20, 25)};
+        QTest::newRow("two-pad parts side by side stay apart")
+            << chips << QList<int>{1, 1, 2, 2} << QList<int>{1, 2, 1, 2};
+        std::vector<Pad> apart = {
+            pad(100, 100, PadShape::Rect, 20, 25), pad(500, 100, PadShape::Rect, 20, 25),
+            pad(100, 300, PadShape::Rect, 20, 25), pad(130, 300, PadShape::Rect, 30, 25),
+            pad(160, 300, PadShape::Rect, 20, 25)};
+        QTest::newRow("far apart or unlike stay alone")
+            << apart << QList<int>{0, 0, 0, 0, 0} << QList<int>{0, 0, 0, 0, 0};
+    }
+    void padRowsBecomeParts()
+    {
+        QFETCH(std::vector<Pad>, pads);
+        QFETCH(QList<int>, parts);
+        QFETCH(QList<int>, numbers);
+        groupPadRows(pads, RecognitionSettings());
+        for (std::size_t i = 0; i < pads.size(); ++i) {
+            QCOMPARE(pads[i].number, numbers[qsizetype(i)]);
+            QCOMPARE(pads[i].footprint == 0, parts[qsizetype(i)] == 0);
+            for (std::size_t j = 0; j < pads.size(); ++j)
+                QCOMPARE(pads[i].footprint == pads[j].footprint,
+                         parts[qsizetype(i)] == parts[qsizetype(j)]);
+        }
     }
 
     // A recognition told to stop returns before its costly steps, with nothing found.
@@ -677,6 +802,7 @@ private slots:
         QVERIFY(scores.padsReal >= 0.95);
         QVERIFY(scores.padsFound >= 0.9);
         QVERIFY(scores.overlap >= (noisy ? 0.95 : 0.97));
+        QCOMPARE(scores.foundInPours, 0.0);
     }
 };
 

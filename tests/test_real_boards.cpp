@@ -110,7 +110,7 @@ private slots:
     }
 
     // Copper of different objects never touches: the copper falls apart into one piece for each
-    // pad with its track and via, plus the pour with the pads it holds.
+    // pad with its track and via, plus each pour with the pads it holds.
     void layoutKeepsObjectsApart_data()
     {
         QTest::addColumn<double>("dpi");
@@ -135,19 +135,21 @@ private slots:
         plan.seed = std::uint64_t(seed);
         plan.widthMm = 30;
         const TrueBoard board = realGeometryBoard(parts, plan);
-        QCOMPARE(board.pours.size(), std::size_t(1));
+        QCOMPARE(board.pours.size(), std::size_t(2));
         int pads = 0;
         int poured = 0;
         for (const Pad &pad : board.pads) {
             QVERIFY(QRectF(0, 0, board.width, board.height).contains(pad.centre));
-            const bool inPour = board.pours.front().area.contains(pad.centre);
+            const bool inPour =
+                std::any_of(board.pours.begin(), board.pours.end(),
+                            [&](const TruePour &p) { return p.area.contains(pad.centre); });
             pads += !pad.via && !inPour ? 1 : 0;
             poured += inPour ? 1 : 0;
         }
         QVERIFY(poured > 0);
         QVERIFY2(board.tracks.size() > 20, qPrintable(QString::number(board.tracks.size())));
         const CopperRows copper = drawBoard(board);
-        QCOMPARE(int(findRunComponents(copper, true).count), pads + 1);
+        QCOMPARE(int(findRunComponents(copper, true).count), pads + 2);
     }
 
     // A pad matches at its own angle; a quarter turn with the sides swapped is the same pad.

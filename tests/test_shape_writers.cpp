@@ -131,6 +131,8 @@ private slots:
     void pcbSurfacePads();
     void turnedPads_data();
     void turnedPads();
+    void poursAreZones();
+    void partsAreFootprints();
     void recordsLongerThanTheirRoom();
 };
 
@@ -412,6 +414,79 @@ void TestShapeWriters::turnedPads()
 
 // A record may be far longer than what is set aside for it: every piece still lands after the
 // ones before it, and the records before it stay as they were.
+// A KiCad pour is a zone on the layer filled as found, with or without a net; other copper without
+// a net stays a graphic polygon. Gerber draws a pour as any other area.
+void TestShapeWriters::poursAreZones()
+{
+    OutputSettings settings = smallPicture(6);
+    settings.netCount = 2;
+    const auto records = [&](const OutputFormat &format, int net, bool pour) {
+        std::string out;
+        const auto writer = format.createWriter(settings);
+        writer->setNet(net);
+        if (pour)
+            writer->pour(out, frame);
+        else
+            writer->polygon(out, frame);
+        return QByteArray::fromStdString(out);
+    };
+    const QByteArray zone = records(kicadFormat(), 0, true);
+    QVERIFY2(zone.startsWith("  (zone (net 0) (net_name \"\") (layer \"B.Cu\")"), zone);
+    // The outline, then the fill with the hole bridged in.
+    QVERIFY2(zone.contains("(polygon\n      (pts\n      (xy 0 0) (xy 0.254 0) (xy 0.254 0.423333) "
+                           "(xy 0 0.423333))"),
+             zone);
+    QCOMPARE(zone.count("(filled_polygon\n      (layer \"B.Cu\")"), 1);
+    QCOMPARE(zone.count("(xy "), 4 + 11);
+    QVERIFY(records(kicadFormat(), 0, false).startsWith("  (gr_poly"));
+    const QByteArray netted = records(kicadFormat(), 2, true);
+    QVERIFY(netted.startsWith("  (zone (net 2) (net_name \"N2\") (layer \"B.Cu\")"));
+    QCOMPARE(records(kicadFormat(), 2, false), netted);
+    QCOMPARE(records(gerberFormat(), 0, true), records(gerberFormat(), 0, false));
+}
+
+// A part's pads: in KiCad one footprint, named after the pads alone before it, at the middle of
+// its pads, each pad numbered and placed where it lies; in Gerber flashes with the part's
+// reference and each pad's number as attributes, removed after the part.
+void TestShapeWriters::partsAreFootprints()
+{
+    std::vector<Pad> part;
+    for (int i = 0; i < 3; ++i) {
+        part.push_back(makePad({2.5 + 2 * i, 2.5}, PadShape::Rect, {1, 3}));
+        part.back().footprint = 1;
+        part.back().number = 3 - i;
+    }
+    const Pad alone = makePad({8.5, 6.5}, PadShape::Round, {2, 2}, 1);
+    const auto records = [&](const OutputFormat &format) {
+        std::string out;
+        const auto writer = format.createWriter(objectPicture());
+        writer->pad(out, alone);
+        writer->footprint(out, part);
+        return QByteArray::fromStdString(out);
+    };
+    const QByteArray kicad = records(kicadFormat());
+    QCOMPARE(kicad.count("(footprint "), 2);
+    const QByteArray footprint = kicad.mid(kicad.lastIndexOf("  (footprint "));
+    QVERIFY2(footprint.startsWith("  (footprint \"Ostrel:Part\" (layer \"F.Cu\")\n"
+                                  "    (at 0.1905 0.105833)\n    (attr smd)\n"),
+             footprint);
+    QVERIFY(footprint.contains("(fp_text reference \"P2\""));
+    QVERIFY(footprint.contains("(fp_text value \"3 pads\""));
+    QVERIFY2(footprint.contains("(pad \"3\" smd rect (at -0.084667 0) (size 0.042333 0.127)"),
+             footprint);
+    QVERIFY(footprint.contains("(pad \"2\" smd rect (at 0 0) (size 0.042333 0.127)"));
+    QVERIFY(footprint.contains("(pad \"1\" smd rect (at 0.084667 0) (size 0.042333 0.127)"));
+    const QByteArray gerber = records(gerberFormat());
+    QCOMPARE(gerber.count("D03*"), 4);
+    QVERIFY2(gerber.contains("%TO.C,P2*%\n%TO.P,P2,3*%\n"), gerber);
+    QCOMPARE(gerber.count("%TO.P,P2,"), 3);
+    QVERIFY(gerber.endsWith("D03*\n%TD.P*%\n%TD.C*%\n"));
+    // Formats without parts write each pad alone.
+    std::string pcb;
+    pcbFormat().createWriter(objectPicture())->footprint(pcb, part);
+    QCOMPARE(QByteArray::fromStdString(pcb).count("FP\r\n"), 3);
+}
+
 void TestShapeWriters::recordsLongerThanTheirRoom()
 {
     std::string out = "before\n";

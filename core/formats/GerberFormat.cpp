@@ -119,9 +119,29 @@ public:
         record.text("D01*\n");
     }
 
+    void pad(std::string &out, const Pad &pad) override
+    {
+        if (!pad.via)
+            ++m_parts; // named as the KiCad writer names its footprints
+        flash(out, pad);
+    }
+
+    // A part's pads flashed with the part's reference and each pad's number as attributes.
+    void footprint(std::string &out, std::span<const Pad> pads) override
+    {
+        const std::string reference = "P" + std::to_string(++m_parts);
+        out += "%TO.C," + reference + "*%\n";
+        for (const Pad &pad : pads) {
+            out += "%TO.P," + reference + "," + std::to_string(pad.number) + "*%\n";
+            flash(out, pad);
+        }
+        out += "%TD.P*%\n%TD.C*%\n";
+    }
+
+private:
     // A flash of the pad's own shape. A drill is the aperture's hole: the copper is the ring the
     // scan shows, while whatever else is drawn there stays.
-    void pad(std::string &out, const Pad &pad) override
+    void flash(std::string &out, const Pad &pad)
     {
         const AperFunction function = pad.via         ? AperFunction::ViaPad
                                       : pad.drill > 0 ? AperFunction::ComponentPad
@@ -137,7 +157,6 @@ public:
         record.text("D03*\n");
     }
 
-private:
     enum class Polarity
     {
         Dark,
@@ -286,6 +305,7 @@ private:
     GerberApertures m_apertures;
     Polarity m_polarity = Polarity::Dark; // as the file starts
     std::int32_t m_netWritten = 0;
+    std::int32_t m_parts = 0; // pads alone and parts written, vias not counted
 };
 
 } // namespace

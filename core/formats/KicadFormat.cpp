@@ -141,20 +141,15 @@ public:
         record.text(m_shapeEnd);
     }
 
-    // Holes are bridged to the outline (fracture) before smoothing, so that the bridges stay.
     void polygon(std::string &out, const PolygonShape &polygon) override
     {
-        if (settings().smoothOutlines) {
-            const SmoothContour outline = smoothContour(polygon.outline);
-            if (polygon.holes.empty())
-                writeOutlines<HalfGridPoint>(out, outline, outline);
-            else
-                writeOutlines<HalfGridPoint>(out, outline, smoothContour(fracture(polygon)));
-        } else if (polygon.holes.empty()) {
-            writeOutlines<GridPoint>(out, polygon.outline, polygon.outline);
-        } else {
-            writeOutlines<GridPoint>(out, polygon.outline, fracture(polygon));
-        }
+        writeArea(out, polygon, net() > 0);
+    }
+
+    // A pour is a zone, with or without a net.
+    void pour(std::string &out, const PolygonShape &polygon) override
+    {
+        writeArea(out, polygon, true);
     }
 
     void trackSegment(std::string &out, const TrackSegment &track) override
@@ -175,10 +170,8 @@ public:
     // its own, with a hidden reference, on the side the copper lies on.
     void pad(std::string &out, const Pad &pad) override
     {
-        // A pad turned by other than quarter turns keeps its own size and says its turn.
-        const bool upright = standsUpright(pad);
-        const QSizeF size = upright ? uprightPadSize(pad) : QSizeF(pad.width, pad.height);
         if (pad.via) {
+            const QSizeF size = uprightPadSize(pad);
             RecordWriter record(out);
             record.text("  (via (at ");
             writePosition(record, pad.centre);
@@ -191,14 +184,46 @@ public:
             record.text("))\n");
             return;
         }
-        const BoardSide side = sideOf(settings().layer);
-        const bool drilled = pad.drill > 0;
-        const std::string reference = "P" + std::to_string(++m_footprints);
         RecordWriter record(out);
-        record.text("  (footprint \"Ostrel:Pad\" (layer \"");
+        footprintStart(record, "Ostrel:Pad", "Pad", pad.centre, pad.drill > 0);
+        padLine(record, pad, 1, pad.centre);
+        record.text("  )\n");
+    }
+
+    // The pads of a part in one footprint, placed at the middle of their box, numbered.
+    void footprint(std::string &out, std::span<const Pad> pads) override
+    {
+        QPointF low = pads.front().centre;
+        QPointF high = low;
+        bool drilled = false;
+        for (const Pad &pad : pads) {
+            low = QPointF(std::min(low.x(), pad.centre.x()), std::min(low.y(), pad.centre.y()));
+            high = QPointF(std::max(high.x(), pad.centre.x()), std::max(high.y(), pad.centre.y()));
+            drilled = drilled || pad.drill > 0;
+        }
+        const QPointF middle = (low + high) / 2;
+        RecordWriter record(out);
+        footprintStart(record, "Ostrel:Part", std::to_string(pads.size()) + " pads", middle,
+                       drilled);
+        for (const Pad &pad : pads)
+            padLine(record, pad, pad.number, middle);
+        record.text("  )\n");
+    }
+
+private:
+    // A footprint's head up to its first pad, with the next reference, on the side the copper
+    // lies on.
+    void footprintStart(RecordWriter &record, const char *name, const std::string &value,
+                        QPointF at, bool drilled)
+    {
+        const BoardSide side = sideOf(settings().layer);
+        const std::string reference = "P" + std::to_string(++m_footprints);
+        record.text("  (footprint \"");
+        record.text(name);
+        record.text("\" (layer \"");
         record.text(side.copper);
         record.text("\")\n    (at ");
-        writePosition(record, pad.centre);
+        writePosition(record, at);
         record.text(drilled ? ")\n    (attr through_hole)\n" : ")\n    (attr smd)\n");
         record.text("    (fp_text reference \"");
         record.text(reference);
@@ -206,14 +231,32 @@ public:
         record.text(side.silk);
         record.text("\") hide\n      (effects (font (size 1 1) (thickness 0.15)");
         record.text(side.textEnd);
-        record.text(")\n    (fp_text value \"Pad\" (at 0 0) (layer \"");
+        record.text(")\n    (fp_text value \"");
+        record.text(value);
+        record.text("\" (at 0 0) (layer \"");
         record.text(side.fab);
         record.text("\") hide\n      (effects (font (size 1 1) (thickness 0.15)");
         record.text(side.textEnd);
-        record.text(")\n    (pad \"1\" ");
+        record.text(")\n");
+    }
+
+    // A pad of a footprint placed at `origin`: its position is the difference of the two on the
+    // grid, so that the board puts it exactly where a pad alone would be.
+    void padLine(RecordWriter &record, const Pad &pad, int number, QPointF origin)
+    {
+        // A pad turned by other than quarter turns keeps its own size and says its turn.
+        const bool upright = standsUpright(pad);
+        const QSizeF size = upright ? uprightPadSize(pad) : QSizeF(pad.width, pad.height);
+        const bool drilled = pad.drill > 0;
+        record.text("    (pad \"");
+        record.number(number);
+        record.text("\" ");
         record.text(drilled ? "thru_hole " : "smd ");
         record.text(padShapeName(pad.shape));
-        record.text(" (at 0 0");
+        record.text(" (at ");
+        writeMillimetres(record, m_grid.xAt(pad.centre.x()) - m_grid.xAt(origin.x()));
+        record.text(" ");
+        writeMillimetres(record, m_grid.yAt(pad.centre.y()) - m_grid.yAt(origin.y()));
         if (!upright) {
             record.text(" ");
             writeTurn(record, pad);
@@ -238,10 +281,9 @@ public:
             record.text(netName(net()));
             record.text("\")");
         }
-        record.text(")\n  )\n");
+        record.text(")\n");
     }
 
-private:
     // Degrees counterclockwise as seen from the front, to a thousandth; the file holds a pad's
     // turn on the board, on either side.
     static void writeTurn(RecordWriter &record, const Pad &pad)
@@ -261,12 +303,29 @@ private:
         return std::string("\"") + layerName(layer) + "\"";
     }
 
+    // Holes are bridged to the outline (fracture) before smoothing, so that the bridges stay.
+    void writeArea(std::string &out, const PolygonShape &polygon, bool asZone)
+    {
+        if (settings().smoothOutlines) {
+            const SmoothContour outline = smoothContour(polygon.outline);
+            if (polygon.holes.empty())
+                writeOutlines<HalfGridPoint>(out, outline, outline, asZone);
+            else
+                writeOutlines<HalfGridPoint>(out, outline, smoothContour(fracture(polygon)),
+                                             asZone);
+        } else if (polygon.holes.empty()) {
+            writeOutlines<GridPoint>(out, polygon.outline, polygon.outline, asZone);
+        } else {
+            writeOutlines<GridPoint>(out, polygon.outline, fracture(polygon), asZone);
+        }
+    }
+
     // `filled` is the outline with its holes bridged in.
     template <class Point>
     void writeOutlines(std::string &out, std::span<const Point> outline,
-                       std::span<const Point> filled)
+                       std::span<const Point> filled, bool asZone)
     {
-        if (net() > 0)
+        if (asZone)
             writeZone(out, outline, filled);
         else
             writePolygon(out, filled);
@@ -282,7 +341,7 @@ private:
             record.text("  (zone (net ");
             record.number(net());
             record.text(") (net_name \"");
-            record.text(netName(net()));
+            record.text(net() > 0 ? netName(net()) : std::string());
             record.text("\") (layer \"");
             record.text(layerName(settings().layer));
             record.text("\") (hatch edge 0.5)\n"

@@ -50,6 +50,11 @@ void ShapeWriter::polygon(std::string &, const PolygonShape &)
     notHeld("polygons");
 }
 
+void ShapeWriter::pour(std::string &out, const PolygonShape &area)
+{
+    polygon(out, area);
+}
+
 void ShapeWriter::trackSegment(std::string &, const TrackSegment &)
 {
     notHeld("track segments");
@@ -58,6 +63,12 @@ void ShapeWriter::trackSegment(std::string &, const TrackSegment &)
 void ShapeWriter::pad(std::string &, const Pad &)
 {
     notHeld("pads");
+}
+
+void ShapeWriter::footprint(std::string &out, std::span<const Pad> pads)
+{
+    for (const Pad &each : pads)
+        pad(out, each);
 }
 
 std::string netName(std::int32_t number)

@@ -7,6 +7,7 @@
 #include <QSizeF>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 // What a writer needs besides the shapes, fixed for a run.
@@ -56,9 +57,15 @@ public:
     virtual void track(std::string &out, const TrackShape &track);
     virtual void rect(std::string &out, const RectShape &rect);
     virtual void polygon(std::string &out, const PolygonShape &polygon);
+    // A pour: copper with its clearances as holes. Formats without a kind of their own for it
+    // write it as a polygon.
+    virtual void pour(std::string &out, const PolygonShape &polygon);
     // Recognised objects; sizes and positions in picture pixels.
     virtual void trackSegment(std::string &out, const TrackSegment &track);
     virtual void pad(std::string &out, const Pad &pad);
+    // The pads of one part (Pad::footprint), by their numbers. Formats without parts write each
+    // pad alone.
+    virtual void footprint(std::string &out, std::span<const Pad> pads);
 
     // The net of the objects and polygons that follow, 1 .. netCount; 0 (the start) is none.
     // Formats that carry nets write it.

@@ -36,6 +36,8 @@ struct Pad
     double angleDegrees = 0; // turn about the centre; found pads have 0 (they lie along x or y)
     double drill = 0;        // hole diameter; 0 for a surface pad without a hole
     bool via = false;        // a small round pad with a hole that joins tracks only
+    int footprint = 0;       // pads with the same number k >= 1 are one part; 0: a pad alone
+    int number = 0;          // its number in the part, 1 and up along its rows
 
     friend bool operator==(const Pad &, const Pad &) = default;
 };
@@ -44,8 +46,11 @@ struct BoardObjects
 {
     std::vector<TrackSegment> tracks;
     std::vector<Pad> pads;
-    // The copper no track or pad explains (pours, text, odd shapes), pixel for pixel.
+    // The copper no track or pad explains (text, odd shapes), pixel for pixel.
     CopperRows rest;
+    // The pours, pixel for pixel: copper wider than any track, with the spokes and necks that tie
+    // it together; its holes are the clearances round what lies inside. Each piece is one pour.
+    CopperRows pours;
 };
 
 // What helps to tell objects apart. Sizes are in mils and are judged at the resolution.
@@ -61,6 +66,10 @@ struct RecognitionSettings
     double minDrillMils = 8;       // smaller holes are flaws in the copper
     double maxDrillMils = 160;
     double maxViaMils = 45;         // round drilled pads up to this size are vias
+    double maxClearanceMils = 125;  // bare holes in copper up to this size across are a pour's
+                                    // clearances round what lies in it (or drills)
+    double partPadGapMils = 60;     // pads of one part stand at most this far apart along their row
+                                    // (or twice their size)
     double maxTextHeightMils = 120; // a lone piece of copper up to this size without pads stays
                                     // copper: letters, marks
 

@@ -2,10 +2,12 @@
 #include "objects/DepthMap.h"
 #include "objects/ObjectRaster.h"
 #include "objects/PadFinder.h"
+#include "objects/PadGroups.h"
 #include "objects/PadIndex.h"
 #include "objects/PadRows.h"
 #include "objects/ParallelSlices.h"
 #include "objects/PixelFlags.h"
+#include "objects/PourArea.h"
 #include "objects/PourFinder.h"
 #include "objects/RestCopper.h"
 #include "objects/RunComponents.h"
@@ -42,6 +44,7 @@ public:
         PixelFlags padArea(m_width, m_height);
         for (const Pad &pad : result.pads)
             markPad(pad, padArea);
+        m_pourArea = findPourArea(m_copper, m_pour, padArea, m_limits, m_fatDepth);
         if (cancelled())
             return result;
 
@@ -69,6 +72,7 @@ public:
         std::vector<NodeEnd> ends;
         classify(graph, result.pads, use, ends);
         result.tracks = fitTracks(graph, use, ends, m_depth, m_settings);
+        groupPadRows(result.pads, m_settings);
         graph = SkeletonGraph();
         if (cancelled())
             return result;
@@ -77,6 +81,7 @@ public:
         const double speck = m_settings.pixels(m_settings.speckMils);
         result.rest =
             restCopper(m_copper, m_depth, covered, std::numbers::pi / 4 * speck * speck, m_threads);
+        result.pours = takePours(result.rest, m_pourArea);
         return result;
     }
 
@@ -476,6 +481,14 @@ private:
                 ends[std::size_t(chain.to)].kind == NodeEnd::AtPad &&
                 ends[std::size_t(chain.from)].padCentre == ends[std::size_t(chain.to)].padCentre)
                 use[c] = false;
+            // Lines lying in a pour's area are its spokes and the necks between its clearances.
+            std::size_t inPour = 0;
+            for (std::uint32_t p : graph.pixels(chain)) {
+                const QPoint at = pixelAt(p, m_width);
+                inPour += m_pourArea.test(at.x(), at.y()) ? 1 : 0;
+            }
+            if (2 * inPour > chain.count)
+                use[c] = false;
             if (touchesPour) {
                 std::vector<double> depths;
                 for (std::uint32_t p : graph.pixels(chain))
@@ -496,7 +509,8 @@ private:
     int m_height;
     double m_fatDepth;
     DepthMap m_depth;
-    PixelFlags m_pour;
+    PixelFlags m_pour;     // copper wider than any track, not a pad
+    PixelFlags m_pourArea; // the pours with their spokes and necks
 };
 
 } // namespace
@@ -506,6 +520,9 @@ BoardObjects recogniseObjects(const CopperRows &copper, const RecognitionSetting
     if (copper.width() <= 0 || copper.height() <= 0) {
         BoardObjects empty;
         empty.rest = copper;
+        empty.pours = CopperRows(copper.width());
+        for (std::int32_t r = 0; r < copper.height(); ++r)
+            empty.pours.endRow();
         return empty;
     }
     return Recogniser(copper, settings).run();

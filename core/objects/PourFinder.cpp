@@ -8,6 +8,50 @@
 #include <climits>
 #include <cmath>
 
+CopperRows grownWithin(const CopperRows &core, double radius, const CopperRows &copper)
+{
+    const int height = core.height();
+    CopperRows grown(core.width());
+    const int grow = int(std::ceil(radius));
+    std::vector<int> halfChord(std::size_t(grow) + 1);
+    for (int dy = 0; dy <= grow; ++dy) {
+        // The largest k with k^2 + dy^2 < radius^2.
+        int k = -1;
+        while ((k + 1) * (k + 1) + dy * dy < radius * radius)
+            ++k;
+        halfChord[std::size_t(dy)] = k;
+    }
+    std::vector<PixelRun> spans;
+    for (int y = 0; y < height; ++y) {
+        spans.clear();
+        for (int dy = -grow; dy <= grow; ++dy) {
+            const int k = halfChord[std::size_t(std::abs(dy))];
+            if (k < 0 || y + dy < 0 || y + dy >= height)
+                continue;
+            for (const PixelRun &run : core.row(y + dy))
+                spans.push_back({run.first - k, run.end + k});
+        }
+        std::sort(spans.begin(), spans.end(),
+                  [](const PixelRun &a, const PixelRun &b) { return a.first < b.first; });
+        // Spans merged, then cut to the copper.
+        std::size_t next = 0;
+        const auto copperRuns = copper.row(y);
+        std::size_t at = 0;
+        while (next < spans.size()) {
+            PixelRun merged = spans[next++];
+            while (next < spans.size() && spans[next].first <= merged.end)
+                merged.end = std::max(merged.end, spans[next++].end);
+            while (at < copperRuns.size() && copperRuns[at].end <= merged.first)
+                ++at;
+            for (std::size_t c = at; c < copperRuns.size() && copperRuns[c].first < merged.end; ++c)
+                grown.addRun({std::max(copperRuns[c].first, merged.first),
+                              std::min(copperRuns[c].end, merged.end)});
+        }
+        grown.endRow();
+    }
+    return grown;
+}
+
 PixelFlags findPoursAndLargePads(const CopperRows &copper, const DepthMap &depthMap,
                                  const PadLimits &limits, double fatDepth, std::vector<Pad> &pads)
 {
@@ -36,48 +80,10 @@ PixelFlags findPoursAndLargePads(const CopperRows &copper, const DepthMap &depth
     }
     if (!anyCore)
         return pour;
-    const int grow = int(std::ceil(fatDepth));
-    std::vector<int> halfChord(std::size_t(grow) + 1);
-    for (int dy = 0; dy <= grow; ++dy) {
-        // The largest k with k^2 + dy^2 < fatDepth^2.
-        int k = -1;
-        while ((k + 1) * (k + 1) + dy * dy < fatDepth * fatDepth)
-            ++k;
-        halfChord[std::size_t(dy)] = k;
-    }
-    CopperRows fat(width);
-    std::vector<PixelRun> spans;
-    for (int y = 0; y < height; ++y) {
-        spans.clear();
-        for (int dy = -grow; dy <= grow; ++dy) {
-            const int k = halfChord[std::size_t(std::abs(dy))];
-            if (k < 0 || y + dy < 0 || y + dy >= height)
-                continue;
-            for (const PixelRun &run : core.row(y + dy))
-                spans.push_back({run.first - k, run.end + k});
-        }
-        std::sort(spans.begin(), spans.end(),
-                  [](const PixelRun &a, const PixelRun &b) { return a.first < b.first; });
-        // Spans merged, then cut to the copper.
-        std::size_t next = 0;
-        const auto copperRuns = copper.row(y);
-        std::size_t at = 0;
-        while (next < spans.size()) {
-            PixelRun merged = spans[next++];
-            while (next < spans.size() && spans[next].first <= merged.end)
-                merged.end = std::max(merged.end, spans[next++].end);
-            while (at < copperRuns.size() && copperRuns[at].end <= merged.first)
-                ++at;
-            for (std::size_t c = at; c < copperRuns.size() && copperRuns[c].first < merged.end;
-                 ++c) {
-                const int first = std::max(copperRuns[c].first, merged.first);
-                const int end = std::min(copperRuns[c].end, merged.end);
-                pour.setSpan(y, first, end);
-                fat.addRun({first, end});
-            }
-        }
-        fat.endRow();
-    }
+    const CopperRows fat = grownWithin(core, fatDepth, copper);
+    forEachRun(fat, [&](std::int32_t r, const PixelRun &run, std::size_t) {
+        pour.setSpan(r, run.first, run.end);
+    });
     const RunComponents pieces = findRunComponents(fat, false);
     struct Piece
     {

@@ -8,6 +8,8 @@
 #include "shapes/RectMerger.h"
 
 #include <QThread>
+#include <algorithm>
+#include <map>
 
 namespace {
 
@@ -108,12 +110,15 @@ void ShapeStep::writeRect(const RectShape &rect)
     written();
 }
 
-void ShapeStep::writePolygons(const CopperRows &copper)
+void ShapeStep::writePolygons(const CopperRows &copper, bool pours)
 {
-    tracePolygons(copper, [this](PolygonShape &&polygon) {
+    tracePolygons(copper, [this, pours](PolygonShape &&polygon) {
         if (m_despecklePixels > 0 && despeckle(polygon, m_despecklePixels))
             return;
-        m_writer->polygon(m_records, polygon);
+        if (pours)
+            m_writer->pour(m_records, polygon);
+        else
+            m_writer->polygon(m_records, polygon);
         written();
     });
 }
@@ -124,27 +129,55 @@ void ShapeStep::writeObjects(CopperRows copper)
     settings.dotsPerInch = m_dotsPerInch;
     settings.threads = std::max(1, QThread::idealThreadCount());
     BoardObjects objects = recogniseObjects(copper, settings);
-    copper = CopperRows(); // the rest is all the copper still needed
-    // The rest goes first: a Gerber polygon clears its holes in whatever was drawn before it,
-    // and pads inside a pour's clearance must stay.
+    copper = CopperRows(); // the pours and the rest are all the copper still needed
+    // The pours and the rest go first: a Gerber polygon clears its holes in whatever was drawn
+    // before it, and pads inside a pour's clearance must stay.
     if (m_restAsPolygons) {
+        writePolygons(objects.pours, true);
         writePolygons(objects.rest);
     } else {
-        RectMerger merger(m_width);
-        for (std::int32_t r = 0; r < objects.rest.height(); ++r)
-            merger.addRow(objects.rest.row(r), [this](const RectShape &rect) { writeRect(rect); });
-        merger.finish([this](const RectShape &rect) { writeRect(rect); });
+        // Formats without polygons fill both with rectangles.
+        for (const CopperRows *rows : {&objects.pours, &objects.rest}) {
+            RectMerger merger(m_width);
+            for (std::int32_t r = 0; r < rows->height(); ++r)
+                merger.addRow(rows->row(r), [this](const RectShape &rect) { writeRect(rect); });
+            merger.finish([this](const RectShape &rect) { writeRect(rect); });
+        }
     }
+    objects.pours = CopperRows();
     objects.rest = CopperRows();
     // Pads before tracks: Gerber readers differ on whether a flash's hole shows what lies under
     // it, so nothing does.
-    for (const Pad &pad : objects.pads) {
-        m_writer->pad(m_records, pad);
-        written();
-    }
+    writePads(objects.pads);
     for (const TrackSegment &track : objects.tracks) {
         m_writer->trackSegment(m_records, track);
         written();
+    }
+}
+
+// Pads alone in their order; a part's pads together, by their numbers, where its first pad comes.
+void ShapeStep::writePads(const std::vector<Pad> &pads)
+{
+    std::map<int, std::vector<Pad>> parts;
+    for (const Pad &pad : pads)
+        if (pad.footprint > 0)
+            parts[pad.footprint].push_back(pad);
+    for (auto &[number, part] : parts)
+        std::sort(part.begin(), part.end(),
+                  [](const Pad &a, const Pad &b) { return a.number < b.number; });
+    for (const Pad &pad : pads) {
+        if (pad.footprint == 0) {
+            m_writer->pad(m_records, pad);
+            written();
+            continue;
+        }
+        const auto part = parts.find(pad.footprint);
+        if (part == parts.end())
+            continue; // written with its first pad
+        m_writer->footprint(m_records, part->second);
+        for (std::size_t k = 0; k < part->second.size(); ++k)
+            written();
+        parts.erase(part);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "shapes/CopperRows.h"
 
 #include <string>
+#include <vector>
 
 // The shape step of a conversion run: takes the scanners' runs band by band in order, makes
 // them into the run's shapes, has the writer format them, and hands the records with the rows
@@ -35,8 +36,9 @@ protected:
 private:
     void written(); // after each shape
     void writeRect(const RectShape &rect);
-    void writePolygons(const CopperRows &copper);
+    void writePolygons(const CopperRows &copper, bool pours = false); // pours: as pours
     void writeObjects(CopperRows copper);
+    void writePads(const std::vector<Pad> &pads);
     // Hands `records` and the rows done over to the run, and empties `records`.
     void handOver(std::int32_t rows, std::string &records);
 

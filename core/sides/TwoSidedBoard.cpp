@@ -273,6 +273,8 @@ TwoSidedBoard buildTwoSidedBoard(SideCopper top, SideCopper bottom,
     for (const std::int64_t area : bottomTrackAreas)
         board.bottomTrackNets.push_back(area < 0 ? 0 : board.bottomAreaNets[std::size_t(area)]);
     bottomObjects.rest = warpCopper(bottomObjects.rest, board.transform, board.width, board.height);
+    bottomObjects.pours =
+        warpCopper(bottomObjects.pours, board.transform, board.width, board.height);
     board.bottom = std::move(bottomObjects);
     return board;
 }

@@ -47,16 +47,22 @@ public:
     std::string &records() { return m_records; }
     std::int64_t written() const { return m_written; }
 
-    // The rest first, then pads, then tracks, as a one-sided conversion writes them.
+    // The pours and the rest first, then pads, then tracks, as a one-sided conversion writes
+    // them.
     void write(const SideObjects &side)
     {
-        tracePolygons(side.objects.rest, [&](PolygonShape &&polygon) {
-            // An outline starts at the top-left corner of a pixel of its area.
-            const GridPoint first = polygon.outline.front();
-            m_writer->setNet(side.netAt(QPointF(first.x + 0.5, first.y + 0.5)));
-            m_writer->polygon(m_records, polygon);
-            done();
-        });
+        for (const bool pours : {true, false})
+            tracePolygons(pours ? side.objects.pours : side.objects.rest,
+                          [&](PolygonShape &&polygon) {
+                              // An outline starts at the top-left corner of a pixel of its area.
+                              const GridPoint first = polygon.outline.front();
+                              m_writer->setNet(side.netAt(QPointF(first.x + 0.5, first.y + 0.5)));
+                              if (pours)
+                                  m_writer->pour(m_records, polygon);
+                              else
+                                  m_writer->polygon(m_records, polygon);
+                              done();
+                          });
         for (std::size_t i = 0; i < side.objects.pads.size(); ++i)
             writePad(side.objects.pads[i], side.padNets[i]);
         if (side.otherSide)

@@ -8,21 +8,26 @@ Prints, with KiCad's own figures:
     copper_layers N
     shape LAYER KIND FILLED WIDTH AREA     one a line: a graphic shape, AREA in square nm
     ...
+    zone LAYER NET AREA                    one a line: a zone, NET its name or "-", AREA of its
+                                           fill in square nm
     track LAYER X1 Y1 X2 Y2 WIDTH          one a line: a track segment
     via X Y SIZE DRILL FROM TO THROUGH     THROUGH is "through" for a through via
-    pad REF SHOWN SIDE X Y SHAPE W H DRILL ATTR LAYERS TURN
+    pad REF SHOWN SIDE X Y SHAPE W H DRILL ATTR LAYERS TURN NUMBER
                                            one a line for each pad of each footprint: SHOWN
                                            "shown" or "hidden" (the reference), SIDE the
                                            footprint's layer, LAYERS the pad's, comma-separated,
                                            "*.Cu" for every copper layer, TURN its orientation in
-                                           degrees as KiCad holds it
+                                           degrees as KiCad holds it, NUMBER the pad's in its
+                                           footprint
     pixels
     ROW                                    ROWS lines of COLUMNS digits each
 
-With "pads", the digits count the pads that hold the centre instead of the graphic shapes.
+With "pads", the digits count the pads that hold the centre instead of the graphic shapes and
+zone fills.
 
-Lengths and positions in nm. A digit counts the graphic shapes that hold the centre of that
-pixel, by KiCad's own hit test, on a grid of COLUMNS x ROWS pixels of PIXEL_WIDTH x PIXEL_HEIGHT
+Lengths and positions in nm. A digit counts the graphic shapes and zone fills that hold the
+centre of that pixel, by KiCad's own hit tests, on a grid of COLUMNS x ROWS pixels of
+PIXEL_WIDTH x PIXEL_HEIGHT
 nm from (0, 0), y down.
 Exit status 0, or 1 when KiCad cannot load the board.
 """
@@ -69,7 +74,8 @@ def print_objects(board):
             at, size = pad.GetPosition(), pad.GetSize()
             print("pad", footprint.GetReference(), shown, layer(footprint.GetLayer()), at.x, at.y,
                   pad.ShowPadShape(), size.x, size.y, pad.GetDrillSizeX(), pad.ShowPadAttr(),
-                  pad_layers(board, pad), "%g" % round(pad.GetOrientationDegrees(), 3))
+                  pad_layers(board, pad), "%g" % round(pad.GetOrientationDegrees(), 3),
+                  pad.GetNumber())
 
 
 def main():
@@ -87,18 +93,28 @@ def main():
     for shape in shapes:
         print("shape", board.GetStandardLayerName(shape.GetLayer()), shape.ShowShape(),
               "filled" if shape.IsFilled() else "outline", shape.GetWidth(), area(shape))
+    zones = list(board.Zones())
+    for zone in zones:
+        print("zone", board.GetStandardLayerName(zone.GetLayer()), zone.GetNetname() or "-",
+              int(zone.GetFilledPolysList(zone.GetLayer()).Area()))
     print_objects(board)
     print("pixels")
     if sys.argv[6:] == ["pads"]:
         shapes = [pad for footprint in board.GetFootprints() for pad in footprint.Pads()]
+        zones = []
     boxes = [(shape, shape.GetBoundingBox()) for shape in shapes]
+    zone_boxes = [(zone, zone.GetBoundingBox()) for zone in zones]
     for row in range(rows):
         digits = []
         for column in range(columns):
             centre = pcbnew.wxPoint(column * pixel_width + pixel_width // 2,
                                     row * pixel_height + pixel_height // 2)
-            digits.append(str(sum(1 for shape, box in boxes
-                                  if box.Contains(centre) and shape.HitTest(centre, 0))))
+            held = sum(1 for shape, box in boxes
+                       if box.Contains(centre) and shape.HitTest(centre, 0))
+            held += sum(1 for zone, box in zone_boxes
+                        if box.Contains(centre) and zone.HitTestFilledArea(zone.GetLayer(),
+                                                                           centre, 0))
+            digits.append(str(held))
         print("".join(digits))
 
 
