@@ -12,8 +12,6 @@ class ColourMatcher;
 // The picture is its own copy, so the window may change its picture meanwhile.
 class BandScanner final : public RunWorker
 {
-    Q_OBJECT
-
 public:
     // despecklePixels: see RowMatcher.
     BandScanner(const QImage &picture, std::shared_ptr<const ColourMatcher> matcher,

@@ -22,7 +22,11 @@ constexpr int bandsAheadPerScanner = 2;
 
 } // namespace
 
-ConversionRun::ConversionRun(QObject *parent) : QObject(parent) {}
+ConversionRun::ConversionRun(QObject *parent) : QObject(parent)
+{
+    m_endWatch.setInterval(2);
+    connect(&m_endWatch, &QTimer::timeout, this, &ConversionRun::collectEndedWorkers);
+}
 
 ConversionRun::~ConversionRun()
 {
@@ -115,13 +119,13 @@ void ConversionRun::startWorkers(const RunRequest &request, const OutputSettings
             m_workers.append(
                 new BandScanner(picture, matcher, request.despecklePixels, m_queue, *this));
         for (RunWorker *worker : std::as_const(m_workers)) {
-            connect(worker, &QThread::finished, this, [this, worker] { workerFinished(worker); });
             if (!worker->begin())
                 throw OstrelError(QStringLiteral("Cannot start the conversion: the system could "
                                                  "not create a thread (too little memory, or too "
                                                  "many threads)."));
             ++m_workerCount;
         }
+        m_endWatch.start();
     } catch (...) {
         stopWorkers();
         discardFile();
@@ -160,6 +164,14 @@ void ConversionRun::workerEnded(const QString &failure)
         m_queue->stop(failure);
 }
 
+void ConversionRun::collectEndedWorkers()
+{
+    const QList<RunWorker *> workers = m_workers;
+    for (RunWorker *worker : workers)
+        if (worker->hasEnded())
+            workerFinished(worker);
+}
+
 void ConversionRun::workerFinished(RunWorker *worker)
 {
     // While the run is being stopped, stopWorkers() collects the threads itself.
@@ -174,6 +186,7 @@ void ConversionRun::workerFinished(RunWorker *worker)
 
 void ConversionRun::finish()
 {
+    m_endWatch.stop();
     QString error = finishFile();
     discardFile();
     m_doneCount = 0;
@@ -209,6 +222,7 @@ void ConversionRun::stopWorkers()
     if (m_queue)
         m_queue->stop();
     m_stopping = true;
+    m_endWatch.stop();
     // Threads may be blocked in a hand-over to this thread: serve them (the hand-overs fail
     // once the queue has stopped) until every started thread has ended.
     while (std::any_of(m_workers.cbegin(), m_workers.cend(),

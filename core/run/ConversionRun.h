@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,6 +84,7 @@ private:
     void take(std::int32_t rows, const std::string &records, std::int32_t lastLineId,
               std::int64_t shapes);
     void startWorkers(const RunRequest &request, const OutputSettings &settings);
+    void collectEndedWorkers();
     void workerFinished(RunWorker *worker);
     void stopWorkers();
     void finish();
@@ -97,6 +99,9 @@ private:
     int m_workerCount = 0; // threads started for the run under way, 0 between runs
     int m_doneCount = 0;   // of those, the ones that have ended
     bool m_stopping = false;
+    // Ended workers are looked for on the run's own thread: a worker tells nothing when it
+    // ends, since telling would need memory it may no longer get.
+    QTimer m_endWatch;
     qint64 m_progressMaximum = 0;
     qint64 m_progressPosition = 0;
     qint64 m_shapeCount = 0;

@@ -18,21 +18,20 @@ RunWorker::~RunWorker()
 bool RunWorker::begin()
 {
     try {
-        start();
+        m_thread = std::thread([this] { run(); });
     } catch (...) {
-        return false; // the thread's own allocations failed before it could be created
+        return false; // no memory for the thread's state, or the system refused the thread
     }
-    // Qt leaves a thread it could not create neither running nor finished, and never tells.
-    return isRunning() || isFinished();
+    return true;
 }
 
 void RunWorker::waitForEnd()
 {
-    wait();
-    m_ended.load(std::memory_order_acquire);
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
-void RunWorker::run()
+void RunWorker::run() noexcept
 {
     QString failure;
     try {

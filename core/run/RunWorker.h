@@ -1,26 +1,31 @@
 #pragma once
 
-#include <QThread>
 #include <atomic>
 #include <memory>
+#include <thread>
 
 class BandQueue;
 class RunHandOver;
 
 // A thread of a conversion run. Whatever goes wrong in it is handed to the run as a message,
 // and stops the whole run (which then fails instead of writing a file with copper missing).
-// The run that made it watches it end and deletes it.
-class RunWorker : public QThread
+// A plain thread, not a QThread: Qt sets up and winds down its threads with allocations it
+// cannot report, which end the process when memory runs out.
+class RunWorker
 {
-    Q_OBJECT
-
 public:
     RunWorker(std::shared_ptr<BandQueue> queue, RunHandOver &handOver);
-    ~RunWorker() override;
+    virtual ~RunWorker();
+    RunWorker(const RunWorker &) = delete;
+    RunWorker &operator=(const RunWorker &) = delete;
 
     // Starts the thread; false when the system could not create it.
     bool begin();
-    // Waits until the thread has ended; everything it did is then visible to the caller.
+    // Started and not yet ended. Call it on the thread that began it.
+    bool isRunning() const { return m_thread.joinable() && !hasEnded(); }
+    // Has left its work; everything it did is then visible to the caller.
+    bool hasEnded() const { return m_ended.load(std::memory_order_acquire); }
+    // Waits until the thread has ended and wound up.
     void waitForEnd();
 
 protected:
@@ -29,10 +34,10 @@ protected:
     RunHandOver &runHandOver() const { return m_handOver; }
 
 private:
-    void run() final;
+    void run() noexcept;
 
     std::shared_ptr<BandQueue> m_queue;
     RunHandOver &m_handOver;
-    // Qt's thread end is invisible to thread checkers; this release/acquire pair is not.
     std::atomic<bool> m_ended{false};
+    std::thread m_thread;
 };

@@ -13,8 +13,6 @@
 // done over to the run, which appends them to the file.
 class ShapeStep final : public RunWorker
 {
-    Q_OBJECT
-
 public:
     // What the step makes of the copper.
     struct Plan
