@@ -274,7 +274,7 @@ ConvertOptions ConvertOptions::parse(const QStringList &arguments, QString *help
         QStringLiteral("outline"),
         QStringLiteral("The outlines of polygons (and of the rest of objects) in Gerber and KiCad "
                        "files: exact (every pixel step; the default) or smooth (few straight "
-                       "edges, within half a pixel of the exact outline)."),
+                       "edges and arcs, within half a pixel of the exact outline)."),
         QStringLiteral("KIND"), QStringLiteral("exact"));
     const QCommandLineOption firstIdOption(
         QStringLiteral("first-id"),

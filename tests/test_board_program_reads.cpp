@@ -667,9 +667,13 @@ void TestBoardProgramReads::kicadReadsSmoothCopper_data()
     QTest::addColumn<QString>("picture");
     // How far KiCad's copper area may be from the pixels' (a specks' picture loses its corners).
     QTest::addColumn<double>("areaOff");
-    QTest::addRow("curves") << "curves" << 0.01;
-    QTest::addRow("shapes") << "shapes" << 0.2;
-    QTest::addRow("random") << "random" << 0.2;
+    // Rows per inch: with square pixels the outlines take arcs.
+    QTest::addColumn<int>("yDotsPerInch");
+    QTest::addRow("curves") << "curves" << 0.01 << 127;
+    QTest::addRow("curves with arcs") << "curves" << 0.01 << 254;
+    QTest::addRow("shapes") << "shapes" << 0.2 << 127;
+    QTest::addRow("random") << "random" << 0.2 << 127;
+    QTest::addRow("random with arcs") << "random" << 0.2 << 254;
 }
 
 // KiCad finds the copper's area, and every pixel centre where the picture has it: smooth outlines
@@ -678,21 +682,24 @@ void TestBoardProgramReads::kicadReadsSmoothCopper()
 {
     QFETCH(QString, picture);
     QFETCH(double, areaOff);
+    QFETCH(int, yDotsPerInch);
     const QByteArrayList rows = pictureNamed(picture);
     const QString file =
-        convert(rows, QStringLiteral("smooth-%1.kicad_pcb").arg(picture),
-                copperColours + QStringList{"-x", "254", "-y", "127", "--outline", "smooth"});
+        convert(rows, QStringLiteral("smooth-%1-%2.kicad_pcb").arg(picture).arg(yDotsPerInch),
+                copperColours + QStringList{"-x", "254", "-y", QString::number(yDotsPerInch),
+                                            "--outline", "smooth"});
     QVERIFY(!file.isEmpty());
+    const qint64 pixelHeight = 25'400'000 / yDotsPerInch;
     const Run read =
         run(python, {tools + "/kicad_board.py", file, QString::number(rows.first().size()),
-                     QString::number(rows.size()), "100000", "200000"});
+                     QString::number(rows.size()), "100000", QString::number(pixelHeight)});
     QVERIFY2(read.exitCode == 0, read.err.constData());
     QByteArrayList lines = read.out.trimmed().split('\n');
     lines.removeFirst(); // copper layers
     double total = 0;
     while (!lines.isEmpty() && lines.first().startsWith("shape "))
         total += lines.takeFirst().split(' ')[5].toDouble();
-    const double copper = double(copperPixels(rows)) * 100000 * 200000;
+    const double copper = double(copperPixels(rows)) * 100000 * double(pixelHeight);
     QVERIFY2(std::abs(total - copper) <= areaOff * copper,
              qPrintable(QStringLiteral("area %1, copper %2").arg(total).arg(copper)));
     QCOMPARE(lines.takeFirst(), "pixels");

@@ -1,4 +1,5 @@
 #include "CopperGrid.h"
+#include "shapes/OutlineArcs.h"
 #include "shapes/OutlineSmoother.h"
 #include "shapes/PolygonFracture.h"
 
@@ -125,11 +126,55 @@ std::set<std::pair<int, int>> pointsOf(const Contour &contour)
     return points;
 }
 
+// Arcs as points a quarter pixel apart at most: the chords stray from the arc by far less than
+// the arcs are kept within.
+Points toPoints(const ArcContour &contour, Points *corners)
+{
+    Points points;
+    for (std::size_t i = 0; i < contour.size(); ++i) {
+        const OutlineEdge &edge = contour[i];
+        const Point start{edge.start.x2 / 2.0, edge.start.y2 / 2.0};
+        points.push_back(start);
+        corners->push_back(start);
+        if (!edge.arc)
+            continue;
+        const HalfGridPoint next = contour[(i + 1) % contour.size()].start;
+        const Point end{next.x2 / 2.0, next.y2 / 2.0};
+        const Point middle{edge.middleX, edge.middleY};
+        // The circle through start, middle and end.
+        const double d = 2 * (start.x * (middle.y - end.y) + middle.x * (end.y - start.y) +
+                              end.x * (start.y - middle.y));
+        const auto squared = [](Point p) { return p.x * p.x + p.y * p.y; };
+        const Point centre{
+            (squared(start) * (middle.y - end.y) + squared(middle) * (end.y - start.y) +
+             squared(end) * (start.y - middle.y)) /
+                d,
+            (squared(start) * (end.x - middle.x) + squared(middle) * (start.x - end.x) +
+             squared(end) * (middle.x - start.x)) /
+                d};
+        const double radius = std::hypot(start.x - centre.x, start.y - centre.y);
+        const auto angle = [&](Point p) { return std::atan2(p.y - centre.y, p.x - centre.x); };
+        const auto ahead = [](double a) {
+            return std::fmod(std::fmod(a, 2 * M_PI) + 2 * M_PI, 2 * M_PI);
+        };
+        double sweep = ahead(angle(end) - angle(start));
+        if (ahead(angle(middle) - angle(start)) > sweep)
+            sweep -= 2 * M_PI;
+        const int steps = std::max(2, int(std::ceil(std::abs(sweep) * radius * 4)));
+        for (int s = 1; s < steps; ++s) {
+            const double at = angle(start) + sweep * s / steps;
+            points.push_back({centre.x + radius * std::cos(at), centre.y + radius * std::sin(at)});
+        }
+    }
+    return points;
+}
+
 struct ContourPair
 {
     const Contour *exactContour;
     Points exact;
     Points smooth;
+    Points corners; // of the smooth contour's edges, where they end; none: every point
 };
 
 // What the smooth contours break of their promise; empty when they keep it.
@@ -140,7 +185,7 @@ QString smoothingFault(const CopperGrid &grid, const std::vector<ContourPair> &c
         const Points &smooth = contours[c].smooth;
         if (smooth.size() < 3)
             return QStringLiteral("contour %1 has %2 corners").arg(c).arg(smooth.size());
-        for (const Point &p : smooth)
+        for (const Point &p : contours[c].corners.empty() ? smooth : contours[c].corners)
             if (distanceToContour(p, exact) != 0)
                 return QStringLiteral("contour %1: corner (%2,%3) is off the exact outline")
                     .arg(c)
@@ -204,10 +249,42 @@ QString smoothingFault(const CopperGrid &grid, const std::vector<ContourPair> &c
                     const auto same = [](Point p, Point q) { return p.x == q.x && p.y == q.y; };
                     if ((c == d || touchingApart) && apart == 0 && !same(a, e) && !same(a, f) &&
                         !same(b, e) && !same(b, f))
-                        return QStringLiteral("contours %1 and %2 cross").arg(c).arg(d);
+                        return QStringLiteral("contours %1 and %2 cross: (%3,%4)-(%5,%6) and "
+                                              "(%7,%8)-(%9,%10)")
+                            .arg(c)
+                            .arg(d)
+                            .arg(a.x)
+                            .arg(a.y)
+                            .arg(b.x)
+                            .arg(b.y)
+                            .arg(e.x)
+                            .arg(e.y)
+                            .arg(f.x)
+                            .arg(f.y);
                 }
         }
     return {};
+}
+
+// The smooth contours with arcs fitted, as points.
+std::vector<ContourPair> arcPairsOf(const std::vector<PolygonShape> &exact,
+                                    std::size_t *edgeCount = nullptr)
+{
+    std::vector<ContourPair> pairs;
+    const auto add = [&](const Contour &contour) {
+        const ArcContour arcs = fitArcs(contour, smoothContour(contour));
+        if (edgeCount)
+            *edgeCount += arcs.size();
+        ContourPair pair{&contour, toPoints(contour), {}, {}};
+        pair.smooth = toPoints(arcs, &pair.corners);
+        pairs.push_back(std::move(pair));
+    };
+    for (const PolygonShape &polygon : exact) {
+        add(polygon.outline);
+        for (const Contour &hole : polygon.holes)
+            add(hole);
+    }
+    return pairs;
 }
 
 std::vector<ContourPair> pairsOf(const std::vector<PolygonShape> &exact,
@@ -216,10 +293,12 @@ std::vector<ContourPair> pairsOf(const std::vector<PolygonShape> &exact,
     std::vector<ContourPair> pairs;
     for (std::size_t p = 0; p < exact.size(); ++p) {
         pairs.push_back(
-            {&exact[p].outline, toPoints(exact[p].outline), toPoints(smooth[p].outline)});
+            {&exact[p].outline, toPoints(exact[p].outline), toPoints(smooth[p].outline), {}});
         for (std::size_t h = 0; h < exact[p].holes.size(); ++h)
-            pairs.push_back(
-                {&exact[p].holes[h], toPoints(exact[p].holes[h]), toPoints(smooth[p].holes[h])});
+            pairs.push_back({&exact[p].holes[h],
+                             toPoints(exact[p].holes[h]),
+                             toPoints(smooth[p].holes[h]),
+                             {}});
     }
     return pairs;
 }
@@ -281,27 +360,45 @@ void TestOutlineSmoother::drawnShapes_data()
     QTest::addColumn<QString>("picture"); // CopperGrid::text()
     // Of all smooth contours together: what a good polygon of these shapes needs.
     QTest::addColumn<int>("mostCorners");
+    // Edges, straight or arcs, once arcs are fitted.
+    QTest::addColumn<int>("mostEdges");
 
-    QTest::newRow("bar at 18 degrees") << drawn(100, 45, bar(5, 8, 90, 36, 4)).text() << 14;
-    QTest::newRow("bar at 45 degrees") << drawn(60, 60, bar(8, 8, 52, 52, 3)).text() << 10;
-    QTest::newRow("bar at 80 degrees") << drawn(30, 90, bar(10, 4, 24, 84, 2.5)).text() << 12;
-    QTest::newRow("disc") << drawn(64, 64, disc(32, 32, 28)).text() << 32;
-    QTest::newRow("small pad") << drawn(16, 16, disc(8, 8, 5)).text() << 16;
+    QTest::newRow("bar at 18 degrees") << drawn(100, 45, bar(5, 8, 90, 36, 4)).text() << 14 << 14;
+    QTest::newRow("bar at 45 degrees") << drawn(60, 60, bar(8, 8, 52, 52, 3)).text() << 10 << 10;
+    QTest::newRow("bar at 80 degrees") << drawn(30, 90, bar(10, 4, 24, 84, 2.5)).text() << 12 << 12;
+    QTest::newRow("disc") << drawn(64, 64, disc(32, 32, 28)).text() << 32 << 20;
+    QTest::newRow("small pad") << drawn(16, 16, disc(8, 8, 5)).text() << 16 << 9;
     const auto ring = [](double x, double y) {
         return disc(32, 32, 28)(x, y) && !disc(32, 32, 14)(x, y);
     };
-    QTest::newRow("ring") << drawn(64, 64, ring).text() << 56;
+    QTest::newRow("ring") << drawn(64, 64, ring).text() << 56 << 34;
     // Sharp corners stay where they are.
     QTest::newRow("L corner") << CopperGrid::fromText({"..........", ".###......", ".###......",
                                                        ".########.", ".########.", ".........."})
                                      .text()
-                              << 6;
+                              << 6 << 6;
     // Pieces that meet only at a corner, and parallel bars one pixel apart.
     QTest::newRow("diagonal neighbours")
         << CopperGrid::fromText({"........", ".###....", ".###....", ".###....", "....###.",
                                  "....###.", "....###.", "........"})
                .text()
-        << 8;
+        << 8 << 8;
+    // Round pads that meet only at the corner of a pixel each: arcs must not bulge there.
+    struct Pads
+    {
+        double radius;
+        double apart;
+        int mostCorners;
+        int mostEdges;
+    };
+    for (const Pads &pads : {Pads{6, 8.8, 19, 14}, Pads{8, 11.7, 23, 15}, Pads{10, 14.6, 22, 17}}) {
+        const auto copper = [pads](double x, double y) {
+            return disc(10, 10, pads.radius)(x, y) ||
+                   disc(10 + pads.apart, 10 + pads.apart, pads.radius)(x, y);
+        };
+        QTest::addRow("round pads meeting at a corner, radius %g", pads.radius)
+            << drawn(40, 40, copper).text() << pads.mostCorners << pads.mostEdges;
+    }
     // Slanted copper on both sides of a one-pixel gap that runs in a staircase.
     const auto gap = [](double x, double y) {
         const auto step = [](double at) { return std::floor(0.3 * std::floor(at) + 8); };
@@ -309,7 +406,7 @@ void TestOutlineSmoother::drawnShapes_data()
         const double high = std::max(step(x), step(x - 1));
         return (y < low && y > low - 5) || (y > high + 1 && y < high + 6);
     };
-    QTest::newRow("slanted gap of a pixel") << drawn(90, 44, gap).text() << 26;
+    QTest::newRow("slanted gap of a pixel") << drawn(90, 44, gap).text() << 26 << 26;
 }
 
 void TestOutlineSmoother::drawnShapes()
@@ -327,6 +424,13 @@ void TestOutlineSmoother::drawnShapes()
              qPrintable(QStringLiteral("%1 corners (exact %2)")
                             .arg(cornerCount(smooth))
                             .arg(cornerCount(exact))));
+
+    QFETCH(int, mostEdges);
+    std::size_t edges = 0;
+    const QString arcFault = smoothingFault(grid, arcPairsOf(exact, &edges));
+    QVERIFY2(arcFault.isEmpty(), qPrintable(QStringLiteral("with arcs: ") + arcFault));
+    QVERIFY2(edges <= std::size_t(mostEdges),
+             qPrintable(QStringLiteral("%1 edges with arcs").arg(edges)));
 }
 
 // Specks, holes in holes, pieces that meet at corners: whatever the picture, the promise holds.
@@ -342,30 +446,41 @@ void TestOutlineSmoother::randomCopper()
         const QString fault = smoothingFault(grid, pairsOf(exact, smooth));
         QVERIFY2(fault.isEmpty(),
                  qPrintable(QStringLiteral("round %1: %2\n%3").arg(round).arg(fault, grid.text())));
+        const QString arcFault = smoothingFault(grid, arcPairsOf(exact));
+        QVERIFY2(arcFault.isEmpty(), qPrintable(QStringLiteral("round %1 with arcs: %2\n%3")
+                                                    .arg(round)
+                                                    .arg(arcFault, grid.text())));
     }
 }
 
-// A fractured outline keeps its bridges, so it still covers the same pixel centres.
+// A fractured outline keeps its bridges, so it still covers the same pixel centres; the last
+// rounds are large enough that the outline is smoothed piece by piece between its bridge ends.
 void TestOutlineSmoother::fracturedOutlines()
 {
     QRandomGenerator random(7);
-    for (int round = 0; round < 30; ++round) {
-        const CopperGrid grid = CopperGrid::random(random, 30, 26, 55 + round % 30, 2);
+    std::size_t largest = 0;
+    for (int round = 0; round < 32; ++round) {
+        const bool large = round >= 30;
+        const CopperGrid grid = large ? CopperGrid::random(random, 150, 130, 60, 2)
+                                      : CopperGrid::random(random, 30, 26, 55 + round % 30, 2);
         for (const PolygonShape &polygon : tracedPolygons(grid.rows())) {
             if (polygon.holes.empty())
                 continue;
-            const Points smooth = toPoints(smoothContour(fracture(polygon)));
+            const FracturedOutline fractured = fracture(polygon);
+            largest = std::max(largest, fractured.size());
+            const Points smooth = toPoints(smoothContour(fractured));
             const CopperGrid area = rasterise(polygon, grid.width(), grid.height());
             for (std::int32_t y = 0; y < grid.height(); ++y)
                 for (std::int32_t x = 0; x < grid.width(); ++x)
-                    QVERIFY2(inside({x + 0.5, y + 0.5}, {&smooth}) == (area.at(x, y) != 0),
-                             qPrintable(QStringLiteral("round %1, pixel (%2,%3)\n%4")
-                                            .arg(round)
-                                            .arg(x)
-                                            .arg(y)
-                                            .arg(grid.text())));
+                    if (inside({x + 0.5, y + 0.5}, {&smooth}) != (area.at(x, y) != 0))
+                        QFAIL(qPrintable(QStringLiteral("round %1, pixel (%2,%3)\n%4")
+                                             .arg(round)
+                                             .arg(x)
+                                             .arg(y)
+                                             .arg(grid.text())));
         }
     }
+    QVERIFY2(largest >= 5000, qPrintable(QString::number(largest)));
 }
 
 QTEST_APPLESS_MAIN(TestOutlineSmoother)

@@ -1,8 +1,10 @@
 #include "formats/GerberFormat.h"
 
 #include "formats/GerberApertures.h"
+#include "formats/GerberArc.h"
 #include "formats/MetricGrid.h"
 #include "formats/RecordWriter.h"
+#include "shapes/OutlineArcs.h"
 #include "shapes/OutlineSmoother.h"
 
 #include <algorithm>
@@ -91,7 +93,7 @@ public:
         m_apertures.setFunction(out, AperFunction::Conductor);
         const bool smooth = settings().smoothOutlines;
         if (smooth)
-            region(out, std::span<const HalfGridPoint>(smoothContour(polygon.outline)));
+            smoothRegion(out, polygon.outline);
         else
             region(out, std::span<const GridPoint>(polygon.outline));
         if (polygon.holes.empty())
@@ -99,7 +101,7 @@ public:
         setPolarity(out, Polarity::Clear);
         for (const Contour &hole : polygon.holes) {
             if (smooth)
-                region(out, std::span<const HalfGridPoint>(smoothContour(hole)));
+                smoothRegion(out, hole);
             else
                 region(out, std::span<const GridPoint>(hole));
         }
@@ -265,21 +267,74 @@ private:
             mayFlush(out);
             const std::size_t end = std::min(block + cornersPerBlock, corners.size() + 1);
             RecordWriter record(out);
+            for (std::size_t i = block; i < end; ++i)
+                straightTo(record, i == 0, position(corners[i % corners.size()]), x, y);
+        }
+        out += "G37*\n";
+    }
+
+    // A move (the first corner) or a straight draw to a corner from (x, y), which it updates.
+    // Coordinates are modal: only what changes is named.
+    static void straightTo(RecordWriter &record, bool move,
+                           std::pair<std::int64_t, std::int64_t> next, std::int64_t &x,
+                           std::int64_t &y)
+    {
+        if (move || next.first != x) {
+            record.text("X");
+            record.number(next.first);
+        }
+        if (move || next.second != y) {
+            record.text("Y");
+            record.number(next.second);
+        }
+        record.text(move ? "D02*\n" : "D01*\n");
+        x = next.first;
+        y = next.second;
+    }
+
+    // Arcs only where pixels are square: in the file they must stay circles.
+    void smoothRegion(std::string &out, const Contour &exact)
+    {
+        const SmoothContour smooth = smoothContour(exact);
+        if (settings().xres != settings().yres) {
+            region(out, std::span<const HalfGridPoint>(smooth));
+            return;
+        }
+        const ArcContour edges = fitArcs(exact, smooth);
+        if (!m_multiQuadrant &&
+            std::any_of(edges.begin(), edges.end(), [](const OutlineEdge &e) { return e.arc; })) {
+            out += "G75*\n";
+            m_multiQuadrant = true;
+        }
+        constexpr std::size_t edgesPerBlock = 256;
+        out += "G36*\n";
+        bool straight = true;
+        std::int64_t x = 0;
+        std::int64_t y = 0;
+        for (std::size_t block = 0; block <= edges.size(); block += edgesPerBlock) {
+            mayFlush(out);
+            const std::size_t end = std::min(block + edgesPerBlock, edges.size() + 1);
+            RecordWriter record(out);
             for (std::size_t i = block; i < end; ++i) {
-                const auto [nextX, nextY] = position(corners[i % corners.size()]);
-                if (i == 0 || nextX != x) {
-                    record.text("X");
-                    record.number(nextX);
+                const auto [nextX, nextY] = position(edges[i % edges.size()].start);
+                const OutlineEdge *arc = i > 0 && edges[i - 1].arc ? &edges[i - 1] : nullptr;
+                if (arc) {
+                    writeGerberArc(record, {x, y}, double(m_grid.xAt(arc->middleX)),
+                                   double(m_grid.yAt(arc->middleY)), {nextX, nextY});
+                    straight = false;
+                    x = nextX;
+                    y = nextY;
+                } else {
+                    if (!straight) {
+                        record.text("G01*\n");
+                        straight = true;
+                    }
+                    straightTo(record, i == 0, {nextX, nextY}, x, y);
                 }
-                if (i == 0 || nextY != y) {
-                    record.text("Y");
-                    record.number(nextY);
-                }
-                record.text(i == 0 ? "D02*\n" : "D01*\n");
-                x = nextX;
-                y = nextY;
             }
         }
+        if (!straight)
+            out += "G01*\n";
         out += "G37*\n";
     }
 
@@ -305,7 +360,8 @@ private:
     GerberApertures m_apertures;
     Polarity m_polarity = Polarity::Dark; // as the file starts
     std::int32_t m_netWritten = 0;
-    std::int32_t m_parts = 0; // pads alone and parts written, vias not counted
+    bool m_multiQuadrant = false; // G75 written
+    std::int32_t m_parts = 0;     // pads alone and parts written, vias not counted
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "formats/MetricGrid.h"
 #include "formats/RecordWriter.h"
+#include "shapes/OutlineArcs.h"
 #include "shapes/OutlineSmoother.h"
 #include "shapes/PolygonFracture.h"
 
@@ -306,13 +307,17 @@ private:
     // Holes are bridged to the outline (fracture) before smoothing, so that the bridges stay.
     void writeArea(std::string &out, const PolygonShape &polygon, bool asZone)
     {
+        // Holes are bridged to the outline (fracture) before smoothing, so that the bridges stay.
         if (settings().smoothOutlines) {
             const SmoothContour outline = smoothContour(polygon.outline);
-            if (polygon.holes.empty())
-                writeOutlines<HalfGridPoint>(out, outline, outline, asZone);
+            const Contour fractured = polygon.holes.empty() ? Contour() : fracture(polygon);
+            const Contour &exact = polygon.holes.empty() ? polygon.outline : fractured;
+            const SmoothContour filled = polygon.holes.empty() ? outline : smoothContour(exact);
+            // Zones keep straight edges; a polygon takes arcs where pixels are square.
+            if (asZone || settings().xres != settings().yres)
+                writeOutlines<HalfGridPoint>(out, outline, filled, asZone);
             else
-                writeOutlines<HalfGridPoint>(out, outline, smoothContour(fracture(polygon)),
-                                             asZone);
+                writeCurvedPolygon(out, fitArcs(exact, filled));
         } else if (polygon.holes.empty()) {
             writeOutlines<GridPoint>(out, polygon.outline, polygon.outline, asZone);
         } else {
@@ -380,6 +385,36 @@ private:
     {
         out += "  (gr_poly\n    (pts";
         writeCorners(out, corners);
+        out += "\n    ";
+        out += m_shapeEnd;
+    }
+
+    // Straight edges as their corners, arcs by their start, middle and end.
+    void writeCurvedPolygon(std::string &out, const ArcContour &edges)
+    {
+        out += "  (gr_poly\n    (pts";
+        for (std::size_t i = 0; i < edges.size(); ++i) {
+            if (i % cornersPerLine == 0) {
+                mayFlush(out);
+                out += "\n     ";
+            }
+            RecordWriter record(out);
+            const OutlineEdge &edge = edges[i];
+            if (edge.arc) {
+                record.text(" (arc (start ");
+                writePoint(record, edge.start);
+                record.text(") (mid ");
+                writePosition(record, QPointF(edge.middleX, edge.middleY));
+                record.text(") (end ");
+                writePoint(record, edges[(i + 1) % edges.size()].start);
+                record.text("))");
+            } else if (i == 0 || !edges[i - 1].arc) {
+                // After an arc the corner is the arc's end.
+                record.text(" (xy ");
+                writePoint(record, edge.start);
+                record.text(")");
+            }
+        }
         out += "\n    ";
         out += m_shapeEnd;
     }

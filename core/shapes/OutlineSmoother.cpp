@@ -32,8 +32,11 @@ class ContourSmoother
 public:
     SmoothContour smooth(const Contour &exact)
     {
-        prepare(exact);
-        SmoothContour smooth = run();
+        SmoothContour smooth;
+        if (exact.size() < piecewiseFrom || !smoothPiecewise(exact, smooth)) {
+            prepare(exact);
+            smooth = run();
+        }
         // The buffers of a huge outline go back at once.
         if (m_points.capacity() > (std::size_t(1) << 20))
             *this = ContourSmoother();
@@ -41,6 +44,75 @@ public:
     }
 
 private:
+    // Outlines of this many corners or more are smoothed piece by piece between the points they
+    // pass twice (a fractured outline's bridge ends): those stay corners anyway, so each piece
+    // comes out as it would within the whole, and the buffers hold one piece at a time.
+    static constexpr std::size_t piecewiseFrom = 4096;
+
+    // False when the outline passes no point twice, or only one.
+    bool smoothPiecewise(const Contour &exact, SmoothContour &smooth)
+    {
+        std::vector<GridPoint> corners;
+        corners.reserve(exact.size());
+        for (const GridPoint &p : exact)
+            if (corners.empty() || !(p == corners.back()))
+                corners.push_back(p);
+        while (corners.size() > 1 && corners.back() == corners.front())
+            corners.pop_back();
+        const std::size_t count = corners.size();
+        std::vector<std::size_t> repeated;
+        {
+            std::vector<std::pair<std::uint64_t, std::size_t>> keyed;
+            keyed.reserve(count);
+            for (std::size_t c = 0; c < count; ++c)
+                keyed.push_back(
+                    {std::uint64_t(std::uint32_t(corners[c].x)) << 32 | std::uint32_t(corners[c].y),
+                     c});
+            std::sort(keyed.begin(), keyed.end());
+            for (std::size_t i = 0; i < keyed.size(); ++i)
+                if ((i > 0 && keyed[i].first == keyed[i - 1].first) ||
+                    (i + 1 < keyed.size() && keyed[i].first == keyed[i + 1].first))
+                    repeated.push_back(keyed[i].second);
+        }
+        if (repeated.size() < 2)
+            return false;
+        std::sort(repeated.begin(), repeated.end());
+        Contour piece;
+        for (std::size_t r = 0; r < repeated.size(); ++r) {
+            const std::size_t from = repeated[r];
+            const std::size_t to = r + 1 < repeated.size() ? repeated[r + 1] : repeated[0] + count;
+            // One corner more at each end, so that the ends' edges run as in the whole.
+            piece.clear();
+            for (std::size_t c = from + count - 1; c <= to + count + 1; ++c)
+                piece.push_back(corners[c % count]);
+            const SmoothContour part = smoothBetween(piece);
+            smooth.insert(smooth.end(), part.begin(), part.end() - 1);
+        }
+        return true;
+    }
+
+    // The smooth corners of `piece` from its second corner to its last but one, both kept.
+    SmoothContour smoothBetween(const Contour &piece)
+    {
+        prepare(piece);
+        const std::size_t first = m_cornerKeys[1].second;
+        const std::size_t last = m_cornerKeys[piece.size() - 2].second;
+        m_fixed[first] = true;
+        m_fixed[last] = true;
+        markRepeatedPoints();
+        if (m_size < 8)
+            return SmoothContour(m_exact.begin() + 1,
+                                 m_exact.begin() + std::ptrdiff_t(piece.size() - 1));
+        const std::vector<std::int64_t> walk = fewestFrom(std::int64_t(first));
+        SmoothContour smooth;
+        for (const std::int64_t i : walk) {
+            smooth.push_back(point(i));
+            if (std::size_t(i % m_size) == last)
+                break;
+        }
+        return smooth;
+    }
+
     // The corners of `exact`, the points half a pixel along each edge from its ends and the
     // edges' middles, on the grid of half pixels. The buffers stay for the next contour.
     void prepare(const Contour &exact)
