@@ -35,6 +35,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QToolButton>
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -95,7 +96,8 @@ MainWindow::MainWindow(const QString &settingsPath, QWidget *parent)
     new PictureDrop(this, [this](const QString &fileName) { openPictureFile(fileName); });
     setFont(shellFont());
     createControls();
-    resize(809, 664);
+    // Wide enough for every tool button: the toolbar would hide the last ones behind a menu.
+    resize(std::max(809, m_toolBand->sizeHint().width()), 664);
     loadSettings();
 }
 
