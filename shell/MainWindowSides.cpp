@@ -185,7 +185,7 @@ void MainWindow::lightNetAt(QPoint pixel)
         const BoardSide side = m_sideView == SideView::Top      ? BoardSide::Top
                                : m_sideView == SideView::Bottom ? BoardSide::Bottom
                                                                 : BoardSide::Both;
-        net = netOfPadAt(*views->board, QPointF(pixel) + QPointF(0.5, 0.5), side);
+        net = netAt(*views->board, QPointF(pixel) + QPointF(0.5, 0.5), side);
     }
     if (net == m_litNet)
         return;
