@@ -301,6 +301,8 @@ private:
     // so) and laid under the top by `truth`; the top's copper picked on a track. The top shows.
     NetArtwork openTwoSides(const SideTransform &truth, QSize scanSize, double bottomDpi = 600);
     void waitForAlignment();
+    // Waits for the picture of both sides that the bottom or both view shows, made on demand.
+    void waitForSidesPicture();
     // Moves the pointer onto the pixel, from beside it: a move to where it is sends no event.
     void pointAt(QPoint pixel);
     void showObjectBoard();
@@ -1162,6 +1164,12 @@ void TestMainWindow::waitForAlignment()
     QCOMPARE(m_window->sidesViews().state(), TwoSidedViews::State::Aligned);
 }
 
+void TestMainWindow::waitForSidesPicture()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->shownPicture().cacheKey() != m_window->picture().cacheKey(),
+                             60000);
+}
+
 // A bottom picture with its own colour list and its own resolution: the window shows either
 // side, and convert writes one two-layer board of both, aligned by their holes, with the nets,
 // the very file the converter writes.
@@ -1270,6 +1278,7 @@ void TestMainWindow::twoSidedViews()
 
     bothSides->click();
     QVERIFY(bothSides->isChecked() && !bottomSide->isChecked());
+    waitForSidesPicture();
     QCOMPARE(m_window->shownPicture().size(), topSize);
     for (const Spot &spot : spots) {
         const QByteArray where =
@@ -1285,9 +1294,16 @@ void TestMainWindow::twoSidedViews()
     ctrlClickPicture({200, 400});
     QCOMPARE(colourTexts(), QStringList{"3372488"});
 
+    QCOMPARE(m_window->sidesViews().views()->kind, TwoSidedViews::Picture::SeeThrough);
+
+    // The top shown, no picture of both sides is kept: each is as large as the top.
     control<QToolButton>("btnTopSide")->click();
     QCOMPARE(m_window->shownPicture().cacheKey(), m_window->picture().cacheKey());
     QVERIFY(colourList()->isEnabled());
+    QVERIFY(m_window->sidesViews().views()->picture.isNull());
+    bottomSide->click();
+    waitForSidesPicture();
+    QCOMPARE(m_window->sidesViews().views()->kind, TwoSidedViews::Picture::AlignedBottom);
 }
 
 // Pointing at a pad or via lights its whole net on both sides, once the objects are shown: the
@@ -1328,6 +1344,8 @@ void TestMainWindow::netUnderPointerLit()
     std::map<int, int> written; // true net to the lit one
     for (const Case &c : cases) {
         control<QToolButton>(buttons[int(c.view)])->click();
+        if (c.view != View::Top)
+            waitForSidesPicture();
         const int lit = point(c.pixel);
         const QByteArray where =
             QByteArray(buttons[int(c.view)]) + " " + QByteArray::number(c.pixel.x()) + "," +
