@@ -85,15 +85,27 @@ QList<TraceColour> MainWindow::sideBackground(bool bottom) const
     return colours;
 }
 
-void MainWindow::sidesInputsChanged()
+TwoSidedInputs MainWindow::twoSidedInputs() const
 {
-    TwoSidedViews::Inputs inputs;
+    TwoSidedInputs inputs;
     inputs.top = m_bottomShown ? m_hiddenSide.picture : m_picture;
     inputs.bottom = m_bottomShown ? m_picture : m_hiddenSide.picture;
     inputs.topColours = m_bottomShown ? m_hiddenSide.colours : m_colours->colours();
     inputs.bottomColours = m_bottomShown ? m_colours->colours() : m_hiddenSide.colours;
     inputs.topBackground = sideBackground(false);
     inputs.bottomBackground = sideBackground(true);
+    // The bottom's copper is the top's colours (and background) unless it has colours of its own.
+    if (inputs.bottomColours.isEmpty()) {
+        inputs.bottomColours = inputs.topColours;
+        if (inputs.bottomBackground.isEmpty())
+            inputs.bottomBackground = inputs.topBackground;
+    }
+    return inputs;
+}
+
+void MainWindow::sidesInputsChanged()
+{
+    TwoSidedInputs inputs = twoSidedInputs();
     for (const bool bottom : {false, true}) {
         std::int32_t dotsPerInch = 0;
         try {
@@ -195,27 +207,16 @@ void MainWindow::convertTwoSides()
     if (runInProgress())
         return;
     TwoSidedRun::Request request;
-    request.top = m_bottomShown ? m_hiddenSide.picture : m_picture;
-    request.bottom = m_bottomShown ? m_picture : m_hiddenSide.picture;
-    request.topColours = m_bottomShown ? m_hiddenSide.colours : m_colours->colours();
-    request.bottomColours = m_bottomShown ? m_colours->colours() : m_hiddenSide.colours;
-    request.topBackground = sideBackground(false);
-    request.bottomBackground = sideBackground(true);
-    if (request.top.isNull()) {
+    request.sides = twoSidedInputs();
+    if (request.sides.top.isNull()) {
         showError(QStringLiteral("请先打开顶层图片。"));
         return;
     }
-    if (request.topColours.isEmpty())
+    if (request.sides.topColours.isEmpty())
         return;
-    // The bottom's copper is the top's colours (and background) unless it has colours of its own.
-    if (request.bottomColours.isEmpty()) {
-        request.bottomColours = request.topColours;
-        if (request.bottomBackground.isEmpty())
-            request.bottomBackground = request.topBackground;
-    }
     try {
-        request.topDotsPerInch = sideDotsPerInch(false);
-        request.bottomDotsPerInch = sideDotsPerInch(true);
+        request.sides.topDotsPerInch = sideDotsPerInch(false);
+        request.sides.bottomDotsPerInch = sideDotsPerInch(true);
         const QList<const OutputFormat *> formats{&kicadFormat(), &gerberFormat(), &ipc356Format()};
         QStringList filters, suffixes;
         for (const OutputFormat *format : formats) {

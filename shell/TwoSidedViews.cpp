@@ -31,15 +31,6 @@ struct TwoSidedViews::Job
     QString failure;
 };
 
-bool TwoSidedViews::Inputs::operator==(const Inputs &other) const
-{
-    // Pictures are the same when they share their pixels: the window replaces or mirrors them.
-    return top.cacheKey() == other.top.cacheKey() && bottom.cacheKey() == other.bottom.cacheKey() &&
-           topColours == other.topColours && bottomColours == other.bottomColours &&
-           topBackground == other.topBackground && bottomBackground == other.bottomBackground &&
-           topDotsPerInch == other.topDotsPerInch && bottomDotsPerInch == other.bottomDotsPerInch;
-}
-
 TwoSidedViews::TwoSidedViews(QObject *parent) : QObject(parent)
 {
     m_worker.setMaxThreadCount(1);
@@ -111,19 +102,7 @@ void TwoSidedViews::work(Job &job)
 {
     const Inputs &in = job.inputs;
     try {
-        TwoSidedSettings settings;
-        settings.threads = std::max(1, QThread::idealThreadCount());
-        settings.cancelled = &job.cancelled;
-        auto board = std::make_shared<TwoSidedBoard>(buildTwoSidedBoard(
-            copperOfSide(in.top, in.topColours, in.topBackground, in.topDotsPerInch, false),
-            in.bottomColours.isEmpty()
-                ? copperOfSide(in.bottom, in.topColours,
-                               in.bottomBackground.isEmpty() ? in.topBackground
-                                                             : in.bottomBackground,
-                               in.bottomDotsPerInch, true)
-                : copperOfSide(in.bottom, in.bottomColours, in.bottomBackground,
-                               in.bottomDotsPerInch, true),
-            settings));
+        auto board = std::make_shared<TwoSidedBoard>(buildBoardOfSides(in, job.cancelled));
         if (job.cancelled)
             return;
         auto views = std::make_shared<Views>();

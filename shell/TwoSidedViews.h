@@ -1,6 +1,6 @@
 #pragma once
 
-#include "colour/PickedColour.h"
+#include "TwoSidedInputs.h"
 
 #include <QImage>
 #include <QList>
@@ -21,19 +21,7 @@ class TwoSidedViews : public QObject
     Q_OBJECT
 
 public:
-    struct Inputs
-    {
-        QImage top;    // Format_BGR888, as the window shows it
-        QImage bottom; // as scanned, seen from below
-        QList<PickedColour> topColours;
-        QList<PickedColour> bottomColours;   // the top's when empty
-        QList<TraceColour> topBackground;    // colours that are not copper
-        QList<TraceColour> bottomBackground; // the top's when the bottom has no colours
-        int topDotsPerInch = 0;              // 0 when there is none to recognise at
-        int bottomDotsPerInch = 0;
-
-        bool operator==(const Inputs &other) const;
-    };
+    using Inputs = TwoSidedInputs;
 
     struct Views
     {

@@ -101,6 +101,20 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Runs the converter to its end: the file it writes is what the window must write for the same
+// input. Returns its standard error on a failure, an empty text on success.
+QByteArray convertWithCli(const QStringList &arguments)
+{
+    QProcess converter;
+    converter.start(QStringLiteral(OSTREL_CONVERT), arguments);
+    if (!converter.waitForFinished(120000))
+        return QByteArrayLiteral("the converter did not end");
+    if (converter.exitStatus() != QProcess::NormalExit || converter.exitCode() != 0)
+        return "exit " + QByteArray::number(converter.exitCode()) + ": " +
+               converter.readAllStandardError();
+    return {};
+}
+
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -678,12 +692,10 @@ void TestMainWindow::backgroundPicks()
     QTRY_VERIFY(!m_window->runInProgress());
     QCOMPARE(m_shown.size(), 1);
     const QString converted = path(QStringLiteral("converter.pcb"));
-    QProcess converter;
-    converter.start(QStringLiteral(OSTREL_CONVERT),
-                    {"-q", "-x", "1000", "-y", "1000", "-w", "8", "-l", "1", "--pick", "10,16",
-                     "--pick", "32,6", "--background", "2,1", path("picture.bmp"), converted});
-    QVERIFY(converter.waitForFinished(60000));
-    QCOMPARE(converter.exitCode(), 0);
+    QCOMPARE(
+        convertWithCli({"-q", "-x", "1000", "-y", "1000", "-w", "8", "-l", "1", "--pick", "10,16",
+                        "--pick", "32,6", "--background", "2,1", path("picture.bmp"), converted}),
+        QByteArray());
     QCOMPARE(readFile(m_saveName), readFile(converted));
 
     // Kept in the settings file, and back in the next window.
@@ -753,17 +765,12 @@ void TestMainWindow::despeckleControl()
     QTRY_VERIFY(!m_window->runInProgress());
     QCOMPARE(m_shown.size(), 1);
     const QString converted = path(QStringLiteral("converter.pcb"));
-    QProcess converter;
-    converter.start(QStringLiteral(OSTREL_CONVERT),
-                    {"-q", "-x", "1000", "-y", "1000", "-w", "8", "-l", "1", "-c", "0",
-                     "--despeckle", "1", path("picture.bmp"), converted});
-    QVERIFY(converter.waitForFinished(60000));
-    QCOMPARE(converter.exitCode(), 0);
+    const QStringList settings{"-q", "-x", "1000", "-y", "1000", "-w", "8", "-l", "1", "-c", "0"};
+    QCOMPARE(
+        convertWithCli(settings + QStringList{"--despeckle", "1", path("picture.bmp"), converted}),
+        QByteArray());
     QCOMPARE(readFile(m_saveName), readFile(converted));
-    converter.start(QStringLiteral(OSTREL_CONVERT),
-                    {"-q", "-x", "1000", "-y", "1000", "-w", "8", "-l", "1", "-c", "0",
-                     path("picture.bmp"), converted});
-    QVERIFY(converter.waitForFinished(60000));
+    QCOMPARE(convertWithCli(settings + QStringList{path("picture.bmp"), converted}), QByteArray());
     QVERIFY2(readFile(m_saveName) != readFile(converted), "the specks make a difference");
 
     m_window.reset();
@@ -1205,14 +1212,11 @@ void TestMainWindow::twoSidedConversion()
     QVERIFY(board.contains("(net 5 \"N5\")") && !board.contains("(net 6 "));
     QVERIFY(board.contains("(layer \"B.Cu\") (net 2))"));
 
-    QProcess converter;
     const QString cliBoard = path(QStringLiteral("cli.kicad_pcb"));
-    converter.start(QStringLiteral(OSTREL_CONVERT),
-                    {"-q", "-x", "600", "-y", "600", "-c", "#C87533", path("top.bmp"), "--bottom",
-                     path("bottom.bmp"), "--bottom-colour", "#C87533", "--shapes", "objects",
-                     cliBoard});
-    QVERIFY(converter.waitForFinished(120000));
-    QVERIFY2(converter.exitCode() == 0, converter.readAllStandardError().constData());
+    QCOMPARE(convertWithCli({"-q", "-x", "600", "-y", "600", "-c", "#C87533", path("top.bmp"),
+                             "--bottom", path("bottom.bmp"), "--bottom-colour", "#C87533",
+                             "--shapes", "objects", cliBoard}),
+             QByteArray());
     QVERIFY2(readFile(cliBoard) == board, "the window writes what the converter writes");
 }
 
