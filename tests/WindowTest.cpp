@@ -149,7 +149,6 @@ void enterText(QLineEdit *box, const QString &route, const QString &text)
     }
 }
 
-
 // Every pixel's colour tells where it is (up to 4096 x 4096): the low bytes of x and y in red
 // and green, their high four bits in blue.
 QImage coordinatePicture(int width, int height)
@@ -295,4 +294,3 @@ QImage WindowTest::grabView()
 {
     return image()->grab().toImage().convertToFormat(QImage::Format_BGR888);
 }
-

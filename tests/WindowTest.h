@@ -26,11 +26,11 @@ inline const QByteArray pcbHeader = "PCB FILE 4\r\n";
 inline const QByteArray pcbTrailer = "1\r\nENDPCB\r\n";
 
 inline const QByteArray ascHeader = "!PADS-POWERPCB-V2.1-MILS! DESIGN DATABASE ASCII FILE 1.0\r\n"
-                             "*LINES*      LINES ITEMS\r\n"
-                             "*REMARK*  NAME  TYPE  XLOC YLOC PIECES TEXT\r\n"
-                             "*REMARK*  PIECETYPE  CORNERS WIDTH LEVEL PINNUM\r\n"
-                             "*REMARK*  XLOC YLOC BEGINANGLE DELTAANGLE\r\n"
-                             "*REMARK*  XLOC YLOC ORI  LEVEL  HEIGHT WIDTH  MIRRORED\r\n";
+                                    "*LINES*      LINES ITEMS\r\n"
+                                    "*REMARK*  NAME  TYPE  XLOC YLOC PIECES TEXT\r\n"
+                                    "*REMARK*  PIECETYPE  CORNERS WIDTH LEVEL PINNUM\r\n"
+                                    "*REMARK*  XLOC YLOC BEGINANGLE DELTAANGLE\r\n"
+                                    "*REMARK*  XLOC YLOC ORI  LEVEL  HEIGHT WIDTH  MIRRORED\r\n";
 
 inline const QByteArray ascTrailer = "*END*     OF ASCII OUTPUT FILE\r\n";
 
@@ -38,7 +38,8 @@ inline const QByteArray ascTrailer = "*END*     OF ASCII OUTPUT FILE\r\n";
 QImage makePicture(const QStringList &rows);
 
 // The records of a track file in sorted order: workers of different colours interleave freely.
-QList<QByteArray> sortedRecords(const QByteArray &file, const QByteArray &header, const QByteArray &trailer);
+QList<QByteArray> sortedRecords(const QByteArray &file, const QByteArray &header,
+                                const QByteArray &trailer);
 
 QByteArray readFile(const QString &path);
 
@@ -51,8 +52,8 @@ void writeFile(const QString &path, const QByteArray &bytes);
 // Puts text into a box by a way other than typing it, as a user could.
 void enterText(QLineEdit *box, const QString &route, const QString &text);
 
-inline const QStringList enteringRoutes = {"context menu paste", "ctrl+v", "shift+insert", "drag and drop",
-                                    "input method"};
+inline const QStringList enteringRoutes = {"context menu paste", "ctrl+v", "shift+insert",
+                                           "drag and drop", "input method"};
 
 // Every pixel's colour tells where it is (up to 4096 x 4096): the low bytes of x and y in red
 // and green, their high four bits in blue.

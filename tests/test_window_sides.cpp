@@ -70,7 +70,7 @@ private:
 };
 
 NetArtwork TestWindowSides::openTwoSides(const SideTransform &truth, QSize scanSize,
-                                        double bottomDpi)
+                                         double bottomDpi)
 {
     const NetArtwork n = netArtwork();
     const QString top = path(QStringLiteral("top.bmp")),
@@ -344,7 +344,6 @@ void TestWindowSides::closingDuringTwoSidedRun()
     QVERIFY(!QFile::exists(m_saveName));
     QVERIFY(m_shown.isEmpty());
 }
-
 
 QTEST_MAIN(TestWindowSides)
 #include "test_window_sides.moc"

@@ -512,6 +512,5 @@ void TestWindowView::objectsFollowEveryChange()
     QVERIFY(after != before);
 }
 
-
 QTEST_MAIN(TestWindowView)
 #include "test_window_view.moc"
