@@ -281,8 +281,8 @@ private:
                 m_firstFixed = k;
     }
 
-    // The farthest corner (counted on from i, below i + size) that an edge from corner i may
-    // Calls onReach(j) for every point j in (i, last] that an edge from point i may reach.
+    // Calls onReach(j, k) for every point j in (i, last] that an edge from point i may reach;
+    // k is j's place in the points.
     template <class OnReach>
     void forEachReachable(std::int64_t i, std::int64_t last, OnReach &&onReach) const
     {
@@ -301,7 +301,7 @@ private:
             const Vector v{double(to.x8 - from.x8), double(to.y8 - from.y8)};
             // Points in between may be out of reach, as a staircase's outer corners are.
             if ((!hasLeft || cross(v, left) >= 0) && (!hasRight || cross(v, right) <= 0))
-                onReach(j);
+                onReach(j, k);
             if (m_fixed[k])
                 return;
             if (m_turn[k] != 0) {
@@ -346,16 +346,17 @@ private:
                 (!everyPoint && i + lookAhead < count && m_edges[i + lookAhead] == m_edges[i]))
                 continue;
             const std::int32_t edges = m_edges[i] + 1;
-            forEachReachable(start + std::int64_t(i), start + m_size, [&](std::int64_t j) {
-                const auto at = std::size_t(j - start);
-                const std::int32_t besides =
-                    m_besideCount[i] + (m_beside[std::size_t(j % m_size)] ? 1 : 0);
-                if (edges < m_edges[at] || (edges == m_edges[at] && besides < m_besideCount[at])) {
-                    m_edges[at] = edges;
-                    m_besideCount[at] = besides;
-                    m_previous[at] = std::uint32_t(i);
-                }
-            });
+            forEachReachable(
+                start + std::int64_t(i), start + m_size, [&](std::int64_t j, std::size_t k) {
+                    const auto at = std::size_t(j - start);
+                    const std::int32_t besides = m_besideCount[i] + (m_beside[k] ? 1 : 0);
+                    if (edges < m_edges[at] ||
+                        (edges == m_edges[at] && besides < m_besideCount[at])) {
+                        m_edges[at] = edges;
+                        m_besideCount[at] = besides;
+                        m_previous[at] = std::uint32_t(i);
+                    }
+                });
         }
         if (m_edges[count] == unreached)
             return fewestFrom(start, true);
