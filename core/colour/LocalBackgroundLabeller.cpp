@@ -90,16 +90,20 @@ void decideAcross(const std::int16_t *vertical, const std::uint32_t *codes, int 
 } // namespace
 
 LocalBackgroundLabeller::LocalBackgroundLabeller(const QImage &picture,
-                                                 const ColourMatcher &matcher)
-    : m_picture(picture), m_matcher(matcher), m_width(picture.width()),
-      m_sampleColumns((picture.width() + sampleStep - 1) / sampleStep),
+                                                 const ColourMatcher &matcher,
+                                                 std::shared_ptr<BackgroundSamples> samples)
+    : m_picture(picture), m_matcher(matcher),
+      m_samples(samples ? std::move(samples)
+                        : std::make_shared<BackgroundSamples>(picture, matcher)),
+      m_width(picture.width()), m_sampleColumns((picture.width() + sampleStep - 1) / sampleStep),
       m_columnSums(std::size_t(m_sampleColumns)), m_runningSums(std::size_t(m_sampleColumns) + 1),
       m_driftDown(3 * std::size_t(m_width)), m_driftUp(3 * std::size_t(m_width)),
       m_columnDrifts(std::size_t(m_sampleColumns)), m_levelled(3 * std::size_t(m_width)),
-      m_samples(3 * std::size_t(m_sampleColumns)), m_sampleCodes(std::size_t(m_sampleColumns)),
       m_vertical(std::size_t(m_width))
 {
     Q_ASSERT(matcher.hasBackground());
+    Q_ASSERT(m_samples->sampleColumns() == m_sampleColumns &&
+             m_samples->height() == picture.height());
     for (CodedRow &coded : m_rows) {
         coded.codes.resize(std::size_t(m_width));
         coded.margins.resize(std::size_t(m_width));
@@ -180,11 +184,20 @@ void LocalBackgroundLabeller::moveWindowTo(int row)
         if (const int entering = m_windowRow + windowRadius; isSampleRow(entering))
             addSampleRow(entering, 1);
     } else {
+        // Whole blocks within the window come summed; the rest sample row by sample row.
         std::fill(m_columnSums.begin(), m_columnSums.end(), Drift{});
+        constexpr int blockRows = BackgroundSamples::blockRows;
         const int first = std::max(0, row - windowRadius);
-        for (int y = (first + sampleStep - 1) / sampleStep * sampleStep;
-             y < std::min(height, row + windowRadius); y += sampleStep)
-            addSampleRow(y, 1);
+        const int end = std::min(height, row + windowRadius);
+        for (int y = (first + sampleStep - 1) / sampleStep * sampleStep; y < end;) {
+            if (y % blockRows == 0 && std::min(y + blockRows, height) <= end) {
+                m_samples->addBlock(y / blockRows, m_columnSums.data());
+                y += blockRows;
+            } else {
+                addSampleRow(y, 1);
+                y += sampleStep;
+            }
+        }
         m_driftsStale = true;
     }
     m_windowRow = row;
@@ -192,24 +205,8 @@ void LocalBackgroundLabeller::moveWindowTo(int row)
 
 void LocalBackgroundLabeller::addSampleRow(int row, int sign)
 {
-    const unsigned char *pixels = m_picture.constScanLine(row);
-    for (int c = 0; c < m_sampleColumns; ++c)
-        std::copy_n(pixels + 3 * c * sampleStep, 3, m_samples.begin() + 3 * c);
-    m_matcher.codeRow(m_samples.data(), m_sampleColumns, m_sampleCodes.data());
-    const QList<TraceColour> &background = m_matcher.background();
-    for (int c = 0; c < m_sampleColumns; ++c) {
-        const std::uint32_t nearest = m_sampleCodes[std::size_t(c)] >> ColourMatcher::sampleShift;
-        if (nearest == 0)
-            continue;
-        const TraceColour pick = background[qsizetype(nearest - 1)];
-        const unsigned char *sample = m_samples.data() + 3 * c;
-        Drift &sum = m_columnSums[std::size_t(c)];
-        sum.blue += sign * (sample[0] - blueOf(pick));
-        sum.green += sign * (sample[1] - greenOf(pick));
-        sum.red += sign * (sample[2] - redOf(pick));
-        sum.samples += sign;
+    if (m_samples->addRow(row, sign, m_columnSums.data()))
         m_driftsStale = true;
-    }
 }
 
 void LocalBackgroundLabeller::updateDrifts()
@@ -221,8 +218,11 @@ void LocalBackgroundLabeller::updateDrifts()
     for (int c = 0; c < m_sampleColumns; ++c) {
         const Drift &before = running[std::size_t(c)];
         const Drift &column = m_columnSums[std::size_t(c)];
-        running[std::size_t(c) + 1] = {before.red + column.red, before.green + column.green,
-                                       before.blue + column.blue, before.samples + column.samples};
+        Drift &sum = running[std::size_t(c) + 1];
+        sum.blue = before.blue + column.blue;
+        sum.green = before.green + column.green;
+        sum.red = before.red + column.red;
+        sum.samples = before.samples + column.samples;
     }
     for (int c = 0; c < m_sampleColumns; ++c) {
         const Drift &end = running[std::size_t(std::min(c + reach + 1, m_sampleColumns))];
