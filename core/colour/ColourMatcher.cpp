@@ -23,23 +23,17 @@ TraceColour colourOfPixel(const unsigned char *pixel)
     return TraceColour(pixel[2] | pixel[1] << 8 | pixel[0] << 16);
 }
 
-#if defined(__SSE2__)
-// How many of the 16 pixels from `pixels` on, from the first, each have the colour of the pixel
-// before them: their bytes equal the bytes three earlier.
-[[gnu::always_inline]] inline int repeatsOf16(const unsigned char *pixels)
+// Every label from `first` to before `end` set to `value`.
+void fillLabels(std::uint32_t *first, std::uint32_t *end, std::uint32_t value)
 {
-    const auto equalBits = [pixels](int offset) {
-        const auto *here = reinterpret_cast<const __m128i *>(pixels + offset);
-        const auto *before = reinterpret_cast<const __m128i *>(pixels + offset - 3);
-        return std::uint64_t(std::uint16_t(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(here), _mm_loadu_si128(before)))));
-    };
-    constexpr std::uint64_t pixelBits = 0x249249249249ull; // bit 3p for pixel p
-    const std::uint64_t equal = equalBits(0) | equalBits(16) << 16 | equalBits(32) << 32;
-    const std::uint64_t differing = ~(equal & (equal >> 1) & (equal >> 2)) & pixelBits;
-    return differing == 0 ? 16 : __builtin_ctzll(differing) / 3;
-}
+#if defined(__SSE2__)
+    const __m128i values = _mm_set1_epi32(int(value));
+    for (; end - first >= 4; first += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(first), values);
 #endif
+    for (; first < end; ++first)
+        *first = value;
+}
 
 // The label a code gives a colour on its own.
 std::uint32_t labelOfCode(std::uint32_t code)
@@ -94,12 +88,13 @@ public:
     }
 
     template <class Compute>
-    void labelRow(const unsigned char *row, int width, std::uint32_t *labels, Compute &&compute)
+    void labelRow(const unsigned char *row, int width, std::uint32_t *labels, Compute &&compute,
+                  RecentCodes *recent = nullptr)
     {
         if (m_wide)
-            labelRowIn(static_cast<std::uint32_t *>(m_table), row, width, labels, compute);
+            labelRowIn(static_cast<std::uint32_t *>(m_table), row, width, labels, compute, recent);
         else
-            labelRowIn(static_cast<std::uint16_t *>(m_table), row, width, labels, compute);
+            labelRowIn(static_cast<std::uint16_t *>(m_table), row, width, labels, compute, recent);
     }
 
 private:
@@ -115,45 +110,106 @@ private:
         return std::uint32_t(known) - 1;
     }
 
+    // The answer for a colour by way of the recent ones: the one asked last moves to the front
+    // of its set, and a colour new to the set takes the place of the one asked longer ago.
+    template <class Entry, class Compute>
+    static std::uint32_t lookUpRecent(Entry *table, std::uint32_t colour, Compute &compute,
+                                      RecentCodes &recent)
+    {
+        RecentCodes::Set &set = recent.setOf(colour);
+        if (set.colours[0] == colour)
+            return set.codes[0];
+        std::uint32_t code;
+        if (set.colours[1] == colour)
+            code = set.codes[1];
+        else
+            code = lookUp(table, TraceColour(colour), compute);
+        set.colours[1] = set.colours[0];
+        set.codes[1] = set.codes[0];
+        set.colours[0] = colour;
+        set.codes[0] = code;
+        return code;
+    }
+
     template <class Entry, class Compute>
     static void labelRowIn(Entry *table, const unsigned char *row, int width, std::uint32_t *labels,
-                           Compute &compute)
+                           Compute &compute, RecentCodes *recent)
     {
-        // Neighbours often share a colour: the last answer is kept at hand, and pixels are
-        // compared as they lie, four bytes read and the fourth (the next pixel's) dropped. The
-        // answer before it too: along a row, colours often come back (a track on the board).
+        // Neighbours often share a colour: only the pixels whose colour differs from the one
+        // before them are looked up, and the last two answers are kept at hand (along a row,
+        // colours often come back: a track on the board). The table is far larger than the
+        // caches, so each chunk of the row is searched for those pixels first and their entries
+        // fetched, while the chunk before is answered: scattered colours wait for memory
+        // together instead of one after another.
+        constexpr int chunk = 512;
+        int changes[2][chunk + 1]; // the chunk's end after the last
         std::uint32_t last = 0xffffffff;
         std::uint32_t lastLabel = 0;
         std::uint32_t before = 0xffffffff;
         std::uint32_t beforeLabel = 0;
-        int i = 0;
-        for (; i + 1 < width; ++i) {
-#if defined(__SSE2__)
-            // Pixels that each repeat the one before them take its answer at once, up to the
-            // first that differs.
-            while (i > 0 && i + 17 < width) {
-                const int repeats = repeatsOf16(row + 3 * i);
-                std::fill_n(labels + i, repeats, lastLabel);
-                i += repeats;
-                if (repeats < 16)
-                    break;
+        for (int n = 0;; ++n) {
+            const int first = n * chunk;
+            if (first < width) {
+                const int end = std::min(first + chunk, width);
+                const int count = findChanges(table, row, first, end, changes[n & 1], recent);
+                changes[n & 1][count] = end;
             }
-#endif
-            std::uint32_t bytes;
-            std::memcpy(&bytes, row + 3 * i, sizeof bytes);
-            bytes &= 0xffffff;
-            if (bytes != last) {
-                std::swap(last, before);
-                std::swap(lastLabel, beforeLabel);
-                if (bytes != last) {
-                    last = bytes;
-                    lastLabel = lookUp(table, colourOfPixel(row + 3 * i), compute);
+            if (n > 0) {
+                for (const int *start = changes[(n - 1) & 1]; start[0] < std::min(first, width);
+                     ++start) {
+                    const auto colour = std::uint32_t(colourOfPixel(row + 3 * start[0]));
+                    if (colour != last) {
+                        std::swap(last, before);
+                        std::swap(lastLabel, beforeLabel);
+                        if (colour != last) {
+                            last = colour;
+                            lastLabel = recent ? lookUpRecent(table, colour, compute, *recent)
+                                               : lookUp(table, TraceColour(colour), compute);
+                        }
+                    }
+                    fillLabels(labels + start[0], labels + start[1], lastLabel);
                 }
             }
-            labels[i] = lastLabel;
+            if (first >= width)
+                break;
         }
-        if (i < width)
-            labels[i] = lookUp(table, colourOfPixel(row + 3 * i), compute);
+    }
+
+    // The pixels of [first, end) whose colour differs from the pixel before them (the first
+    // always), in order; the table entries of those not among the recent colours are fetched
+    // meanwhile. Returns how many.
+    template <class Entry>
+    static int findChanges(const Entry *table, const unsigned char *row, int first, int end,
+                           int *starts, RecentCodes *recent)
+    {
+        int count = 0;
+        const auto found = [&](int i) {
+            starts[count++] = i;
+            const auto colour = std::uint32_t(colourOfPixel(row + 3 * i));
+            if (!recent)
+                __builtin_prefetch(table + colour);
+        };
+        found(first);
+        int i = first + 1;
+#if defined(__SSE2__)
+        constexpr std::uint64_t pixelBits = 0x249249249249ull; // bit 3p for pixel p
+        for (; i + 16 <= end; i += 16) {
+            const auto equalBits = [row, i](int offset) {
+                const auto *here = reinterpret_cast<const __m128i *>(row + 3 * i + offset);
+                const auto *before = reinterpret_cast<const __m128i *>(row + 3 * i + offset - 3);
+                return std::uint64_t(std::uint16_t(_mm_movemask_epi8(
+                    _mm_cmpeq_epi8(_mm_loadu_si128(here), _mm_loadu_si128(before)))));
+            };
+            const std::uint64_t equal = equalBits(0) | equalBits(16) << 16 | equalBits(32) << 32;
+            for (std::uint64_t differing = ~(equal & (equal >> 1) & (equal >> 2)) & pixelBits;
+                 differing != 0; differing &= differing - 1)
+                found(i + __builtin_ctzll(differing) / 3);
+        }
+#endif
+        for (; i < end; ++i)
+            if (std::memcmp(row + 3 * i, row + 3 * i - 3, 3) != 0)
+                found(i);
+        return count;
     }
 
     bool m_wide;
@@ -314,6 +370,16 @@ void ColourMatcher::codeRow(const unsigned char *row, int width, std::uint32_t *
     m_cache->labelRow(row, width, codes,
                       [this](TraceColour c) { return codeAgainstBackground(c); });
 }
+
+void ColourMatcher::codeRow(const unsigned char *row, int width, std::uint32_t *codes,
+                            RecentCodes &recent) const
+{
+    Q_ASSERT(hasBackground());
+    m_cache->labelRow(
+        row, width, codes, [this](TraceColour c) { return codeAgainstBackground(c); }, &recent);
+}
+
+ColourMatcher::RecentCodes::RecentCodes() : m_sets(std::size_t(1) << setBits) {}
 
 void ColourMatcher::labelRowExactly(const unsigned char *row, int width,
                                     std::uint32_t *labels) const

@@ -102,6 +102,14 @@ LocalBackgroundLabeller::LocalBackgroundLabeller(const QImage &picture,
       m_vertical(std::size_t(m_width))
 {
     Q_ASSERT(matcher.hasBackground());
+    // A window holds at most (2 reach + 1) sample columns of 2 windowRadius / sampleStep rows.
+    // Dividends stay below 2^20 and divisors below 2^12, so 2^32 / divisor + 1 divides exactly.
+    constexpr int mostSamples =
+        (2 * (windowRadius / sampleStep) + 1) * (2 * windowRadius / sampleStep);
+    m_halfReciprocals.resize(mostSamples + 1);
+    for (int samples = 1; samples <= mostSamples; ++samples)
+        m_halfReciprocals[std::size_t(samples)] =
+            std::uint32_t((std::uint64_t(1) << 32) / std::uint64_t(2 * samples) + 1);
     Q_ASSERT(m_samples->sampleColumns() == m_sampleColumns &&
              m_samples->height() == picture.height());
     for (CodedRow &coded : m_rows) {
@@ -144,7 +152,7 @@ const LocalBackgroundLabeller::CodedRow &LocalBackgroundLabeller::codedRow(int r
         moveBytes(pixels, m_driftDown.data(), m_driftUp.data(), 3 * m_width, m_levelled.data());
         pixels = m_levelled.data();
     }
-    m_matcher.codeRow(pixels, m_width, coded.codes.data());
+    m_matcher.codeRow(pixels, m_width, coded.codes.data(), m_recentCodes);
     const std::uint32_t *codes = coded.codes.data();
     std::int8_t *margins = coded.margins.data();
     int x = 0;
@@ -215,6 +223,17 @@ void LocalBackgroundLabeller::updateDrifts()
     // pixel takes the drift of its nearest sample column.
     constexpr int reach = windowRadius / sampleStep;
     std::vector<Drift> &running = m_runningSums;
+    static_assert(sizeof(Drift) == 4 * sizeof(std::int32_t));
+#if defined(__SSE2__)
+    const auto load = [](const Drift &sums) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(&sums));
+    };
+    __m128i sum = _mm_setzero_si128();
+    for (int c = 0; c < m_sampleColumns; ++c) {
+        sum = _mm_add_epi32(sum, load(m_columnSums[std::size_t(c)]));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(&running[std::size_t(c) + 1]), sum);
+    }
+#else
     for (int c = 0; c < m_sampleColumns; ++c) {
         const Drift &before = running[std::size_t(c)];
         const Drift &column = m_columnSums[std::size_t(c)];
@@ -224,23 +243,39 @@ void LocalBackgroundLabeller::updateDrifts()
         sum.red = before.red + column.red;
         sum.samples = before.samples + column.samples;
     }
+#endif
+    constexpr std::array<int, 3> still{};
     for (int c = 0; c < m_sampleColumns; ++c) {
         const Drift &end = running[std::size_t(std::min(c + reach + 1, m_sampleColumns))];
         const Drift &start = running[std::size_t(std::max(c - reach, 0))];
+        std::array<int, 3> &spread = m_columnDrifts[std::size_t(c)];
+#if defined(__SSE2__)
+        // Most columns of a clean scan: no offset within reach, and none spread before.
+        const __m128i sums = _mm_sub_epi32(load(end), load(start));
+        const int zeroBytes = _mm_movemask_epi8(_mm_cmpeq_epi32(sums, _mm_setzero_si128()));
+        if ((zeroBytes & 0x0fff) == 0x0fff && spread == still)
+            continue;
+#endif
         const int samples = std::max(end.samples - start.samples, samplesTrusted);
-        // The mean rounded to the nearest level, halves away from 0.
-        const auto mean = [samples](std::int32_t sum) {
+        Q_ASSERT(samples < int(m_halfReciprocals.size()));
+        const std::uint64_t reciprocal = m_halfReciprocals[std::size_t(samples)];
+        // The mean rounded to the nearest level, halves away from 0: (2 |sum| + samples) /
+        // (2 samples), by the reciprocal, exact while the quotient is below 256.
+        const auto mean = [samples, reciprocal](std::int32_t sum) {
             if (sum == 0)
-                return 0; // the usual case on a clean scan: no division
-            const int rounded = (2 * std::abs(sum) + samples) / (2 * samples);
-            return std::clamp(sum < 0 ? -rounded : rounded, -255, 255);
+                return 0; // the usual case on a clean scan
+            const auto twice = std::uint32_t(2 * std::abs(sum) + samples);
+            const int rounded =
+                twice >= 512u * std::uint32_t(samples) ? 255 : int((twice * reciprocal) >> 32);
+            return sum < 0 ? -rounded : rounded;
         };
         const std::array<int, 3> drift{mean(end.blue - start.blue), mean(end.green - start.green),
                                        mean(end.red - start.red)};
-        std::array<int, 3> &spread = m_columnDrifts[std::size_t(c)];
-        if (drift == spread)
+        // Compared one by one: a compare of the array as a whole reads the fresh stores back
+        // wider than they were written, and waits for them.
+        if (drift[0] == spread[0] && drift[1] == spread[1] && drift[2] == spread[2])
             continue;
-        const auto drifting = [](const std::array<int, 3> &d) { return d != std::array<int, 3>{}; };
+        const auto drifting = [still](const std::array<int, 3> &d) { return d != still; };
         m_driftingColumns += int(drifting(drift)) - int(drifting(spread));
         spread = drift;
         // Each pixel takes the drift of its nearest sample column.

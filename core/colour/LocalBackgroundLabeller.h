@@ -1,14 +1,13 @@
 #pragma once
 
 #include "colour/BackgroundSamples.h"
+#include "colour/ColourMatcher.h"
 
 #include <QImage>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-class ColourMatcher;
 
 // Labels the rows of a Format_BGR888 picture by a matcher with background colours, the way a
 // person reads a scan rather than pixel by pixel:
@@ -55,6 +54,7 @@ private:
     const QImage &m_picture;
     const ColourMatcher &m_matcher;
     std::shared_ptr<BackgroundSamples> m_samples;
+    ColourMatcher::RecentCodes m_recentCodes;
     int m_width;
     int m_sampleColumns;
     int m_windowRow = -1; // the row the window is centred on; -1 before the first
@@ -65,6 +65,7 @@ private:
     std::vector<unsigned char> m_driftDown, m_driftUp;
     std::vector<std::array<int, 3>> m_columnDrifts; // per sample column, as last spread
     int m_driftingColumns = 0;                      // sample columns with a drift other than 0
+    std::vector<std::uint32_t> m_halfReciprocals;   // by samples: 2^32 / (2 samples) + 1
     std::vector<unsigned char> m_levelled;          // a row moved by the drift, blue-green-red
     std::vector<std::int16_t> m_vertical;           // margins summed 1 2 1 down the columns
     std::array<CodedRow, 3> m_rows;                 // the rows around the one labelled, by row % 3
