@@ -35,6 +35,18 @@ void fillLabels(std::uint32_t *first, std::uint32_t *end, std::uint32_t value)
         *first = value;
 }
 
+// Every byte from `first` to before `end` set to `value`.
+void fillBytes(std::int8_t *first, std::int8_t *end, std::int8_t value)
+{
+#if defined(__SSE2__)
+    const __m128i values = _mm_set1_epi8(value);
+    for (; end - first >= 16; first += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(first), values);
+#endif
+    for (; first < end; ++first)
+        *first = value;
+}
+
 // The label a code gives a colour on its own.
 std::uint32_t labelOfCode(std::uint32_t code)
 {
@@ -87,14 +99,17 @@ public:
                       : lookUp(static_cast<std::uint16_t *>(m_table), colour, compute);
     }
 
+    // With `margins`, each answer's margin byte (a code's) goes there too.
     template <class Compute>
     void labelRow(const unsigned char *row, int width, std::uint32_t *labels, Compute &&compute,
-                  RecentCodes *recent = nullptr)
+                  RecentCodes *recent = nullptr, std::int8_t *margins = nullptr)
     {
         if (m_wide)
-            labelRowIn(static_cast<std::uint32_t *>(m_table), row, width, labels, compute, recent);
+            labelRowIn(static_cast<std::uint32_t *>(m_table), row, width, labels, compute, recent,
+                       margins);
         else
-            labelRowIn(static_cast<std::uint16_t *>(m_table), row, width, labels, compute, recent);
+            labelRowIn(static_cast<std::uint16_t *>(m_table), row, width, labels, compute, recent,
+                       margins);
     }
 
 private:
@@ -133,7 +148,7 @@ private:
 
     template <class Entry, class Compute>
     static void labelRowIn(Entry *table, const unsigned char *row, int width, std::uint32_t *labels,
-                           Compute &compute, RecentCodes *recent)
+                           Compute &compute, RecentCodes *recent, std::int8_t *margins)
     {
         // Neighbours often share a colour: only the pixels whose colour differs from the one
         // before them are looked up, and the last two answers are kept at hand (along a row,
@@ -168,6 +183,9 @@ private:
                         }
                     }
                     fillLabels(labels + start[0], labels + start[1], lastLabel);
+                    if (margins)
+                        fillBytes(margins + start[0], margins + start[1],
+                                  std::int8_t(marginOfCode(lastLabel)));
                 }
             }
             if (first >= width)
@@ -372,11 +390,12 @@ void ColourMatcher::codeRow(const unsigned char *row, int width, std::uint32_t *
 }
 
 void ColourMatcher::codeRow(const unsigned char *row, int width, std::uint32_t *codes,
-                            RecentCodes &recent) const
+                            std::int8_t *margins, RecentCodes &recent) const
 {
     Q_ASSERT(hasBackground());
     m_cache->labelRow(
-        row, width, codes, [this](TraceColour c) { return codeAgainstBackground(c); }, &recent);
+        row, width, codes, [this](TraceColour c) { return codeAgainstBackground(c); }, &recent,
+        margins);
 }
 
 ColourMatcher::RecentCodes::RecentCodes() : m_sets(std::size_t(1) << setBits) {}

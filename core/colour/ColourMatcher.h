@@ -92,8 +92,9 @@ public:
         }
         std::vector<Set> m_sets;
     };
-    // The same codes, by way of the thread's recent codes.
-    void codeRow(const unsigned char *row, int width, std::uint32_t *codes,
+    // The same codes, by way of the thread's recent codes, and their margins
+    // (marginOfCode) on their own.
+    void codeRow(const unsigned char *row, int width, std::uint32_t *codes, std::int8_t *margins,
                  RecentCodes &recent) const;
 
     // 0 when the colour is not copper, else 1 + the index of the list item it belongs to.

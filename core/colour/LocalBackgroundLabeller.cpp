@@ -152,27 +152,7 @@ const LocalBackgroundLabeller::CodedRow &LocalBackgroundLabeller::codedRow(int r
         moveBytes(pixels, m_driftDown.data(), m_driftUp.data(), 3 * m_width, m_levelled.data());
         pixels = m_levelled.data();
     }
-    m_matcher.codeRow(pixels, m_width, coded.codes.data(), m_recentCodes);
-    const std::uint32_t *codes = coded.codes.data();
-    std::int8_t *margins = coded.margins.data();
-    int x = 0;
-#if defined(__SSE2__)
-    // The margin byte of four codes at a time, sign extended, then packed down to bytes.
-    for (; x + 16 <= m_width; x += 16) {
-        __m128i words[4];
-        for (int k = 0; k < 4; ++k)
-            words[k] = _mm_srai_epi32(
-                _mm_slli_epi32(
-                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(codes + x + 4 * k)),
-                    24 - ColourMatcher::marginShift),
-                24);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(margins + x),
-                         _mm_packs_epi16(_mm_packs_epi32(words[0], words[1]),
-                                         _mm_packs_epi32(words[2], words[3])));
-    }
-#endif
-    for (; x < m_width; ++x)
-        margins[x] = std::int8_t(ColourMatcher::marginOfCode(codes[x]));
+    m_matcher.codeRow(pixels, m_width, coded.codes.data(), coded.margins.data(), m_recentCodes);
     coded.row = row;
     return coded;
 }
