@@ -265,6 +265,24 @@ void speed(int runs)
     printLine(QStringLiteral("ratio                    %1 x wall, %2 x cpu")
                   .arg(p.wall / e.wall, 0, 'f', 2)
                   .arg(p.cpu / e.cpu, 0, 'f', 2));
+    // Each pair of runs on its own too: how often the goal holds, and the spread.
+    QList<double> wallRatios, cpuRatios;
+    for (int k = 0; k < runs; ++k) {
+        wallRatios.append(pickedSamples[k].wall / exactSamples[k].wall);
+        cpuRatios.append(pickedSamples[k].cpu / exactSamples[k].cpu);
+    }
+    const auto spread = [](QList<double> ratios) {
+        std::sort(ratios.begin(), ratios.end());
+        const auto within =
+            std::count_if(ratios.begin(), ratios.end(), [](double ratio) { return ratio <= 1.5; });
+        return QStringLiteral("%1..%2 x, %3 of %4 within 1.5 x")
+            .arg(ratios.first(), 0, 'f', 2)
+            .arg(ratios.last(), 0, 'f', 2)
+            .arg(within)
+            .arg(ratios.size());
+    };
+    printLine(QStringLiteral("pair by pair             wall %1; cpu %2")
+                  .arg(spread(wallRatios), spread(cpuRatios)));
 }
 
 // The labelling alone, on this thread: what the background picks cost without the shapes and
@@ -344,7 +362,7 @@ int main(int argc, char *argv[])
         bareBoards(widthMm);
     }
     if (!parser.isSet(skipSpeedOption)) {
-        speed(quick ? 1 : 5);
+        speed(quick ? 1 : 9);
         labellingSpeed(quick ? 1 : 5);
     }
     return 0;
