@@ -78,9 +78,22 @@ std::pair<double, double> distanceToSegment(const Lab &lab, const Lab &from, con
 class ColourMatcher::LabelCache
 {
 public:
-    explicit LabelCache(bool wide)
-        : m_wide(wide),
-          m_bytes(colourCount * (m_wide ? sizeof(std::uint32_t) : sizeof(std::uint16_t)))
+    // Codes (see ColourMatcher::codeRow) of few items and background colours fit in 16 bits:
+    // packed, the table takes half the memory, and half the pages to clear.
+    static constexpr std::size_t packedItems = 15, packedBackground = 14;
+    static std::uint32_t packCode(std::uint32_t code)
+    {
+        return (code & 0xf) | (code >> sampleShift) << 4 | (code >> marginShift & 0xff) << 8;
+    }
+    static std::uint32_t unpackCode(std::uint32_t packed)
+    {
+        return (packed & 0xf) | (packed >> 8) << marginShift | (packed >> 4 & 0xf) << sampleShift;
+    }
+
+    LabelCache(bool wide, bool packedCodes)
+        : m_wide(wide), m_packed(packedCodes),
+          m_bytes(colourCount *
+                  (m_wide && !m_packed ? sizeof(std::uint32_t) : sizeof(std::uint16_t)))
     {
         // Fresh anonymous memory reads as zero. Scattered colours (scan noise) touch pages all
         // over the table: 2 MiB pages make that a few faults instead of thousands, and keep the
@@ -95,8 +108,13 @@ public:
 
     template <class Compute> std::uint32_t label(TraceColour colour, Compute &&compute)
     {
-        return m_wide ? lookUp(static_cast<std::uint32_t *>(m_table), colour, compute)
-                      : lookUp(static_cast<std::uint16_t *>(m_table), colour, compute);
+        if (m_packed)
+            return lookUp<std::uint16_t, true>(static_cast<std::uint16_t *>(m_table), colour,
+                                               compute);
+        return m_wide ? lookUp<std::uint32_t, false>(static_cast<std::uint32_t *>(m_table), colour,
+                                                     compute)
+                      : lookUp<std::uint16_t, false>(static_cast<std::uint16_t *>(m_table), colour,
+                                                     compute);
     }
 
     // With `margins`, each answer's margin byte (a code's) goes there too.
@@ -104,30 +122,34 @@ public:
     void labelRow(const unsigned char *row, int width, std::uint32_t *labels, Compute &&compute,
                   RecentCodes *recent = nullptr, std::int8_t *margins = nullptr)
     {
-        if (m_wide)
-            labelRowIn(static_cast<std::uint32_t *>(m_table), row, width, labels, compute, recent,
-                       margins);
+        if (m_packed)
+            labelRowIn<std::uint16_t, true>(static_cast<std::uint16_t *>(m_table), row, width,
+                                            labels, compute, recent, margins);
+        else if (m_wide)
+            labelRowIn<std::uint32_t, false>(static_cast<std::uint32_t *>(m_table), row, width,
+                                             labels, compute, recent, margins);
         else
-            labelRowIn(static_cast<std::uint16_t *>(m_table), row, width, labels, compute, recent,
-                       margins);
+            labelRowIn<std::uint16_t, false>(static_cast<std::uint16_t *>(m_table), row, width,
+                                             labels, compute, recent, margins);
     }
 
 private:
-    template <class Entry, class Compute>
+    template <class Entry, bool packed, class Compute>
     static std::uint32_t lookUp(Entry *table, TraceColour colour, Compute &compute)
     {
         std::atomic_ref<Entry> entry(table[std::uint32_t(colour)]);
         Entry known = entry.load(std::memory_order_relaxed);
         if (known == 0) {
-            known = Entry(compute(colour) + 1);
+            const std::uint32_t answer = compute(colour);
+            known = Entry((packed ? packCode(answer) : answer) + 1);
             entry.store(known, std::memory_order_relaxed);
         }
-        return std::uint32_t(known) - 1;
+        return packed ? unpackCode(std::uint32_t(known) - 1) : std::uint32_t(known) - 1;
     }
 
     // The answer for a colour by way of the recent ones: the one asked last moves to the front
     // of its set, and a colour new to the set takes the place of the one asked longer ago.
-    template <class Entry, class Compute>
+    template <class Entry, bool packed, class Compute>
     static std::uint32_t lookUpRecent(Entry *table, std::uint32_t colour, Compute &compute,
                                       RecentCodes &recent)
     {
@@ -138,7 +160,7 @@ private:
         if (set.colours[1] == colour)
             code = set.codes[1];
         else
-            code = lookUp(table, TraceColour(colour), compute);
+            code = lookUp<Entry, packed>(table, TraceColour(colour), compute);
         set.colours[1] = set.colours[0];
         set.codes[1] = set.codes[0];
         set.colours[0] = colour;
@@ -146,7 +168,7 @@ private:
         return code;
     }
 
-    template <class Entry, class Compute>
+    template <class Entry, bool packed, class Compute>
     static void labelRowIn(Entry *table, const unsigned char *row, int width, std::uint32_t *labels,
                            Compute &compute, RecentCodes *recent, std::int8_t *margins)
     {
@@ -178,8 +200,10 @@ private:
                         std::swap(lastLabel, beforeLabel);
                         if (colour != last) {
                             last = colour;
-                            lastLabel = recent ? lookUpRecent(table, colour, compute, *recent)
-                                               : lookUp(table, TraceColour(colour), compute);
+                            lastLabel =
+                                recent
+                                    ? lookUpRecent<Entry, packed>(table, colour, compute, *recent)
+                                    : lookUp<Entry, packed>(table, TraceColour(colour), compute);
                         }
                     }
                     fillLabels(labels + start[0], labels + start[1], lastLabel);
@@ -231,6 +255,7 @@ private:
     }
 
     bool m_wide;
+    bool m_packed;
     std::size_t m_bytes;
     void *m_table = nullptr;
 };
@@ -275,12 +300,14 @@ ColourMatcher::ColourMatcher(QList<PickedColour> colours, QList<TraceColour> bac
         for (std::size_t i = 0; i < m_backgroundLabs.size(); ++i)
             for (std::size_t j = i + 1; j < m_backgroundLabs.size(); ++j)
                 addMixture(m_backgroundLabs[i], m_backgroundLabs[j], false);
-        m_cache = std::make_unique<LabelCache>(true);
+        m_cache = std::make_unique<LabelCache>(true, m_items.size() <= LabelCache::packedItems &&
+                                                         std::size_t(m_background.size()) <=
+                                                             LabelCache::packedBackground);
         return;
     }
     m_exactFew = allExact && m_items.size() <= exactCompareLimit;
     if (!m_exactFew)
-        m_cache = std::make_unique<LabelCache>(m_items.size() + 1 > 0xfffe);
+        m_cache = std::make_unique<LabelCache>(m_items.size() + 1 > 0xfffe, false);
 }
 
 ColourMatcher::~ColourMatcher() = default;
@@ -367,6 +394,12 @@ std::uint32_t ColourMatcher::labelByRuleAlone(TraceColour colour) const
     if (std::uint32_t(colour) >> 24 != 0)
         return 0;
     return hasBackground() ? labelOfCode(codeAgainstBackground(colour)) : labelByRule(colour);
+}
+
+std::uint32_t ColourMatcher::codeByRuleAlone(TraceColour colour) const
+{
+    Q_ASSERT(hasBackground());
+    return codeAgainstBackground(colour);
 }
 
 void ColourMatcher::labelRow(const unsigned char *row, int width, std::uint32_t *labels) const

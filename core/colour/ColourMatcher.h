@@ -102,6 +102,8 @@ public:
     // The same label worked out by the rule alone, leaving the table of known answers untouched:
     // for a few colours of a new matcher, quicker than the table's first use of its pages.
     std::uint32_t labelByRuleAlone(TraceColour colour) const;
+    // With background colours, the code (see codeRow) worked out by the rule alone.
+    std::uint32_t codeByRuleAlone(TraceColour colour) const;
     // The labels of the `width` pixels of a row of blue-green-red bytes.
     void labelRow(const unsigned char *row, int width, std::uint32_t *labels) const;
 
