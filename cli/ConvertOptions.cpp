@@ -15,6 +15,10 @@
 
 namespace {
 
+// Smooth outlines leave out specks and pinholes this small unless told otherwise: each costs a
+// few corners, and a scan's grain makes many of them.
+constexpr qint64 smoothOutlineDespeckle = 2;
+
 double parseToleranceValue(const QString &text)
 {
     const auto tolerance = parseTolerance(text);
@@ -180,11 +184,11 @@ void parseBottom(ConvertOptions &options, const QCommandLineParser &parser,
     if (options.shapes.value_or(ShapeKind::Objects) != ShapeKind::Objects)
         throw OstrelError(QStringLiteral("With --bottom, the shapes are objects."));
     options.shapes = ShapeKind::Objects;
-    if (options.despecklePixels > 0)
-        throw OstrelError(QStringLiteral("--despeckle goes with one side, not with --bottom."));
     if (options.smoothOutlines)
         throw OstrelError(
             QStringLiteral("--outline smooth goes with one side, not with --bottom."));
+    if (options.despecklePixels > 0)
+        throw OstrelError(QStringLiteral("--despeckle goes with one side, not with --bottom."));
     checkOutputKeepsPicture(options.outputPath, options.bottomPath);
 }
 
@@ -268,7 +272,7 @@ ConvertOptions ConvertOptions::parse(const QStringList &arguments, QString *help
         QStringLiteral("despeckle"),
         QStringLiteral("Leave out copper areas and fill holes in copper of at most N pixels - the "
                        "specks and pinholes of a scan - whatever the shapes (default 0: every "
-                       "pixel as it is)."),
+                       "pixel as it is; 2 with --outline smooth)."),
         QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption outlineOption(
         QStringLiteral("outline"),
@@ -445,6 +449,8 @@ ConvertOptions ConvertOptions::parse(const QStringList &arguments, QString *help
     if (outline != QLatin1String("exact") && outline != QLatin1String("smooth"))
         throw OstrelError(QStringLiteral("Bad outline \"%1\": give exact or smooth.").arg(outline));
     options.smoothOutlines = outline == QLatin1String("smooth");
+    if (options.smoothOutlines && !parser.isSet(despeckleOption))
+        options.despecklePixels = smoothOutlineDespeckle;
     if (options.smoothOutlines && (!options.format->holds(ShapeKind::Polygons) ||
                                    (shapes != ShapeKind::Polygons && shapes != ShapeKind::Objects)))
         throw OstrelError(QStringLiteral(

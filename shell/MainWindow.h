@@ -30,6 +30,7 @@ class QSpinBox;
 class QToolBar;
 class QToolButton;
 class TwoSidedRun;
+struct TwoSidedInputs;
 class TwoSidedViews;
 
 // The program's one window: picture, colour list, output settings, and the runs it starts.
@@ -133,6 +134,8 @@ private:
     std::int32_t sideDotsPerInch(bool bottom) const; // throws OstrelError
     // The background colours of a side.
     QList<TraceColour> sideBackground(bool bottom) const;
+    // Both pictures with their colours, a bottom without colours taking the top's; no resolution.
+    TwoSidedInputs twoSidedInputs() const;
     void sidesInputsChanged();
     void sidesViewsChanged();
     // Shows the picture of the side, or the views of both once they are made.

@@ -50,6 +50,9 @@ void MainWindow::showSide(SideView view)
         m_colours->setColours(colours);
         m_pictureView->pictureChanged();
     }
+    m_sidesViews->setWantedPicture(view == SideView::Bottom ? TwoSidedViews::Picture::AlignedBottom
+                                   : view == SideView::Both ? TwoSidedViews::Picture::SeeThrough
+                                                            : TwoSidedViews::Picture::None);
     // Both sides seen through take no picks: the list is the top's, shown but not changed.
     m_colourGroup->setEnabled(view != SideView::Both);
     coloursChanged();
@@ -85,15 +88,27 @@ QList<TraceColour> MainWindow::sideBackground(bool bottom) const
     return colours;
 }
 
-void MainWindow::sidesInputsChanged()
+TwoSidedInputs MainWindow::twoSidedInputs() const
 {
-    TwoSidedViews::Inputs inputs;
+    TwoSidedInputs inputs;
     inputs.top = m_bottomShown ? m_hiddenSide.picture : m_picture;
     inputs.bottom = m_bottomShown ? m_picture : m_hiddenSide.picture;
     inputs.topColours = m_bottomShown ? m_hiddenSide.colours : m_colours->colours();
     inputs.bottomColours = m_bottomShown ? m_colours->colours() : m_hiddenSide.colours;
     inputs.topBackground = sideBackground(false);
     inputs.bottomBackground = sideBackground(true);
+    // The bottom's copper is the top's colours (and background) unless it has colours of its own.
+    if (inputs.bottomColours.isEmpty()) {
+        inputs.bottomColours = inputs.topColours;
+        if (inputs.bottomBackground.isEmpty())
+            inputs.bottomBackground = inputs.topBackground;
+    }
+    return inputs;
+}
+
+void MainWindow::sidesInputsChanged()
+{
+    TwoSidedInputs inputs = twoSidedInputs();
     for (const bool bottom : {false, true}) {
         std::int32_t dotsPerInch = 0;
         try {
@@ -141,11 +156,11 @@ void MainWindow::sidesViewsChanged()
 void MainWindow::updateShownPicture()
 {
     const auto views = m_sidesViews->views();
+    // The views' picture is the one this side's view wants, or one made for another.
     QImage wanted;
-    if (views && m_sideView == SideView::Bottom)
-        wanted = views->alignedBottom;
-    else if (views && m_sideView == SideView::Both)
-        wanted = views->seeThrough;
+    if (views && m_sideView != SideView::Top &&
+        (views->kind == TwoSidedViews::Picture::AlignedBottom) == (m_sideView == SideView::Bottom))
+        wanted = views->picture;
     const bool derived = !wanted.isNull();
     if (derived == m_viewDerived && wanted.cacheKey() == m_viewPicture.cacheKey())
         return;
@@ -173,7 +188,7 @@ void MainWindow::lightNetAt(QPoint pixel)
         const BoardSide side = m_sideView == SideView::Top      ? BoardSide::Top
                                : m_sideView == SideView::Bottom ? BoardSide::Bottom
                                                                 : BoardSide::Both;
-        net = netOfPadAt(*views->board, QPointF(pixel) + QPointF(0.5, 0.5), side);
+        net = netAt(*views->board, QPointF(pixel) + QPointF(0.5, 0.5), side);
     }
     if (net == m_litNet)
         return;
@@ -195,27 +210,16 @@ void MainWindow::convertTwoSides()
     if (runInProgress())
         return;
     TwoSidedRun::Request request;
-    request.top = m_bottomShown ? m_hiddenSide.picture : m_picture;
-    request.bottom = m_bottomShown ? m_picture : m_hiddenSide.picture;
-    request.topColours = m_bottomShown ? m_hiddenSide.colours : m_colours->colours();
-    request.bottomColours = m_bottomShown ? m_colours->colours() : m_hiddenSide.colours;
-    request.topBackground = sideBackground(false);
-    request.bottomBackground = sideBackground(true);
-    if (request.top.isNull()) {
+    request.sides = twoSidedInputs();
+    if (request.sides.top.isNull()) {
         showError(QStringLiteral("请先打开顶层图片。"));
         return;
     }
-    if (request.topColours.isEmpty())
+    if (request.sides.topColours.isEmpty())
         return;
-    // The bottom's copper is the top's colours (and background) unless it has colours of its own.
-    if (request.bottomColours.isEmpty()) {
-        request.bottomColours = request.topColours;
-        if (request.bottomBackground.isEmpty())
-            request.bottomBackground = request.topBackground;
-    }
     try {
-        request.topDotsPerInch = sideDotsPerInch(false);
-        request.bottomDotsPerInch = sideDotsPerInch(true);
+        request.sides.topDotsPerInch = sideDotsPerInch(false);
+        request.sides.bottomDotsPerInch = sideDotsPerInch(true);
         const QList<const OutputFormat *> formats{&kicadFormat(), &gerberFormat(), &ipc356Format()};
         QStringList filters, suffixes;
         for (const OutputFormat *format : formats) {

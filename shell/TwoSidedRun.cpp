@@ -45,21 +45,13 @@ void TwoSidedRun::start(Request request)
     m_thread.reset(QThread::create([this, request = std::move(request)] {
         QString error, report;
         try {
-            TwoSidedSettings settings;
-            settings.threads = std::max(1, QThread::idealThreadCount());
-            settings.cancelled = &m_cancelled;
-            const TwoSidedBoard board = buildTwoSidedBoard(
-                copperOfSide(request.top, request.topColours, request.topBackground,
-                             request.topDotsPerInch, false),
-                copperOfSide(request.bottom, request.bottomColours, request.bottomBackground,
-                             request.bottomDotsPerInch, true),
-                settings);
+            const TwoSidedBoard board = buildBoardOfSides(request.sides, m_cancelled);
             if (m_cancelled)
                 return;
             report = alignmentText(board);
             QStringList written;
-            writeTwoSidedFiles(board, *request.format, request.topDotsPerInch, request.outputPath,
-                               written);
+            writeTwoSidedFiles(board, *request.format, request.sides.topDotsPerInch,
+                               request.outputPath, written);
         } catch (...) {
             error = errorMessage(std::current_exception());
         }

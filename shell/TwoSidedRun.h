@@ -1,6 +1,6 @@
 #pragma once
 
-#include "colour/PickedColour.h"
+#include "TwoSidedInputs.h"
 #include "formats/OutputFormat.h"
 
 #include <QImage>
@@ -25,14 +25,7 @@ class TwoSidedRun : public QObject
 public:
     struct Request
     {
-        QImage top;    // Format_BGR888, as the window shows it
-        QImage bottom; // as scanned, seen from below
-        QList<PickedColour> topColours;
-        QList<PickedColour> bottomColours;
-        QList<TraceColour> topBackground; // colours that are not copper
-        QList<TraceColour> bottomBackground;
-        std::int32_t topDotsPerInch = 0;
-        std::int32_t bottomDotsPerInch = 0; // the bottom file's own, else the top's
+        TwoSidedInputs sides;
         const OutputFormat *format = nullptr;
         QString outputPath;
     };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "colour/PickedColour.h"
+#include "TwoSidedInputs.h"
 
 #include <QImage>
 #include <QList>
@@ -12,34 +12,30 @@
 struct TwoSidedBoard;
 
 // Works out, on a worker below the window's priority, what the window shows of both sides: the
-// board of both (alignment and nets, as a conversion finds them), the bottom scan laid onto the
-// top, and both seen through. Again after every change of either side, once the changes have
-// paused for a moment; a change cancels the work under way. The views before stay until new
-// ones are made.
+// board of both (alignment and nets, as a conversion finds them) and the one picture the window
+// wants, the bottom scan laid onto the top or both seen through (each as large as the top: only
+// the one shown is kept). Again after every change of either side, once the changes have paused
+// for a moment; a change cancels the work under way. The views before stay until new ones are
+// made.
 class TwoSidedViews : public QObject
 {
     Q_OBJECT
 
 public:
-    struct Inputs
-    {
-        QImage top;    // Format_BGR888, as the window shows it
-        QImage bottom; // as scanned, seen from below
-        QList<PickedColour> topColours;
-        QList<PickedColour> bottomColours;   // the top's when empty
-        QList<TraceColour> topBackground;    // colours that are not copper
-        QList<TraceColour> bottomBackground; // the top's when the bottom has no colours
-        int topDotsPerInch = 0;              // 0 when there is none to recognise at
-        int bottomDotsPerInch = 0;
+    using Inputs = TwoSidedInputs;
 
-        bool operator==(const Inputs &other) const;
+    enum class Picture
+    {
+        None,
+        AlignedBottom, // the bottom scan in the top's frame
+        SeeThrough,
     };
 
     struct Views
     {
         std::shared_ptr<const TwoSidedBoard> board;
-        QImage alignedBottom; // in the top's frame
-        QImage seeThrough;
+        Picture kind = Picture::None;
+        QImage picture; // of that kind
     };
 
     enum class State
@@ -57,6 +53,10 @@ public:
     // or resolutions stay until the new ones are made.
     bool setInputs(const Inputs &inputs);
 
+    // The picture the window shows; another one is made once the board is, and the one before
+    // goes. None lets it go at once.
+    void setWantedPicture(Picture wanted);
+
     State state() const;
     QString failure() const { return m_failure; }
     // The latest views, or none. While new inputs are worked out these are the ones before.
@@ -73,7 +73,10 @@ private:
     static void work(Job &job);
     void finished(const std::shared_ptr<Job> &job);
 
+    void startPicture();
+
     Inputs m_inputs;
+    Picture m_wanted = Picture::None;
     bool m_stale = false;
     QString m_failure;
     std::shared_ptr<const Views> m_views;

@@ -597,9 +597,14 @@ void TestBoardProgramReads::gerbvDrawsSmoothCopper()
     const QByteArrayList rows = pictureNamed(picture);
     const QStringList arguments = copperColours + QStringList{"-x", "600", "-y", "600"};
     const QString exact = convert(rows, QStringLiteral("exact-%1.gbr").arg(picture), arguments);
+    // As a user gets it, specks and pinholes of up to 2 pixels left out; and with every speck,
+    // to count its corners against the exact outline's.
     const QString smooth = convert(rows, QStringLiteral("smooth-%1.gbr").arg(picture),
                                    arguments + QStringList{"--outline", "smooth"});
-    QVERIFY(!exact.isEmpty() && !smooth.isEmpty());
+    const QString everySpeck =
+        convert(rows, QStringLiteral("smooth-every-speck-%1.gbr").arg(picture),
+                arguments + QStringList{"--outline", "smooth", "--despeckle", "0"});
+    QVERIFY(!exact.isEmpty() && !smooth.isEmpty() && !everySpeck.isEmpty());
     const QStringList drawn = gerbvDrawing(smooth, rows, QStringLiteral("600"));
     const QStringList expected = expectedCover(rows);
     QCOMPARE(drawn.size(), expected.size());
@@ -618,9 +623,9 @@ void TestBoardProgramReads::gerbvDrawsSmoothCopper()
         const QByteArray text = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         return text.count("D01*") + text.count("D02*");
     };
-    QVERIFY2(operations(smooth) <= mostOperations * double(operations(exact)),
+    QVERIFY2(operations(everySpeck) <= mostOperations * double(operations(exact)),
              qPrintable(QStringLiteral("%1 operations, exact %2")
-                            .arg(operations(smooth))
+                            .arg(operations(everySpeck))
                             .arg(operations(exact))));
 }
 
@@ -699,7 +704,7 @@ void TestBoardProgramReads::kicadReadsSmoothCopper_data()
 }
 
 // KiCad finds the copper's area, and every pixel centre where the picture has it: smooth outlines
-// keep holes and never make pieces overlap.
+// keep holes and never make pieces overlap. Every speck is kept here, so that every pixel counts.
 void TestBoardProgramReads::kicadReadsSmoothCopper()
 {
     QFETCH(QString, picture);
@@ -709,7 +714,7 @@ void TestBoardProgramReads::kicadReadsSmoothCopper()
     const QString file =
         convert(rows, QStringLiteral("smooth-%1-%2.kicad_pcb").arg(picture).arg(yDotsPerInch),
                 copperColours + QStringList{"-x", "254", "-y", QString::number(yDotsPerInch),
-                                            "--outline", "smooth"});
+                                            "--outline", "smooth", "--despeckle", "0"});
     QVERIFY(!file.isEmpty());
     const qint64 pixelHeight = 25'400'000 / yDotsPerInch;
     const Run read =

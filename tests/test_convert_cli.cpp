@@ -319,6 +319,9 @@ void TestConvertCli::failsCleanly_data()
     QTest::addRow("smooth PCB objects")
         << QStringList{"-c", "255", "--shapes", "objects", "--outline", "smooth", bmp, out} << 2
         << "--outline smooth goes with polygons or objects, in Gerber and KiCad files";
+    QTest::addRow("smooth two sides")
+        << QStringList{"-c", "255", "-f", "kicad", "--outline", "smooth", "--bottom", bmp, bmp, out}
+        << 2 << "--outline smooth goes with one side, not with --bottom";
     QTest::addRow("unknown outline")
         << QStringList{"-c", "255", "-f", "gbr", "--outline", "round", bmp, out} << 2
         << "Bad outline \"round\"";
@@ -473,29 +476,36 @@ void TestConvertCli::resolutionFromThePicture()
 
 void TestConvertCli::despeckle_data()
 {
-    // An area of 29 pixels with a hole of 1 and a hole of 6 pixels, and an island of 1 pixel.
-    QTest::addColumn<QString>("pixels");
-    QTest::addColumn<int>("regions"); // G36 regions, dark and clear
-    QTest::addColumn<int>("holes");   // of them, cleared holes
-    QTest::addColumn<int>("tracks");  // runs of the rows as tracks
-    QTest::addRow("every pixel as it is") << "0" << 4 << 2 << 8;
-    QTest::addRow("one-pixel specks") << "1" << 2 << 1 << 6;
-    QTest::addRow("up to six pixels") << "6" << 1 << 0 << 4;
-    QTest::addRow("the area itself") << "29" << 0 << 0 << 0;
+    // An area of 29 pixels with a hole of 1 and a hole of 6 pixels, and an island of 2 pixels.
+    QTest::addColumn<QStringList>("options"); // the despeckling and outline options given
+    QTest::addColumn<int>("regions");         // G36 regions, dark and clear
+    QTest::addColumn<int>("holes");           // of them, cleared holes
+    QTest::addColumn<int>("tracks");          // runs of the rows as tracks, -1 not asked
+    QTest::addRow("exact, every pixel by default") << QStringList{} << 4 << 2 << 8;
+    QTest::addRow("every pixel as it is") << QStringList{"--despeckle", "0"} << 4 << 2 << 8;
+    QTest::addRow("one-pixel specks") << QStringList{"--despeckle", "1"} << 3 << 1 << 7;
+    QTest::addRow("two-pixel specks") << QStringList{"--despeckle", "2"} << 2 << 1 << 6;
+    QTest::addRow("up to six pixels") << QStringList{"--despeckle", "6"} << 1 << 0 << 4;
+    QTest::addRow("the area itself") << QStringList{"--despeckle", "29"} << 0 << 0 << 0;
+    QTest::addRow("smooth, two-pixel specks by default")
+        << QStringList{"--outline", "smooth"} << 2 << 1 << -1;
+    QTest::addRow("smooth, every pixel when told")
+        << QStringList{"--outline", "smooth", "--despeckle", "0"} << 4 << 2 << -1;
 }
 
 void TestConvertCli::despeckle()
 {
-    QFETCH(QString, pixels);
+    QFETCH(QStringList, options);
     QFETCH(int, regions);
     QFETCH(int, holes);
     QFETCH(int, tracks);
     const QString specks = dir.filePath("specks.bmp");
     QVERIFY(makePicture({"#########.....", //
-                         "#.##...##..#..", "####...##.....", "#########....."})
+                         "#.##...##.##..", "####...##.....", "#########....."})
                 .save(specks, "BMP"));
     const QString out = dir.filePath("specks.gbr");
-    const Result result = convert({"-q", "-c", "255", "--despeckle", pixels, specks, out});
+    const Result result =
+        convert(QStringList{"-q", "-c", "255"} + options + QStringList{specks, out});
     QVERIFY2(result.exitCode == 0, result.err.constData());
     int drawn = 0, cleared = 0;
     bool clear = false;
@@ -508,9 +518,11 @@ void TestConvertCli::despeckle()
     QCOMPARE(drawn + cleared, regions);
     QCOMPARE(cleared, holes);
 
+    if (tracks < 0)
+        return;
     const QString pcb = dir.filePath("specks.pcb");
-    const Result tracked =
-        convert({"-x", "600", "-y", "600", "-c", "255", "--despeckle", pixels, specks, pcb});
+    const Result tracked = convert(QStringList{"-x", "600", "-y", "600", "-c", "255"} + options +
+                                   QStringList{specks, pcb});
     QCOMPARE(tracked.err, "ostrel-convert: wrote " + QByteArray::number(tracks) + " tracks to " +
                               QFile::encodeName(pcb) + '\n');
 }

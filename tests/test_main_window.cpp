@@ -101,6 +101,20 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Runs the converter to its end: the file it writes is what the window must write for the same
+// input. Returns its standard error on a failure, an empty text on success.
+QByteArray convertWithCli(const QStringList &arguments)
+{
+    QProcess converter;
+    converter.start(QStringLiteral(OSTREL_CONVERT), arguments);
+    if (!converter.waitForFinished(120000))
+        return QByteArrayLiteral("the converter did not end");
+    if (converter.exitStatus() != QProcess::NormalExit || converter.exitCode() != 0)
+        return "exit " + QByteArray::number(converter.exitCode()) + ": " +
+               converter.readAllStandardError();
+    return {};
+}
+
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -287,6 +301,8 @@ private:
     // so) and laid under the top by `truth`; the top's copper picked on a track. The top shows.
     NetArtwork openTwoSides(const SideTransform &truth, QSize scanSize, double bottomDpi = 600);
     void waitForAlignment();
+    // Waits for the picture of both sides that the bottom or both view shows, made on demand.
+    void waitForSidesPicture();
     // Moves the pointer onto the pixel, from beside it: a move to where it is sends no event.
     void pointAt(QPoint pixel);
     void showObjectBoard();
@@ -678,12 +694,10 @@ void TestMainWindow::backgroundPicks()
     QTRY_VERIFY(!m_window->runInProgress());
     QCOMPARE(m_shown.size(), 1);
     const QString converted = path(QStringLiteral("converter.pcb"));
-    QProcess converter;
-    converter.start(QStringLiteral(OSTREL_CONVERT),
-                    {"-q", "-x", "1000", "-y", "1000", "-w", "8", "-l", "1", "--pick", "10,16",
-                     "--pick", "32,6", "--background", "2,1", path("picture.bmp"), converted});
-    QVERIFY(converter.waitForFinished(60000));
-    QCOMPARE(converter.exitCode(), 0);
+    QCOMPARE(
+        convertWithCli({"-q", "-x", "1000", "-y", "1000", "-w", "8", "-l", "1", "--pick", "10,16",
+                        "--pick", "32,6", "--background", "2,1", path("picture.bmp"), converted}),
+        QByteArray());
     QCOMPARE(readFile(m_saveName), readFile(converted));
 
     // Kept in the settings file, and back in the next window.
@@ -753,17 +767,12 @@ void TestMainWindow::despeckleControl()
     QTRY_VERIFY(!m_window->runInProgress());
     QCOMPARE(m_shown.size(), 1);
     const QString converted = path(QStringLiteral("converter.pcb"));
-    QProcess converter;
-    converter.start(QStringLiteral(OSTREL_CONVERT),
-                    {"-q", "-x", "1000", "-y", "1000", "-w", "8", "-l", "1", "-c", "0",
-                     "--despeckle", "1", path("picture.bmp"), converted});
-    QVERIFY(converter.waitForFinished(60000));
-    QCOMPARE(converter.exitCode(), 0);
+    const QStringList settings{"-q", "-x", "1000", "-y", "1000", "-w", "8", "-l", "1", "-c", "0"};
+    QCOMPARE(
+        convertWithCli(settings + QStringList{"--despeckle", "1", path("picture.bmp"), converted}),
+        QByteArray());
     QCOMPARE(readFile(m_saveName), readFile(converted));
-    converter.start(QStringLiteral(OSTREL_CONVERT),
-                    {"-q", "-x", "1000", "-y", "1000", "-w", "8", "-l", "1", "-c", "0",
-                     path("picture.bmp"), converted});
-    QVERIFY(converter.waitForFinished(60000));
+    QCOMPARE(convertWithCli(settings + QStringList{path("picture.bmp"), converted}), QByteArray());
     QVERIFY2(readFile(m_saveName) != readFile(converted), "the specks make a difference");
 
     m_window.reset();
@@ -1155,6 +1164,12 @@ void TestMainWindow::waitForAlignment()
     QCOMPARE(m_window->sidesViews().state(), TwoSidedViews::State::Aligned);
 }
 
+void TestMainWindow::waitForSidesPicture()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->shownPicture().cacheKey() != m_window->picture().cacheKey(),
+                             60000);
+}
+
 // A bottom picture with its own colour list and its own resolution: the window shows either
 // side, and convert writes one two-layer board of both, aligned by their holes, with the nets,
 // the very file the converter writes.
@@ -1205,14 +1220,11 @@ void TestMainWindow::twoSidedConversion()
     QVERIFY(board.contains("(net 5 \"N5\")") && !board.contains("(net 6 "));
     QVERIFY(board.contains("(layer \"B.Cu\") (net 2))"));
 
-    QProcess converter;
     const QString cliBoard = path(QStringLiteral("cli.kicad_pcb"));
-    converter.start(QStringLiteral(OSTREL_CONVERT),
-                    {"-q", "-x", "600", "-y", "600", "-c", "#C87533", path("top.bmp"), "--bottom",
-                     path("bottom.bmp"), "--bottom-colour", "#C87533", "--shapes", "objects",
-                     cliBoard});
-    QVERIFY(converter.waitForFinished(120000));
-    QVERIFY2(converter.exitCode() == 0, converter.readAllStandardError().constData());
+    QCOMPARE(convertWithCli({"-q", "-x", "600", "-y", "600", "-c", "#C87533", path("top.bmp"),
+                             "--bottom", path("bottom.bmp"), "--bottom-colour", "#C87533",
+                             "--shapes", "objects", cliBoard}),
+             QByteArray());
     QVERIFY2(readFile(cliBoard) == board, "the window writes what the converter writes");
 }
 
@@ -1266,6 +1278,7 @@ void TestMainWindow::twoSidedViews()
 
     bothSides->click();
     QVERIFY(bothSides->isChecked() && !bottomSide->isChecked());
+    waitForSidesPicture();
     QCOMPARE(m_window->shownPicture().size(), topSize);
     for (const Spot &spot : spots) {
         const QByteArray where =
@@ -1281,9 +1294,16 @@ void TestMainWindow::twoSidedViews()
     ctrlClickPicture({200, 400});
     QCOMPARE(colourTexts(), QStringList{"3372488"});
 
+    QCOMPARE(m_window->sidesViews().views()->kind, TwoSidedViews::Picture::SeeThrough);
+
+    // The top shown, no picture of both sides is kept: each is as large as the top.
     control<QToolButton>("btnTopSide")->click();
     QCOMPARE(m_window->shownPicture().cacheKey(), m_window->picture().cacheKey());
     QVERIFY(colourList()->isEnabled());
+    QVERIFY(m_window->sidesViews().views()->picture.isNull());
+    bottomSide->click();
+    waitForSidesPicture();
+    QCOMPARE(m_window->sidesViews().views()->kind, TwoSidedViews::Picture::AlignedBottom);
 }
 
 // Pointing at a pad or via lights its whole net on both sides, once the objects are shown: the
@@ -1308,16 +1328,24 @@ void TestMainWindow::netUnderPointerLit()
         QPoint pixel;
         int trueNet; // 0: nothing lights
     };
+    // Pads and vias; tracks and the pour of the side in view (a1-b1 and a2-a3 are the top's,
+    // a3-b3 and b2-b3 the bottom's); bare board and a pad of no net light nothing.
     const Case cases[] = {
         {View::Top, {300, 200}, 2},    {View::Top, {400, 600}, 2},    {View::Top, {200, 200}, 1},
         {View::Top, {900, 450}, 5},    {View::Top, {800, 200}, 3},    {View::Top, {800, 400}, 0},
-        {View::Top, {200, 400}, 0},    {View::Top, {150, 800}, 0},    {View::Bottom, {800, 400}, 3},
-        {View::Bottom, {500, 200}, 3}, {View::Bottom, {900, 450}, 0}, {View::Both, {800, 400}, 3},
-        {View::Both, {900, 450}, 5},   {View::Both, {600, 600}, 0}};
+        {View::Top, {200, 400}, 1},    {View::Top, {350, 200}, 2},    {View::Top, {400, 400}, 0},
+        {View::Top, {700, 800}, 4},    {View::Top, {150, 800}, 0},    {View::Top, {600, 400}, 0},
+        {View::Bottom, {800, 400}, 3}, {View::Bottom, {500, 200}, 3}, {View::Bottom, {900, 450}, 0},
+        {View::Bottom, {400, 400}, 2}, {View::Bottom, {350, 600}, 2}, {View::Bottom, {800, 300}, 3},
+        {View::Bottom, {200, 400}, 0}, {View::Bottom, {700, 800}, 0}, {View::Both, {800, 400}, 3},
+        {View::Both, {900, 450}, 5},   {View::Both, {400, 400}, 2},   {View::Both, {200, 400}, 1},
+        {View::Both, {600, 600}, 0}};
     const char *buttons[] = {"btnTopSide", "btnBottomSide", "btnBothSides"};
     std::map<int, int> written; // true net to the lit one
     for (const Case &c : cases) {
         control<QToolButton>(buttons[int(c.view)])->click();
+        if (c.view != View::Top)
+            waitForSidesPicture();
         const int lit = point(c.pixel);
         const QByteArray where =
             QByteArray(buttons[int(c.view)]) + " " + QByteArray::number(c.pixel.x()) + "," +
@@ -1328,15 +1356,15 @@ void TestMainWindow::netUnderPointerLit()
             QVERIFY2(known->second == lit, where);
         }
     }
-    QCOMPARE(written.size(), std::size_t(4));
+    QCOMPARE(written.size(), std::size_t(5));
     // The bottom has no colours of its own: its objects are those of the top's colours.
     control<QToolButton>("btnBottomSide")->click();
     QVERIFY(colourTexts().isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(image()->objectRecognition().state() == ObjectRecognition::State::Done,
                              30000);
     QVERIFY(shownObjects() && shownObjects()->viaCount() == 2);
-    QCOMPARE(std::set<int>({written[1], written[2], written[3], written[5]}).size(),
-             std::size_t(4));
+    QCOMPARE(std::set<int>({written[1], written[2], written[3], written[4], written[5]}).size(),
+             std::size_t(5));
 
     // Drawn lit on both sides: the top's track and the bottom's, over the top's picture; the
     // copper of other nets as it was.
