@@ -827,6 +827,16 @@ private slots:
         }
         QTest::newRow("two rows from the marked pin")
             << dip << QList<int>{1, 1, 1, 1, 1, 1, 1, 1} << QList<int>{1, 8, 2, 7, 3, 6, 4, 5};
+        // Four sides of three, the columns' pads the rows' turned a quarter.
+        std::vector<Pad> qfp;
+        for (int i = 0; i < 3; ++i) {
+            qfp.push_back(pad(100, 130 + 20 * i, PadShape::Rect, 30, 10)); // left, down
+            qfp.push_back(pad(130 + 20 * i, 210, PadShape::Rect, 10, 30)); // bottom, right
+            qfp.push_back(pad(210, 130 + 20 * i, PadShape::Rect, 30, 10)); // right
+            qfp.push_back(pad(130 + 20 * i, 100, PadShape::Rect, 10, 30)); // top
+        }
+        QTest::newRow("four sides round from the top left")
+            << qfp << QList<int>(12, 1) << QList<int>{1, 4, 9, 12, 2, 5, 8, 11, 3, 6, 7, 10};
         std::vector<Pad> chips = {
             pad(100, 100, PadShape::Rect, 20, 25), pad(140, 100, PadShape::Rect, 20, 25),
             pad(100, 160, PadShape::Rect, 20, 25), pad(140, 160, PadShape::Rect, 20, 25)};

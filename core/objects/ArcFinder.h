@@ -18,11 +18,11 @@ struct ArcSpan
 
 struct ArcLimits
 {
-    double tolerance = 1;  // every point of an arc lies this close to its circle
-    double overBend = 2;   // and the best single bend through them misses one by this many
-                           // times as much, and by the tolerance at least
-    double minRadius = 2;  // tighter circles are rings round holes, not curves
-    double minLength = 4;  // shorter arcs are knots
+    double tolerance = 1; // every point of an arc lies this close to its circle
+    double overBend = 2;  // and the best single bend through them misses one by this many
+                          // times as much, and by the tolerance at least
+    double minRadius = 2; // tighter circles are rings round holes, not curves
+    double minLength = 4; // shorter arcs are knots
 };
 
 // The stretches of a centre line (pixel centres in order) that follow circles, in order and
