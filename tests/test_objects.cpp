@@ -367,7 +367,7 @@ private slots:
         QTest::addColumn<QSizeF>("size");
         QTest::addColumn<double>("trackWidth");
         QTest::addColumn<bool>("noisyToo");
-        QTest::newRow("fine pitch") << 0.5 << QSizeF(0.3, 1.45) << 0.2 << false;
+        QTest::newRow("fine pitch") << 0.5 << QSizeF(0.3, 1.45) << 0.2 << true;
         QTest::newRow("small outline, wide tracks") << 1.27 << QSizeF(0.6, 1.95) << 0.5 << false;
         QTest::newRow("shrink small outline") << 0.65 << QSizeF(0.4, 1.45) << 0.25 << true;
         QTest::newRow("edge fingers") << 1.27 << QSizeF(0.56, 4.0) << 0.3 << true;

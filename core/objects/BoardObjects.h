@@ -74,7 +74,8 @@ struct RecognitionSettings
     double speckMils = 6;          // lone copper smaller than a disc this wide is a speck
     double maxTrackWidthMils = 60; // wider copper is a pour unless it is a pad
     double minPadMils = 14;        // smaller blobs stay copper
-    double minRowPadMils = 11;     // unless in a row of pads like them (fine pitch)
+    double minRowPadMils = 9.5;    // unless in a row of pads like them (fine pitch: a scan's
+                                   // noise eats a 0.3 mm pad down to 10 mil)
     double maxPadMils = 250;       // larger blobs are pours
     double minDrillMils = 8;       // smaller holes are flaws in the copper
     double maxDrillMils = 160;
@@ -127,6 +128,7 @@ struct RecognitionSettings
                                      // holes, shorter ones knots
     double widthSpreadShare = 0.15;  // cuts wider or narrower by this share are joints, not track
     double rowSizeShare = 0.08;      // pads this close in size are of one kind in a row
+    double rowLengthShare = 0.12;    // and this close in length (noise shortens pads' ends)
     int rowMaxSkipped = 5;           // a row may skip this many pitches and still be one row
     int rowMaxBeyond = 2;            // and go on this many pitches past the pads found
     double rowGapBare = 0.8;         // share of bare board between neighbours in a row

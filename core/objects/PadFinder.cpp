@@ -41,7 +41,7 @@ bool withinLimits(const Pad &pad, const PadLimits &limits, double minPad)
 }
 
 // Whether copper nearly as wide as the pad goes on past both its ends: a piece of a track between
-// two bends, as 45-degree jogs make, not a pad.
+// two bends, as 45-degree jogs make, or between two pads, not a pad.
 bool runsOnAtBothEnds(const Pad &pad, const DepthMap &depth, const RecognitionSettings &settings)
 {
     const double turn = pad.angleDegrees * std::numbers::pi / 180;
@@ -168,7 +168,10 @@ std::optional<Pad> findSurfacePad(const DepthMap &depth, QPointF start, double t
     if (!fit || fit->explained < limits.settings.surfaceExplained)
         return std::nullopt;
     const Pad &pad = fit->pad;
-    if (pad.angleDegrees != 0 && runsOnAtBothEnds(pad, depth, limits.settings))
+    // Copper going on past both ends of a turned pad, or of one too narrow or long to stand
+    // alone, makes it a piece of track (between two bends, or between a pad and a via).
+    if ((pad.angleDegrees != 0 || needsRow(pad, limits)) &&
+        runsOnAtBothEnds(pad, depth, limits.settings))
         return std::nullopt;
     if (!withinLimits(pad, limits, limits.minRowPad) ||
         std::min(pad.width, pad.height) < limits.settings.padOverTrack * trackWidth ||

@@ -9,10 +9,35 @@
 
 namespace {
 
-bool sameKind(const Pad &a, const Pad &b, double share)
+// Pads of one kind in a row: the same shape, their narrower sides within `share` (or a pixel)
+// and their longer ones within `lengthShare`: noise on a scan eats into a pad's ends as much as
+// into its sides, which the longer side feels less. Narrow rectangles and oblongs are one kind
+// where the corners are too few to tell them apart.
+bool sameKind(const Pad &a, const Pad &b, const RecognitionSettings &settings)
 {
-    auto close = [&](double u, double v) { return std::abs(u - v) <= std::max(1.0, share * v); };
-    return a.shape == b.shape && close(a.width, b.width) && close(a.height, b.height);
+    auto close = [](double u, double v, double share) {
+        return std::abs(u - v) <= std::max(1.0, share * v);
+    };
+    const bool narrow = std::min(a.width, a.height) < settings.cornersTellBelow &&
+                        std::min(b.width, b.height) < settings.cornersTellBelow;
+    const bool shapesAgree =
+        a.shape == b.shape || (narrow && a.shape != PadShape::Round && b.shape != PadShape::Round);
+    if (!shapesAgree || (a.width >= a.height) != (b.width >= b.height))
+        return false;
+    const bool wide = a.width >= a.height;
+    const double aNarrow = wide ? a.height : a.width;
+    const double bNarrow = wide ? b.height : b.width;
+    const double aLong = wide ? a.width : a.height;
+    const double bLong = wide ? b.width : b.height;
+    return close(aNarrow, bNarrow, settings.rowSizeShare) &&
+           close(aLong, bLong, std::max(settings.rowSizeShare, settings.rowLengthShare));
+}
+
+double medianOf(std::vector<double> values)
+{
+    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
 }
 
 // Coordinates along and across a row lying along x (alongX) or y.
@@ -70,8 +95,10 @@ private:
         for (std::size_t k = 0; k < m_pads.size(); ++k)
             if (m_pads[k].drill == 0 && !m_pads[k].via && m_pads[k].angleDegrees == 0)
                 surface.push_back(k);
+        // By their narrower sides, which noise changes least.
+        auto narrow = [&](std::size_t k) { return std::min(m_pads[k].width, m_pads[k].height); };
         std::sort(surface.begin(), surface.end(),
-                  [&](std::size_t a, std::size_t b) { return m_pads[a].width < m_pads[b].width; });
+                  [&](std::size_t a, std::size_t b) { return narrow(a) < narrow(b); });
         std::vector<std::vector<std::size_t>> groups;
         std::vector<bool> taken(surface.size(), false);
         for (std::size_t i = 0; i < surface.size(); ++i) {
@@ -79,12 +106,12 @@ private:
                 continue;
             std::vector<std::size_t> group{surface[i]};
             const Pad &first = m_pads[surface[i]];
+            const double least = narrow(surface[i]);
             for (std::size_t j = i + 1; j < surface.size(); ++j) {
                 const Pad &other = m_pads[surface[j]];
-                if (other.width >
-                    first.width + std::max(1.0, m_settings.rowSizeShare * first.width))
+                if (narrow(surface[j]) > least + std::max(1.0, m_settings.rowSizeShare * least))
                     break;
-                if (!taken[j] && sameKind(other, first, m_settings.rowSizeShare)) {
+                if (!taken[j] && sameKind(other, first, m_settings)) {
                     taken[j] = true;
                     group.push_back(surface[j]);
                 }
@@ -104,17 +131,21 @@ private:
         return groups;
     }
 
-    // Pads of a kind sharing their line across (to 1.5 pixels), in order along it.
+    // Pads of a kind sharing their line across (to 1.5 pixels, or half the slack their lengths
+    // across the line have as a kind), in order along it.
     std::vector<std::vector<std::size_t>> lines(std::vector<std::size_t> kind, bool alongX) const
     {
         std::sort(kind.begin(), kind.end(), [&](std::size_t a, std::size_t b) {
             return acrossOf(m_pads[a].centre, alongX) < acrossOf(m_pads[b].centre, alongX);
         });
+        const Pad &model = m_pads[kind.front()];
+        const double slack =
+            std::max(1.5, m_settings.rowLengthShare / 2 * (alongX ? model.height : model.width));
         std::vector<std::vector<std::size_t>> result;
         for (std::size_t i = 0; i < kind.size();) {
             const double across = acrossOf(m_pads[kind[i]].centre, alongX);
             std::size_t j = i;
-            while (j < kind.size() && acrossOf(m_pads[kind[j]].centre, alongX) <= across + 1.5)
+            while (j < kind.size() && acrossOf(m_pads[kind[j]].centre, alongX) <= across + slack)
                 ++j;
             if (j - i >= 3) {
                 std::vector<std::size_t> line(kind.begin() + std::ptrdiff_t(i),
@@ -158,6 +189,26 @@ private:
             if (whole >= 2 && 4 * whole >= 3 * gaps.size())
                 pitch = length / steps;
         }
+        // A pad of the row's kind a step along from the first shows the step to be the pitch.
+        auto shownBetween = [&](double step) {
+            Pad between = model;
+            between.centre += (alongX ? QPointF(step, 0) : QPointF(0, step));
+            return padIsSolid(between, m_depth, m_settings) && clearBeside(between, alongX);
+        };
+        // No gap the others are multiples of (few pads found, none of them neighbours): a part
+        // of the smallest that all gaps are multiples of, if the copper shows a pad there.
+        for (int parts = 2; parts <= 4 && pitch == 0 && gaps.size() >= 2; ++parts) {
+            const double step = sorted.front() / parts;
+            if (step <= extent + 2)
+                break;
+            double steps = 0;
+            for (const double gap : gaps)
+                steps += wholePitches(gap, step);
+            if (std::all_of(gaps.begin(), gaps.end(),
+                            [&](double gap) { return wholePitches(gap, step) > 0; }) &&
+                shownBetween(step))
+                pitch = std::accumulate(gaps.begin(), gaps.end(), 0.0) / steps;
+        }
         if (pitch == 0)
             return;
         // Pads found only every so many places (the rest merged with their tracks) give a
@@ -168,11 +219,9 @@ private:
             const double step = pitch / parts;
             if (step <= extent + 2)
                 break;
-            Pad between = model;
-            between.centre += (alongX ? QPointF(step, 0) : QPointF(0, step));
             if (std::abs(alongOf(neighbour.centre, alongX) - alongOf(model.centre, alongX) -
                          pitch) <= std::max(1.0, 0.04 * pitch) &&
-                padIsSolid(between, m_depth, m_settings) && clearBeside(between, alongX)) {
+                shownBetween(step)) {
                 pitch = step;
                 break;
             }
@@ -192,9 +241,12 @@ private:
 
     void completeStretch(const std::vector<std::size_t> &stretch, double pitch, bool alongX)
     {
-        // Positions along the row by least squares on their places in it; the size the mean.
+        // Positions along the row by least squares on their places in it; the size and the line
+        // across the medians (a scan's noise pulls single pads' sides in or out).
         const double first = alongOf(m_pads[stretch.front()].centre, alongX);
-        double n = 0, si = 0, sa = 0, sii = 0, sia = 0, across = 0, width = 0, height = 0;
+        double n = 0, si = 0, sa = 0, sii = 0, sia = 0;
+        std::vector<double> acrosses, widths, heights;
+        int oblongs = 0;
         for (std::size_t k : stretch) {
             const Pad &pad = m_pads[k];
             const double place = std::round((alongOf(pad.centre, alongX) - first) / pitch);
@@ -204,23 +256,22 @@ private:
             sa += along;
             sii += place * place;
             sia += place * along;
-            across += acrossOf(pad.centre, alongX);
-            width += pad.width;
-            height += pad.height;
+            acrosses.push_back(acrossOf(pad.centre, alongX));
+            widths.push_back(pad.width);
+            heights.push_back(pad.height);
+            oblongs += pad.shape == PadShape::Oblong ? 1 : 0;
         }
         if (n < 3)
             return;
-        for (std::size_t k : stretch) {
-            m_inRow[k] = true;
-            m_rowKindSize[k] = std::max(m_rowKindSize[k], m_kindSize);
-        }
         const double det = n * sii - si * si;
         const double step = det > 0 ? (n * sia - si * sa) / det : pitch;
         const double start = (sa - step * si) / n;
         Pad model = m_pads[stretch.front()];
-        model.width = width / n;
-        model.height = height / n;
-        across /= n;
+        model.width = medianOf(widths);
+        model.height = medianOf(heights);
+        if (model.shape != PadShape::Round)
+            model.shape = 2 * oblongs > int(n) ? PadShape::Oblong : PadShape::Rect;
+        const double across = medianOf(acrosses);
         auto at = [&](double place) {
             Pad pad = model;
             const double along = start + step * place;
@@ -230,22 +281,26 @@ private:
         const double last =
             std::round((alongOf(m_pads[stretch.back()].centre, alongX) - first) / pitch);
         std::vector<bool> held(std::size_t(last) + 1, false);
-        for (std::size_t k : stretch)
-            held[std::size_t(std::round((alongOf(m_pads[k].centre, alongX) - first) / pitch))] =
-                true;
+        for (std::size_t k : stretch) {
+            const double place = std::round((alongOf(m_pads[k].centre, alongX) - first) / pitch);
+            held[std::size_t(place)] = true;
+            holdPlace(k, at(place));
+        }
         for (std::size_t place = 0; place < held.size(); ++place)
             if (!held[place])
-                tryPad(at(double(place)), alongX);
+                tryPad(at(double(place)), alongX, 0);
         for (int beyond = 1; beyond <= m_settings.rowMaxBeyond; ++beyond)
-            if (!tryPad(at(-beyond), alongX))
+            if (!tryPad(at(-beyond), alongX, 1))
                 break;
         for (int beyond = 1; beyond <= m_settings.rowMaxBeyond; ++beyond)
-            if (!tryPad(at(last + beyond), alongX))
+            if (!tryPad(at(last + beyond), alongX, -1))
                 break;
     }
 
     // Adds the pad if the copper shows it, in place of surface pads of other sizes fitted there.
-    bool tryPad(const Pad &pad, bool alongX)
+    // `inward` is the side (+1 or -1 along the row) where its neighbours lie past its end, 0
+    // for a place between pads.
+    bool tryPad(const Pad &pad, bool alongX, int inward)
     {
         std::vector<std::size_t> replaced;
         const double hw = pad.width / 2;
@@ -259,17 +314,21 @@ private:
                 if (!padContains(other, pad.centre + corner, 0) &&
                     !padContains(pad, other.centre, 0))
                     continue;
-                // Another pad of the row's kind there, or a drilled one, or one in a row of a
-                // kind as common, or one reaching in from the side: the place is taken. One in line
-                // with it (a pad fitted to it and its track) makes way.
-                if (other.drill > 0 || other.via || m_rowKindSize[k] >= m_kindSize ||
-                    sameKind(other, pad, m_settings.rowSizeShare) ||
-                    std::abs(alongOf(other.centre - pad.centre, alongX)) >
-                        (alongX ? pad.width : pad.height) / 2)
+                // A drilled pad there, or one in a row of a kind as common, or one reaching in
+                // from the side: the place is taken. A pad of the row's kind in line with it
+                // joins the row, taking the row's size; another in line (a pad fitted to it and
+                // its track) makes way.
+                const bool inLine = std::abs(alongOf(other.centre - pad.centre, alongX)) <=
+                                    (alongX ? pad.width : pad.height) / 2;
+                if (other.drill > 0 || other.via || m_rowKindSize[k] >= m_kindSize || !inLine)
                     return false;
+                if (sameKind(other, pad, m_settings)) {
+                    holdPlace(k, pad);
+                    return true;
+                }
                 replaced.push_back(k);
             }
-        if (!padIsSolid(pad, m_depth, m_settings) || !clearBeside(pad, alongX))
+        if (!padIsSolid(pad, m_depth, m_settings) || !clearBeside(pad, alongX, inward))
             return false;
         for (std::size_t k : replaced)
             m_gone[k] = true;
@@ -282,8 +341,19 @@ private:
         return true;
     }
 
-    // Bare board just past both sides of the pad that face its neighbours in the row.
-    bool clearBeside(const Pad &pad, bool alongX) const
+    // The pad k takes the row's size, shape and place.
+    void holdPlace(std::size_t k, const Pad &place)
+    {
+        if (m_pads[k] != place)
+            m_changed = true;
+        m_pads[k] = place;
+        m_inRow[k] = true;
+        m_rowKindSize[k] = std::max(m_rowKindSize[k], m_kindSize);
+    }
+
+    // Bare board just past the sides of the pad that face its neighbours in the row: both, or
+    // only the `inward` one past the row's end (a track may leave an end pad's outer side).
+    bool clearBeside(const Pad &pad, bool alongX, int inward = 0) const
     {
         const double half = (alongX ? pad.width : pad.height) / 2;
         const double across = (alongX ? pad.height : pad.width) / 2;
@@ -291,7 +361,7 @@ private:
         int bare = 0;
         for (const double side : {-1.0, 1.0})
             for (const double off : {half + 1.5, half + 2.5})
-                for (double t = -0.6 * across; t <= 0.6 * across; t += 1) {
+                for (double t = -0.6 * across; t <= 0.6 * across && inward != -side; t += 1) {
                     const QPointF p = alongX ? pad.centre + QPointF(side * off, t)
                                              : pad.centre + QPointF(t, side * off);
                     ++all;
