@@ -121,6 +121,30 @@ public:
         record.text("D01*\n");
     }
 
+    // Drawn with the same round aperture, in multi-quadrant mode.
+    void trackArc(std::string &out, const TrackArc &arc) override
+    {
+        if (settings().xres != settings().yres) {
+            ShapeWriter::trackArc(out, arc);
+            return;
+        }
+        setPolarity(out, Polarity::Dark);
+        setNetAttribute(out);
+        m_apertures.select(out, AperFunction::Conductor,
+                           "C," + apertureSize(m_grid.length(arc.width)));
+        if (!m_multiQuadrant) {
+            out += "G75*\n";
+            m_multiQuadrant = true;
+        }
+        RecordWriter record(out);
+        writePoint(record, arc.from);
+        record.text("D02*\n");
+        writeGerberArc(record, {m_grid.xAt(arc.from.x()), m_grid.yAt(arc.from.y())},
+                       double(m_grid.xAt(arc.middle.x())), double(m_grid.yAt(arc.middle.y())),
+                       {m_grid.xAt(arc.to.x()), m_grid.yAt(arc.to.y())});
+        record.text("G01*\n");
+    }
+
     void pad(std::string &out, const Pad &pad) override
     {
         if (!pad.via)

@@ -167,6 +167,26 @@ public:
         record.text("))\n");
     }
 
+    void trackArc(std::string &out, const TrackArc &arc) override
+    {
+        if (settings().xres != settings().yres) {
+            ShapeWriter::trackArc(out, arc);
+            return;
+        }
+        RecordWriter record(out);
+        record.text("  (arc (start ");
+        writePosition(record, arc.from);
+        record.text(") (mid ");
+        writePosition(record, arc.middle);
+        record.text(") (end ");
+        writePosition(record, arc.to);
+        record.text(") (width ");
+        writeMillimetres(record, m_grid.length(arc.width));
+        record.text(m_trackLayer);
+        record.number(net());
+        record.text("))\n");
+    }
+
     // A via joins the outer copper layers whatever the layer; any other pad gets a footprint of
     // its own, with a hidden reference, on the side the copper lies on.
     void pad(std::string &out, const Pad &pad) override
