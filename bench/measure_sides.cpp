@@ -145,9 +145,10 @@ struct Quality
     }
 };
 
-// `flat`: both sides drawn exactly, instead of as noisy scans.
+// `flat`: both sides drawn exactly, instead of as noisy scans; `listMisses`: the pads not located
+// and the nets not exact go to stderr.
 Quality measureBoard(const Artwork &art, const SideTransform &truth, QSize scanSize,
-                     std::uint64_t seed, bool flat)
+                     std::uint64_t seed, bool flat, bool listMisses)
 {
     Quality q;
     const std::vector<int> nets = trueNets(art);
@@ -193,8 +194,15 @@ Quality measureBoard(const Artwork &art, const SideTransform &truth, QSize scanS
             }
         }
         ++q.pads;
-        if (!nearest)
+        if (!nearest) {
+            if (listMisses)
+                std::fprintf(
+                    stderr,
+                    "  missed %s pad at %.1f,%.1f  %.1f x %.1f px  drill %.1f  turned %.0f°\n",
+                    pad.shape == PadShape::Round ? "round" : "rect", pad.centre.x(), pad.centre.y(),
+                    pad.width, pad.height, pad.drill, pad.angleDegrees);
             continue;
+        }
         ++q.located;
         nearest->truePad = int(p);
         written[p] = nearest->net;
@@ -225,6 +233,14 @@ Quality measureBoard(const Artwork &art, const SideTransform &truth, QSize scanS
                 if (truePad >= 0 && nets[std::size_t(truePad)] != net)
                     exact = false;
         q.exactNets += exact && shared > 0;
+        if (listMisses && !(exact && shared > 0)) {
+            QStringList writtenNets;
+            for (const std::size_t p : pads)
+                if (written[p] != -2)
+                    writtenNets.append(QString::number(written[p]));
+            std::fprintf(stderr, "  net not exact: %zu pads, written %s\n", pads.size(),
+                         qPrintable(writtenNets.join(',')));
+        }
     }
     for (std::size_t a = 0; a < nets.size(); ++a)
         for (std::size_t b = a + 1; b < nets.size(); ++b) {
@@ -267,7 +283,7 @@ void printQuality(const QString &label, const Quality &q)
                 percent(q.writtenPairsTrue, q.writtenPairs), q.rms, q.seconds);
 }
 
-void measureQuality(const QString &footprints, int boards, bool flat)
+void measureQuality(const QString &footprints, int boards, bool flat, bool listMisses)
 {
     std::printf("Quality: boards of real footprints at 600 dpi, both sides %s, the bottom turned "
                 "and shifted\n",
@@ -288,7 +304,7 @@ void measureQuality(const QString &footprints, int boards, bool flat)
         const QSize scanSize(art.top.width + 200, art.top.height + 200);
         const SideTransform truth =
             trueTransform(turns[i % 6], 1 + 0.002 * (i % 3), shifts[i % 6], art.top, scanSize);
-        const Quality q = measureBoard(art, truth, scanSize, 100 + seed, flat);
+        const Quality q = measureBoard(art, truth, scanSize, 100 + seed, flat, listMisses);
         printQuality(QStringLiteral("board %1 (turned %2\u00b0)").arg(seed).arg(turns[i % 6]), q);
         if (q.failure.isEmpty())
             total.add(q);
@@ -374,10 +390,12 @@ int main(int argc, char *argv[])
         {"footprints", "the KiCad footprint libraries", "folder", "/usr/share/kicad/footprints"});
     parser.addOption({"quality-only", "no A4 speed figures"});
     parser.addOption({"flat", "quality on exact drawings instead of noisy scans"});
+    parser.addOption(
+        {"misses", "lists the true pads not located and the nets not exact, on stderr"});
     parser.process(app);
     try {
         measureQuality(parser.value("footprints"), parser.value("boards").toInt(),
-                       parser.isSet("flat"));
+                       parser.isSet("flat"), parser.isSet("misses"));
     } catch (const std::runtime_error &error) {
         std::printf("quality: %s\n", error.what());
     }

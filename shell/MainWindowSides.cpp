@@ -50,6 +50,9 @@ void MainWindow::showSide(SideView view)
         m_colours->setColours(colours);
         m_pictureView->pictureChanged();
     }
+    m_sidesViews->setWantedPicture(view == SideView::Bottom ? TwoSidedViews::Picture::AlignedBottom
+                                   : view == SideView::Both ? TwoSidedViews::Picture::SeeThrough
+                                                            : TwoSidedViews::Picture::None);
     // Both sides seen through take no picks: the list is the top's, shown but not changed.
     m_colourGroup->setEnabled(view != SideView::Both);
     coloursChanged();
@@ -153,11 +156,11 @@ void MainWindow::sidesViewsChanged()
 void MainWindow::updateShownPicture()
 {
     const auto views = m_sidesViews->views();
+    // The views' picture is the one this side's view wants, or one made for another.
     QImage wanted;
-    if (views && m_sideView == SideView::Bottom)
-        wanted = views->alignedBottom;
-    else if (views && m_sideView == SideView::Both)
-        wanted = views->seeThrough;
+    if (views && m_sideView != SideView::Top &&
+        (views->kind == TwoSidedViews::Picture::AlignedBottom) == (m_sideView == SideView::Bottom))
+        wanted = views->picture;
     const bool derived = !wanted.isNull();
     if (derived == m_viewDerived && wanted.cacheKey() == m_viewPicture.cacheKey())
         return;
@@ -185,7 +188,7 @@ void MainWindow::lightNetAt(QPoint pixel)
         const BoardSide side = m_sideView == SideView::Top      ? BoardSide::Top
                                : m_sideView == SideView::Bottom ? BoardSide::Bottom
                                                                 : BoardSide::Both;
-        net = netOfPadAt(*views->board, QPointF(pixel) + QPointF(0.5, 0.5), side);
+        net = netAt(*views->board, QPointF(pixel) + QPointF(0.5, 0.5), side);
     }
     if (net == m_litNet)
         return;

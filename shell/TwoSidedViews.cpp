@@ -27,7 +27,9 @@ struct TwoSidedViews::Job
 {
     std::atomic<bool> cancelled = false;
     Inputs inputs;
-    std::shared_ptr<const Views> made; // set by the worker, read once it has finished
+    Picture wanted = Picture::None;
+    std::shared_ptr<const TwoSidedBoard> board; // made already: only the picture is wanted
+    std::shared_ptr<const Views> made;          // set by the worker, read once it has finished
     QString failure;
 };
 
@@ -65,9 +67,43 @@ bool TwoSidedViews::setInputs(const Inputs &inputs)
     return true;
 }
 
+void TwoSidedViews::setWantedPicture(Picture wanted)
+{
+    if (wanted == m_wanted)
+        return;
+    m_wanted = wanted;
+    if (m_stale || (m_job && !m_job->board))
+        return; // the board under way makes the picture wanted then
+    cancel();
+    if (m_views && m_views->kind != Picture::None) {
+        auto views = std::make_shared<Views>();
+        views->board = m_views->board;
+        m_views = std::move(views);
+        emit changed();
+    }
+    startPicture();
+}
+
+void TwoSidedViews::startPicture()
+{
+    if (!m_views || m_wanted == Picture::None || m_views->kind == m_wanted)
+        return;
+    const auto job = std::make_shared<Job>();
+    job->inputs = m_inputs;
+    job->wanted = m_wanted;
+    job->board = m_views->board;
+    m_job = job;
+    m_worker.start([this, job] {
+        giveWayToWindow();
+        work(*job);
+        QMetaObject::invokeMethod(
+            this, [this, job] { finished(job); }, Qt::QueuedConnection);
+    });
+}
+
 TwoSidedViews::State TwoSidedViews::state() const
 {
-    if (m_stale || m_job)
+    if (m_stale || (m_job && !m_job->board))
         return State::Working;
     if (!m_failure.isEmpty())
         return State::Failed;
@@ -89,6 +125,7 @@ void TwoSidedViews::start()
     m_stale = false;
     const auto job = std::make_shared<Job>();
     job->inputs = m_inputs;
+    job->wanted = m_wanted;
     m_job = job;
     m_worker.start([this, job] {
         giveWayToWindow();
@@ -102,19 +139,24 @@ void TwoSidedViews::work(Job &job)
 {
     const Inputs &in = job.inputs;
     try {
-        auto board = std::make_shared<TwoSidedBoard>(buildBoardOfSides(in, job.cancelled));
-        if (job.cancelled)
-            return;
         auto views = std::make_shared<Views>();
-        views->alignedBottom = alignedBottomPicture(in.bottom, board->transform, in.top.size());
+        views->board = job.board;
+        if (!views->board) {
+            auto board = std::make_shared<TwoSidedBoard>(buildBoardOfSides(in, job.cancelled));
+            board->top.rest = CopperRows(); // the views draw no rest; the areas keep the copper
+            board->bottom.rest = CopperRows();
+            views->board = std::move(board);
+        }
         if (job.cancelled)
             return;
-        views->seeThrough = seeThroughPicture(
-            in.top, views->alignedBottom, board->topAreas.copper(),
-            warpCopper(board->bottomAreas.copper(), board->transform, board->width, board->height));
-        board->top.rest = CopperRows(); // the views draw no rest; the areas keep the copper
-        board->bottom.rest = CopperRows();
-        views->board = std::move(board);
+        const TwoSidedBoard &board = *views->board;
+        views->kind = job.wanted;
+        if (job.wanted == Picture::AlignedBottom)
+            views->picture = alignedBottomPicture(in.bottom, board.transform, in.top.size());
+        else if (job.wanted == Picture::SeeThrough)
+            views->picture = seeThroughPicture(
+                in.top, in.bottom, board.transform, board.topAreas.copper(),
+                warpCopper(board.bottomAreas.copper(), board.transform, board.width, board.height));
         job.made = std::move(views);
     } catch (...) {
         job.failure = errorMessage(std::current_exception());
@@ -127,8 +169,11 @@ void TwoSidedViews::finished(const std::shared_ptr<Job> &job)
     if (job != m_job)
         return; // cancelled: a later one follows the latest inputs
     m_job.reset();
+    if (job->board && !job->made)
+        return; // no picture: the board stays shown without one
     m_failure = job->failure;
     if (job->made || !m_failure.isEmpty())
         m_views = job->made;
     emit changed();
+    startPicture(); // the window wants another one by now
 }

@@ -301,6 +301,8 @@ private:
     // so) and laid under the top by `truth`; the top's copper picked on a track. The top shows.
     NetArtwork openTwoSides(const SideTransform &truth, QSize scanSize, double bottomDpi = 600);
     void waitForAlignment();
+    // Waits for the picture of both sides that the bottom or both view shows, made on demand.
+    void waitForSidesPicture();
     // Moves the pointer onto the pixel, from beside it: a move to where it is sends no event.
     void pointAt(QPoint pixel);
     void showObjectBoard();
@@ -1162,6 +1164,12 @@ void TestMainWindow::waitForAlignment()
     QCOMPARE(m_window->sidesViews().state(), TwoSidedViews::State::Aligned);
 }
 
+void TestMainWindow::waitForSidesPicture()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->shownPicture().cacheKey() != m_window->picture().cacheKey(),
+                             60000);
+}
+
 // A bottom picture with its own colour list and its own resolution: the window shows either
 // side, and convert writes one two-layer board of both, aligned by their holes, with the nets,
 // the very file the converter writes.
@@ -1270,6 +1278,7 @@ void TestMainWindow::twoSidedViews()
 
     bothSides->click();
     QVERIFY(bothSides->isChecked() && !bottomSide->isChecked());
+    waitForSidesPicture();
     QCOMPARE(m_window->shownPicture().size(), topSize);
     for (const Spot &spot : spots) {
         const QByteArray where =
@@ -1285,9 +1294,16 @@ void TestMainWindow::twoSidedViews()
     ctrlClickPicture({200, 400});
     QCOMPARE(colourTexts(), QStringList{"3372488"});
 
+    QCOMPARE(m_window->sidesViews().views()->kind, TwoSidedViews::Picture::SeeThrough);
+
+    // The top shown, no picture of both sides is kept: each is as large as the top.
     control<QToolButton>("btnTopSide")->click();
     QCOMPARE(m_window->shownPicture().cacheKey(), m_window->picture().cacheKey());
     QVERIFY(colourList()->isEnabled());
+    QVERIFY(m_window->sidesViews().views()->picture.isNull());
+    bottomSide->click();
+    waitForSidesPicture();
+    QCOMPARE(m_window->sidesViews().views()->kind, TwoSidedViews::Picture::AlignedBottom);
 }
 
 // Pointing at a pad or via lights its whole net on both sides, once the objects are shown: the
@@ -1312,16 +1328,24 @@ void TestMainWindow::netUnderPointerLit()
         QPoint pixel;
         int trueNet; // 0: nothing lights
     };
+    // Pads and vias; tracks and the pour of the side in view (a1-b1 and a2-a3 are the top's,
+    // a3-b3 and b2-b3 the bottom's); bare board and a pad of no net light nothing.
     const Case cases[] = {
         {View::Top, {300, 200}, 2},    {View::Top, {400, 600}, 2},    {View::Top, {200, 200}, 1},
         {View::Top, {900, 450}, 5},    {View::Top, {800, 200}, 3},    {View::Top, {800, 400}, 0},
-        {View::Top, {200, 400}, 0},    {View::Top, {150, 800}, 0},    {View::Bottom, {800, 400}, 3},
-        {View::Bottom, {500, 200}, 3}, {View::Bottom, {900, 450}, 0}, {View::Both, {800, 400}, 3},
-        {View::Both, {900, 450}, 5},   {View::Both, {600, 600}, 0}};
+        {View::Top, {200, 400}, 1},    {View::Top, {350, 200}, 2},    {View::Top, {400, 400}, 0},
+        {View::Top, {700, 800}, 4},    {View::Top, {150, 800}, 0},    {View::Top, {600, 400}, 0},
+        {View::Bottom, {800, 400}, 3}, {View::Bottom, {500, 200}, 3}, {View::Bottom, {900, 450}, 0},
+        {View::Bottom, {400, 400}, 2}, {View::Bottom, {350, 600}, 2}, {View::Bottom, {800, 300}, 3},
+        {View::Bottom, {200, 400}, 0}, {View::Bottom, {700, 800}, 0}, {View::Both, {800, 400}, 3},
+        {View::Both, {900, 450}, 5},   {View::Both, {400, 400}, 2},   {View::Both, {200, 400}, 1},
+        {View::Both, {600, 600}, 0}};
     const char *buttons[] = {"btnTopSide", "btnBottomSide", "btnBothSides"};
     std::map<int, int> written; // true net to the lit one
     for (const Case &c : cases) {
         control<QToolButton>(buttons[int(c.view)])->click();
+        if (c.view != View::Top)
+            waitForSidesPicture();
         const int lit = point(c.pixel);
         const QByteArray where =
             QByteArray(buttons[int(c.view)]) + " " + QByteArray::number(c.pixel.x()) + "," +
@@ -1332,15 +1356,15 @@ void TestMainWindow::netUnderPointerLit()
             QVERIFY2(known->second == lit, where);
         }
     }
-    QCOMPARE(written.size(), std::size_t(4));
+    QCOMPARE(written.size(), std::size_t(5));
     // The bottom has no colours of its own: its objects are those of the top's colours.
     control<QToolButton>("btnBottomSide")->click();
     QVERIFY(colourTexts().isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(image()->objectRecognition().state() == ObjectRecognition::State::Done,
                              30000);
     QVERIFY(shownObjects() && shownObjects()->viaCount() == 2);
-    QCOMPARE(std::set<int>({written[1], written[2], written[3], written[5]}).size(),
-             std::size_t(4));
+    QCOMPARE(std::set<int>({written[1], written[2], written[3], written[4], written[5]}).size(),
+             std::size_t(5));
 
     // Drawn lit on both sides: the top's track and the bottom's, over the top's picture; the
     // copper of other nets as it was.

@@ -201,15 +201,24 @@ void TestTwoSides::netsJoinBothSides_data()
     QTest::addColumn<bool>("oddVia");     // the via from the top to the bottom's surface pad
     QTest::addColumn<bool>("filledHole"); // B2's hole on the bottom
     QTest::addColumn<bool>("pourHole");   // a bare hole through the top's pour and one under it
-    QTest::newRow("square") << 0.0 << false << false << false << false;
-    QTest::newRow("turned, scan noise") << -3.2 << true << false << false << false;
+    // V1 on the top a square blot so many mils wide, shifted left along its track, no hole.
+    QTest::addColumn<double>("blotMils");
+    QTest::addColumn<double>("blotShift");
+    QTest::newRow("square") << 0.0 << false << false << false << false << 0.0 << 0.0;
+    QTest::newRow("turned, scan noise") << -3.2 << true << false << false << false << 0.0 << 0.0;
     // The bottom shows a surface pad where the top shows B2 with its hole: one pad.
-    QTest::newRow("hole filled on the bottom") << 1.0 << false << false << true << false;
+    QTest::newRow("hole filled on the bottom")
+        << 1.0 << false << false << true << false << 0.0 << 0.0;
     // A mounting hole, bare: no ring round it, so it joins nothing.
-    QTest::newRow("bare hole through pours") << -1.0 << false << false << false << true;
+    QTest::newRow("bare hole through pours")
+        << -1.0 << false << false << false << true << 0.0 << 0.0;
     // Too far from round for the recognition of either side: the holes of both sides, one over
     // the other, make it a via.
-    QTest::newRow("via hole a diamond on both sides") << 2.0 << false << true << false << false;
+    QTest::newRow("via hole a diamond on both sides")
+        << 2.0 << false << true << false << false << 0.0 << 0.0;
+    // The top's surface pad is the via the bottom shows: one via, where the bottom has it.
+    QTest::newRow("via a surface pad on the top")
+        << 1.5 << false << false << false << false << 26.0 << 7.0;
 }
 
 void TestTwoSides::netsJoinBothSides()
@@ -219,7 +228,20 @@ void TestTwoSides::netsJoinBothSides()
     QFETCH(bool, oddVia);
     QFETCH(bool, filledHole);
     QFETCH(bool, pourHole);
-    const NetArtwork n = netArtwork();
+    QFETCH(double, blotMils);
+    QFETCH(double, blotShift);
+    const bool viaBlot = blotMils > 0;
+    NetArtwork n = netArtwork();
+    const QPointF v1(800, 200);
+    if (viaBlot)
+        for (Pad &pad : n.art.top.pads)
+            if (pad.centre == v1) {
+                pad.centre.rx() -= blotShift;
+                pad.shape = PadShape::Rect;
+                pad.width = pad.height = blotMils * pixelsPerMil;
+                pad.drill = 0;
+                pad.via = false;
+            }
     const QSize scanSize(1300, 1000);
     const SideTransform truth = trueTransform(degrees, 1, {-30, 25}, n.art.top, scanSize);
     TrueBoard scan = mirroredScan(n.art.bottom, truth, scanSize);
@@ -237,7 +259,7 @@ void TestTwoSides::netsJoinBothSides()
         bottom.copper = withHole(bottom.copper, truth.unmap(mountingHole), 8, true);
     }
     if (oddVia) {
-        const QPointF via(800, 200);
+        const QPointF via = v1;
         top.copper = withHole(top.copper, via, 6, false);
         bottom.copper = withHole(bottom.copper, truth.unmap(via), 6, false);
         // Without the holes of both sides it is no via.
@@ -249,6 +271,12 @@ void TestTwoSides::netsJoinBothSides()
     }
     const TwoSidedBoard board = buildTwoSidedBoard(std::move(top), std::move(bottom), {});
 
+    for (const Pad &p : board.top.pads)
+        if (QLineF(p.centre, v1).length() < 30)
+            qDebug() << "top" << p.centre << p.width << p.height << p.drill;
+    for (const Pad &p : board.bottom.pads)
+        if (QLineF(p.centre, v1).length() < 30)
+            qDebug() << "bottom" << p.centre << p.width << p.height << p.drill;
     QCOMPARE(board.netCount, 5);
     // Each true pad is found once, on one side; pads share a written net exactly when they share
     // a true one, and the lone pad has none.
@@ -271,6 +299,14 @@ void TestTwoSides::netsJoinBothSides()
         QVERIFY2(found[0] > 0, qPrintable(where));
         const auto [known, added] = writtenNet.emplace(net, found[0]);
         QVERIFY2(known->second == found[0], qPrintable(where));
+    }
+    if (viaBlot) {
+        const auto drilledAtV1 = [&](const std::vector<Pad> &pads) {
+            return std::any_of(pads.begin(), pads.end(), [&](const Pad &pad) {
+                return pad.drill > 0 && QLineF(pad.centre, v1).length() < 1.5;
+            });
+        };
+        QVERIFY(drilledAtV1(board.top.pads) || drilledAtV1(board.bottom.pads));
     }
     // Named by their first pads from the top: S1 (y 450) comes before B4 (y 600).
     QCOMPARE(writtenNet, (std::map<int, int>{{1, 1}, {2, 2}, {3, 3}, {4, 5}, {5, 4}}));

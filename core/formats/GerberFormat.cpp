@@ -297,7 +297,7 @@ private:
     {
         const SmoothContour smooth = smoothContour(exact);
         if (settings().xres != settings().yres) {
-            region(out, std::span<const HalfGridPoint>(smooth));
+            region(out, std::span<const EighthGridPoint>(smooth));
             return;
         }
         const ArcContour edges = fitArcs(exact, smooth);
@@ -343,9 +343,9 @@ private:
         return {m_grid.x(point.x), m_grid.y(point.y)};
     }
 
-    std::pair<std::int64_t, std::int64_t> position(HalfGridPoint point) const
+    std::pair<std::int64_t, std::int64_t> position(EighthGridPoint point) const
     {
-        return {m_grid.xAt(point.x2 / 2.0), m_grid.yAt(point.y2 / 2.0)};
+        return {m_grid.xAt(point.x()), m_grid.yAt(point.y())};
     }
 
     void writePoint(RecordWriter &record, QPointF point) const

@@ -315,7 +315,7 @@ private:
             const SmoothContour filled = polygon.holes.empty() ? outline : smoothContour(exact);
             // Zones keep straight edges; a polygon takes arcs where pixels are square.
             if (asZone || settings().xres != settings().yres)
-                writeOutlines<HalfGridPoint>(out, outline, filled, asZone);
+                writeOutlines<EighthGridPoint>(out, outline, filled, asZone);
             else
                 writeCurvedPolygon(out, fitArcs(exact, filled));
         } else if (polygon.holes.empty()) {
@@ -426,11 +426,11 @@ private:
         writeMillimetres(record, m_grid.y(point.y));
     }
 
-    void writePoint(RecordWriter &record, HalfGridPoint point) const
+    void writePoint(RecordWriter &record, EighthGridPoint point) const
     {
-        writeMillimetres(record, m_grid.xAt(point.x2 / 2.0));
+        writeMillimetres(record, m_grid.xAt(point.x()));
         record.text(" ");
-        writeMillimetres(record, m_grid.yAt(point.y2 / 2.0));
+        writeMillimetres(record, m_grid.yAt(point.y()));
     }
 
     void writePosition(RecordWriter &record, QPointF point) const

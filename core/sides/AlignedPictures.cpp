@@ -31,46 +31,55 @@ QPoint scannedBottomPixel(QPointF top, const SideTransform &transform, int scann
     return {scannedWidth - 1 - int(std::floor(mirrored.x())), int(std::floor(mirrored.y()))};
 }
 
+namespace {
+
+// One row of the bottom scan laid onto the top, `width` pixels at row y of the top's frame.
+void layBottomRow(const QImage &scanned, const SideTransform &transform, int y, int width,
+                  uchar *out)
+{
+    // Along a row the point in the scan moves by a fixed step.
+    const QPointF start = transform.unmap({0.5, y + 0.5});
+    const QPointF alongRow = transform.unmap({1.5, y + 0.5}) - start;
+    const int scannedWidth = scanned.width(), height = scanned.height();
+    for (int x = 0; x < width; ++x, out += 3) {
+        const double mx = start.x() + x * alongRow.x(), my = start.y() + x * alongRow.y();
+        const int column = scannedWidth - 1 - int(std::floor(mx)), row = int(std::floor(my));
+        if (mx < 0 || my < 0 || column < 0 || row >= height) {
+            std::memset(out, beyondScan, 3);
+            continue;
+        }
+        std::memcpy(out, scanned.constScanLine(row) + 3 * column, 3);
+    }
+}
+
+} // namespace
+
 QImage alignedBottomPicture(const QImage &scanned, const SideTransform &transform, QSize topSize)
 {
     QImage aligned(topSize, QImage::Format_BGR888);
     if (aligned.isNull())
         return aligned;
-    // Along a row the point in the scan moves by a fixed step.
-    const QPointF origin = transform.unmap({0.5, 0.5});
-    const QPointF alongRow = transform.unmap({1.5, 0.5}) - origin;
-    const QPointF downRows = transform.unmap({0.5, 1.5}) - origin;
-    const int width = scanned.width(), height = scanned.height();
-    for (int y = 0; y < topSize.height(); ++y) {
-        uchar *out = aligned.scanLine(y);
-        const QPointF start = origin + y * downRows;
-        for (int x = 0; x < topSize.width(); ++x, out += 3) {
-            const double mx = start.x() + x * alongRow.x(), my = start.y() + x * alongRow.y();
-            const int column = width - 1 - int(std::floor(mx)), row = int(std::floor(my));
-            if (mx < 0 || my < 0 || column < 0 || row >= height) {
-                std::memset(out, beyondScan, 3);
-                continue;
-            }
-            std::memcpy(out, scanned.constScanLine(row) + 3 * column, 3);
-        }
-    }
+    for (int y = 0; y < topSize.height(); ++y)
+        layBottomRow(scanned, transform, y, topSize.width(), aligned.scanLine(y));
     return aligned;
 }
 
-QImage seeThroughPicture(const QImage &top, const QImage &alignedBottom,
-                         const CopperRows &topCopper, const CopperRows &alignedBottomCopper)
+QImage seeThroughPicture(const QImage &top, const QImage &scannedBottom,
+                         const SideTransform &transform, const CopperRows &topCopper,
+                         const CopperRows &alignedBottomCopper)
 {
     QImage both(top.size(), QImage::Format_BGR888);
     if (both.isNull())
         return both;
     std::vector<uchar> marks(std::size_t(top.width()));
+    std::vector<uchar> bottom(3 * std::size_t(top.width()));
     for (int y = 0; y < top.height(); ++y) {
         std::fill(marks.begin(), marks.end(), uchar(0));
         markRow(topCopper, y, 1, marks);
         markRow(alignedBottomCopper, y, 2, marks);
+        layBottomRow(scannedBottom, transform, y, top.width(), bottom.data());
         const uchar *a = top.constScanLine(y);
-        const uchar *b =
-            y < alignedBottom.height() ? alignedBottom.constScanLine(y) : top.constScanLine(y);
+        const uchar *b = bottom.data();
         uchar *out = both.scanLine(y);
         for (int x = 0; x < top.width(); ++x)
             for (int c = 0; c < 3; ++c) {

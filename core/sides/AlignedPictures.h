@@ -16,7 +16,9 @@ QPoint scannedBottomPixel(QPointF top, const SideTransform &transform, int scann
 // are the scan's own. Grey where the scan does not reach.
 QImage alignedBottomPicture(const QImage &scanned, const SideTransform &transform, QSize topSize);
 
-// Both sides seen through the board: the two pictures faded into one, the top's copper tinted
-// red, the bottom's (in the top's frame) blue, where both lie violet. Format_BGR888.
-QImage seeThroughPicture(const QImage &top, const QImage &alignedBottom,
-                         const CopperRows &topCopper, const CopperRows &alignedBottomCopper);
+// Both sides seen through the board: the top and the bottom scan laid onto it faded into one,
+// the top's copper tinted red, the bottom's (in the top's frame) blue, where both lie violet.
+// Format_BGR888; the laid bottom is made a row at a time, never whole.
+QImage seeThroughPicture(const QImage &top, const QImage &scannedBottom,
+                         const SideTransform &transform, const CopperRows &topCopper,
+                         const CopperRows &alignedBottomCopper);

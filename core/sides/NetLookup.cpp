@@ -38,7 +38,7 @@ void addRunsOfNet(const SideAreas &areas, const std::vector<std::int32_t> &areaN
 
 } // namespace
 
-std::int32_t netOfPadAt(const TwoSidedBoard &board, QPointF p, BoardSide side)
+std::int32_t netAt(const TwoSidedBoard &board, QPointF p, BoardSide side)
 {
     std::int32_t net = 0;
     if (side != BoardSide::Bottom)
@@ -48,6 +48,10 @@ std::int32_t netOfPadAt(const TwoSidedBoard &board, QPointF p, BoardSide side)
     // The top's through-hole pads stand for the bottom's too.
     if (net == 0 && side == BoardSide::Bottom)
         net = netOfPads(board.top.pads, board.topPadNets, p, true);
+    if (net == 0 && side != BoardSide::Bottom)
+        net = board.topNetAt(p);
+    if (net == 0 && side != BoardSide::Top)
+        net = board.bottomNetAt(p);
     return net;
 }
 

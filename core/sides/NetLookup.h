@@ -13,9 +13,10 @@ enum class BoardSide
     Both,
 };
 
-// The net of the pad or via under a point of the top picture among the pads of `side` (a
-// through-hole pad or via is on both); 0 where no pad with a net lies.
-std::int32_t netOfPadAt(const TwoSidedBoard &board, QPointF p, BoardSide side);
+// The net of what lies under a point of the top picture on `side`: a pad or via first (a
+// through-hole pad or via is on both sides), else the copper, track or pour, within a pixel or
+// two; 0 where nothing with a net lies.
+std::int32_t netAt(const TwoSidedBoard &board, QPointF p, BoardSide side);
 
 // The copper of one net on both sides, as runs one pixel high: the top's in the top picture, the
 // bottom's in the mirrored bottom picture, which `bottomToTop` lays onto the top.

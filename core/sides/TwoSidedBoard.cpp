@@ -34,9 +34,23 @@ Pad laidOnto(Pad pad, const SideTransform &transform)
     return pad;
 }
 
+// A surface pad where a drilled pad of the other side lies is that pad: no surface pad sits on a
+// hole, the recognition of one side missed it. One no larger than the drilled pad was fitted
+// over the via and a bit of its track, off its middle: it takes the drilled pad's place and
+// size. A larger one keeps its own and gets the hole.
+void takeHole(Pad &surface, const Pad &drilled)
+{
+    // Scan noise makes a pad's fit a little larger than the pad.
+    constexpr double misfitLarger = 1.25;
+    const auto largerSide = [](const Pad &pad) { return std::max(pad.width, pad.height); };
+    if (largerSide(surface) <= misfitLarger * largerSide(drilled))
+        surface = drilled;
+    else
+        surface.drill = drilled.drill;
+}
+
 // Which bottom pads (in the top's frame) stay: one where a top pad lies is that pad when either
-// has a hole (no surface pad sits on a hole; the recognition of one side missed it), and the top
-// pad gets the hole when it had none.
+// has a hole, and a top surface pad takes the hole.
 std::vector<bool> mergeThroughPads(std::vector<Pad> &topPads, const std::vector<Pad> &bottomPads,
                                    double reach)
 {
@@ -56,7 +70,7 @@ std::vector<bool> mergeThroughPads(std::vector<Pad> &topPads, const std::vector<
         if (!nearest)
             continue;
         if (nearest->drill <= 0)
-            nearest->drill = pad.drill;
+            takeHole(*nearest, pad);
         kept[b] = false;
     }
     return kept;
