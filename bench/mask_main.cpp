@@ -10,6 +10,7 @@
 #include "RealBoards.h"
 #include "colour/ColourMatcher.h"
 #include "colour/PictureCopper.h"
+#include "colour/RowMatcher.h"
 #include "formats/PcbFormat.h"
 
 #include <QCommandLineParser>
@@ -264,6 +265,60 @@ void speed(int runs)
     printLine(QStringLiteral("ratio                    %1 x wall, %2 x cpu")
                   .arg(p.wall / e.wall, 0, 'f', 2)
                   .arg(p.cpu / e.cpu, 0, 'f', 2));
+    // Each pair of runs on its own too: how often the goal holds, and the spread.
+    QList<double> wallRatios, cpuRatios;
+    for (int k = 0; k < runs; ++k) {
+        wallRatios.append(pickedSamples[k].wall / exactSamples[k].wall);
+        cpuRatios.append(pickedSamples[k].cpu / exactSamples[k].cpu);
+    }
+    const auto spread = [](QList<double> ratios) {
+        std::sort(ratios.begin(), ratios.end());
+        const auto within =
+            std::count_if(ratios.begin(), ratios.end(), [](double ratio) { return ratio <= 1.5; });
+        return QStringLiteral("%1..%2 x, %3 of %4 within 1.5 x")
+            .arg(ratios.first(), 0, 'f', 2)
+            .arg(ratios.last(), 0, 'f', 2)
+            .arg(within)
+            .arg(ratios.size());
+    };
+    printLine(QStringLiteral("pair by pair             wall %1; cpu %2")
+                  .arg(spread(wallRatios), spread(cpuRatios)));
+}
+
+// The labelling alone, on this thread: what the background picks cost without the shapes and
+// the writing, which both runs share.
+void labellingSpeed(int runs)
+{
+    const QImage page = BoardPicture::draw(BoardPicture::a4At600Dpi);
+    const QList<TraceColour> copper = BoardPicture::copperColours();
+    const QList<TraceColour> background{traceColourFromRgb(0xe8, 0xe4, 0xd8)};
+    const auto labelAll = [&page](const ColourMatcher &matcher) {
+        std::uint64_t copper = 0; // used, so that nothing is left out
+        RowMatcher rows(page, matcher);
+        for (int r = 0; r < page.height(); ++r)
+            rows.forEachRun(r, [&copper](int first, int end, std::uint32_t) {
+                copper += std::uint64_t(end - first);
+            });
+        return copper;
+    };
+    QList<Sample> exactLabels, pickedLabels;
+    std::uint64_t exactCopper = 0, pickedCopper = 0;
+    for (int k = 0; k < runs; ++k) {
+        QList<PickedColour> exact;
+        for (const TraceColour colour : copper)
+            exact.append({colour, 0});
+        exactLabels.append(timeHere([&] { exactCopper = labelAll(ColourMatcher(exact)); }));
+        pickedLabels.append(
+            timeHere([&] { pickedCopper = labelAll(ColourMatcher(exact, background)); }));
+    }
+    const Figures el = summarise(exactLabels), pl = summarise(pickedLabels);
+    printLine(QStringLiteral("labelling alone, one thread: exact %1 s cpu, picks %2 s cpu, "
+                             "%3 x (copper pixels %4 / %5)")
+                  .arg(el.cpu, 0, 'f', 3)
+                  .arg(pl.cpu, 0, 'f', 3)
+                  .arg(pl.cpu / el.cpu, 0, 'f', 2)
+                  .arg(exactCopper)
+                  .arg(pickedCopper));
 }
 
 } // namespace
@@ -288,17 +343,27 @@ int main(int argc, char *argv[])
         QStringLiteral("FOLDER"));
     const QCommandLineOption noJpegOption(QStringLiteral("no-jpeg"),
                                           QStringLiteral("Scans without the JPEG round trip."));
-    parser.addOptions({quickOption, skipSpeedOption, speedOnlyOption, dumpOption, noJpegOption});
+    const QCommandLineOption labellingOnlyOption(
+        QStringLiteral("labelling-only"),
+        QStringLiteral("Only the labelling of the dense page on one thread (for profiling)."));
+    parser.addOptions({quickOption, skipSpeedOption, speedOnlyOption, labellingOnlyOption,
+                       dumpOption, noJpegOption});
     parser.process(app);
     const bool quick = parser.isSet(quickOption);
     dumpFolder = parser.value(dumpOption);
     noJpeg = parser.isSet(noJpegOption);
     const double widthMm = quick ? 40 : 90;
+    if (parser.isSet(labellingOnlyOption)) {
+        labellingSpeed(quick ? 1 : 5);
+        return 0;
+    }
     if (!parser.isSet(speedOnlyOption)) {
         maskedBoards(widthMm);
         bareBoards(widthMm);
     }
-    if (!parser.isSet(skipSpeedOption))
-        speed(quick ? 1 : 5);
+    if (!parser.isSet(skipSpeedOption)) {
+        speed(quick ? 1 : 9);
+        labellingSpeed(quick ? 1 : 5);
+    }
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "ObjectBoards.h"
 #include "ObjectMetrics.h"
 #include "RealBoards.h"
+#include "objects/ArcGeometry.h"
 #include "objects/BoardObjects.h"
 
 #include <QCommandLineParser>
@@ -95,7 +96,11 @@ void drawPicture(const QString &path, const CopperRows &copper, const BoardObjec
     fill(found.pours, QColor(230, 200, 120));
     fill(found.rest, QColor(120, 200, 120));
     painter.setRenderHint(QPainter::Antialiasing);
-    for (const TrackSegment &t : found.tracks) {
+    std::vector<TrackSegment> tracks = found.tracks;
+    for (const TrackArc &arc : found.arcs)
+        for (const TrackSegment &piece : arcPieces(arc, 0.1))
+            tracks.push_back(piece);
+    for (const TrackSegment &t : tracks) {
         painter.setPen(QPen(QColor(255, 0, 0, 90), t.width, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(t.from, t.to);
         QPen centreLine(Qt::darkRed, 1);
@@ -182,8 +187,8 @@ Cost report(const char *label, const TrueBoard &truth, const CopperRows &copper,
     // Without true objects only the overlap and the counts say anything.
     const QString figures =
         truth.tracks.empty() && truth.pads.empty()
-            ? QStringLiteral("%1 tracks, %2 pads, %3 rest pieces, %7 pours for %4 runs (1 per "
-                             "%5); overlap %6")
+            ? QStringLiteral("%1 tracks, %8 arcs, %2 pads, %3 rest pieces, %7 pours for %4 runs "
+                             "(1 per %5); overlap %6")
                   .arg(found.tracks.size())
                   .arg(found.pads.size())
                   .arg(scores.restPieces)
@@ -192,7 +197,8 @@ Cost report(const char *label, const TrueBoard &truth, const CopperRows &copper,
                        'f', 1)
                   .arg(scores.overlap, 0, 'f', 4)
                   .arg(scores.pourPieces)
-            : scores.summary();
+                  .arg(found.arcs.size())
+            : scores.summary() + QStringLiteral("; %1 arcs").arg(found.arcs.size());
     std::printf("%-14s %6.3f s (cpu %6.3f s)  peak +%6.1f MiB  %s\n", label, cost.seconds,
                 cost.cpuSeconds, cost.peakGrowthKiB / 1024.0, qPrintable(figures));
     std::fflush(stdout);
@@ -274,6 +280,8 @@ public:
     {
         m_trackLength += s.trackLength;
         m_trackFound += s.trackFound * s.trackLength;
+        m_curveLength += s.curveLength;
+        m_curveFound += s.curveFound * s.curveLength;
         m_foundLength += s.foundLength;
         m_onObjects += s.foundOnObjects * s.foundLength;
         m_inPours += s.foundInPours * s.foundLength;
@@ -309,18 +317,20 @@ public:
             "%.1f %% of %d, drilled %.1f %% of %d), real %.1f %%; IoU mean %.4f, lowest "
             "%.4f; objects %.2f x the true; %.3f s a board, slowest %.3f s; tracks in pours "
             "%.1f %%, pads in pours found %.1f %% of %d; parts whole %.1f %% of %d, their pads "
-            "grouped %.1f %%\n",
+            "grouped %.1f %%; curves found as arcs %.1f %%\n",
             label, m_boards, share(m_trackFound, m_trackLength), share(m_onObjects, m_foundLength),
             share(m_padsFound, m_truePads), share(m_surfaceFound, m_surface), int(m_surface),
             share(m_drilledFound, m_drilled), int(m_drilled), share(m_padsReal, m_foundPads),
             m_overlapSum / m_boards, m_overlapLow,
             m_trueObjects > 0 ? m_objects / m_trueObjects : 0.0, m_seconds / m_boards, m_slowest,
             share(m_inPours, m_foundLength), share(m_pourPadsFound, m_pourPads), int(m_pourPads),
-            share(m_partsWhole, m_parts), int(m_parts), share(m_partPadsGrouped, m_partPads));
+            share(m_partsWhole, m_parts), int(m_parts), share(m_partPadsGrouped, m_partPads),
+            share(m_curveFound, m_curveLength));
     }
 
 private:
     double m_trackLength = 0, m_trackFound = 0, m_foundLength = 0, m_onObjects = 0;
+    double m_curveLength = 0, m_curveFound = 0;
     double m_truePads = 0, m_padsFound = 0, m_foundPads = 0, m_padsReal = 0;
     double m_surface = 0, m_surfaceFound = 0, m_drilled = 0, m_drilledFound = 0;
     double m_inPours = 0, m_pourPads = 0, m_pourPadsFound = 0;
@@ -413,9 +423,10 @@ int main(int argc, char **argv)
     }
     if (board == "dense" || board == "all") {
         const CopperRows copper = copperOf(BoardPicture::draw(BoardPicture::a4At600Dpi));
-        const Cost cost =
-            report("dense", TrueBoard{copper.width(), copper.height(), {}, {}, {}, {}, {}, {}},
-                   copper, settings, QString(), crop);
+        TrueBoard unknown;
+        unknown.width = copper.width();
+        unknown.height = copper.height();
+        const Cost cost = report("dense", unknown, copper, settings, picture, crop);
         if (parser.isSet("potrace"))
             timePotrace(copper, cost);
     }

@@ -4,6 +4,7 @@
 #include "ObjectIndex.h"
 #include "colour/ColourMatcher.h"
 #include "colour/PictureCopper.h"
+#include "objects/ArcGeometry.h"
 #include "objects/BoardObjects.h"
 
 #include <QThread>
@@ -179,6 +180,7 @@ void ObjectRecognition::recognise(Job &job) const
         BoardObjects found = recogniseObjects(*copper, settings);
         copper.reset();
         found.rest = CopperRows(); // the view draws no rest
+        straightenArcs(found, 0.25);
         if (!stopped())
             job.found = std::make_shared<const ObjectIndex>(std::move(found.tracks),
                                                             std::move(found.pads), size);

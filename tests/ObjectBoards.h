@@ -28,6 +28,9 @@ struct TrueBoard
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::vector<TrackSegment> tracks;
+    // By index in tracks: whether the track is a short chord of a curve (drawn as arcs are
+    // routed); tracks past its end are straight.
+    std::vector<bool> curved;
     std::vector<Pad> pads;
     // The radius of each rectangular pad's rounded corners, by index in pads; pads past its end
     // have sharp corners.

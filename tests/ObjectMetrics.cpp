@@ -1,5 +1,6 @@
 #include "ObjectMetrics.h"
 
+#include "objects/ArcGeometry.h"
 #include "objects/ObjectRaster.h"
 #include "objects/RunComponents.h"
 
@@ -144,11 +145,21 @@ ObjectScores scoreObjects(const TrueBoard &truth, const CopperRows &copper,
                           const BoardObjects &found)
 {
     ObjectScores scores;
+    std::vector<TrackSegment> foundTracks = found.tracks;
+    std::vector<TrackSegment> arcTracks;
+    for (const TrackArc &arc : found.arcs)
+        for (const TrackSegment &piece : arcPieces(arc, 0.1))
+            arcTracks.push_back(piece);
+    foundTracks.insert(foundTracks.end(), arcTracks.begin(), arcTracks.end());
     // Tracks: samples each pixel along the true centre lines, then along the found ones.
     {
-        const SegmentGrid grid(found.tracks, 16);
+        const SegmentGrid grid(foundTracks, 16);
+        const SegmentGrid arcGrid(arcTracks, 16);
         double covered = 0;
-        for (const TrackSegment &t : truth.tracks) {
+        double curveCovered = 0;
+        for (std::size_t k = 0; k < truth.tracks.size(); ++k) {
+            const TrackSegment &t = truth.tracks[k];
+            const bool curved = k < truth.curved.size() && truth.curved[k];
             const double length = segmentLength(t);
             const int steps = std::max(1, int(std::ceil(length)));
             for (int i = 0; i < steps; ++i) {
@@ -160,16 +171,27 @@ ObjectScores scoreObjects(const TrueBoard &truth, const CopperRows &copper,
                     return hit;
                 });
                 covered += hit ? length / steps : 0;
+                if (!curved)
+                    continue;
+                bool onArc = false;
+                arcGrid.near(p, [&](const TrackSegment &s) {
+                    onArc = distanceToSegment(p, s.from, s.to) <= tolerance(t.width) &&
+                            within(s.width, t.width, 0.15, 1.5);
+                    return onArc;
+                });
+                curveCovered += onArc ? length / steps : 0;
             }
             scores.trackLength += length;
+            scores.curveLength += curved ? length : 0;
         }
         scores.trackFound = scores.trackLength > 0 ? covered / scores.trackLength : 1;
+        scores.curveFound = scores.curveLength > 0 ? curveCovered / scores.curveLength : 1;
     }
     {
         const SegmentGrid grid(truth.tracks, 16);
         double onObjects = 0;
         double inPours = 0;
-        for (const TrackSegment &s : found.tracks) {
+        for (const TrackSegment &s : foundTracks) {
             const double length = segmentLength(s);
             const int steps = std::max(1, int(std::ceil(length)));
             for (int i = 0; i < steps; ++i) {
@@ -250,6 +272,8 @@ ObjectScores scoreObjects(const TrueBoard &truth, const CopperRows &copper,
         };
         for (const TrackSegment &s : found.tracks)
             rasteriseTrack(s, width, height, mark);
+        for (const TrackArc &a : found.arcs)
+            rasteriseArc(a, width, height, mark);
         for (const Pad &p : found.pads)
             rasterisePad(p, width, height, mark);
         for (const CopperRows *rows : {&found.rest, &found.pours})
@@ -270,8 +294,8 @@ ObjectScores scoreObjects(const TrueBoard &truth, const CopperRows &copper,
     }
     scores.restPieces = findRunComponents(found.rest, false).count;
     scores.pourPieces = findRunComponents(found.pours, false).count;
-    scores.objects =
-        found.tracks.size() + found.pads.size() + scores.restPieces + scores.pourPieces;
+    scores.objects = found.tracks.size() + found.arcs.size() + found.pads.size() +
+                     scores.restPieces + scores.pourPieces;
     scores.trueObjects = truth.tracks.size() + truth.pads.size() + truth.pours.size();
     scores.runs = copper.runCount();
     return scores;
@@ -284,7 +308,8 @@ QString ObjectScores::summary() const
                "of %6 (SMD %15 % of %16, drilled %17 % of %18), real %7 % of %8, vias "
                "%9 %; overlap %10; objects %11 (%12 rest pieces, %19 x the true %20) "
                "for %13 runs (1 per %14); tracks in pours %21 %, pads in pours found "
-               "%22 % of %23, %24 pour pieces; parts whole %25 % of %26, their pads grouped %27 %")
+               "%22 % of %23, %24 pour pieces; parts whole %25 % of %26, their pads grouped %27 "
+               "%; curves found as arcs %28 % of %29 px")
         .arg(100 * trackFound, 0, 'f', 1)
         .arg(trackLength, 0, 'f', 0)
         .arg(100 * foundOnObjects, 0, 'f', 1)
@@ -311,5 +336,7 @@ QString ObjectScores::summary() const
         .arg(pourPieces)
         .arg(100 * partsWhole, 0, 'f', 1)
         .arg(trueParts)
-        .arg(100 * partPadsGrouped, 0, 'f', 1);
+        .arg(100 * partPadsGrouped, 0, 'f', 1)
+        .arg(100 * curveFound, 0, 'f', 1)
+        .arg(curveLength, 0, 'f', 0);
 }

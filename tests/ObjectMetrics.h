@@ -9,6 +9,8 @@ struct ObjectScores
 {
     double trackLength = 0;    // true centre-line length
     double trackFound = 0;     // share of it covered by a found track of the right width
+    double curveLength = 0;    // true centre-line length along curves
+    double curveFound = 0;     // share of it covered by a found arc of the right width
     double foundLength = 0;    // found centre-line length
     double foundOnObjects = 0; // share of it lying on a true track or pad
     double foundInPours = 0;   // share of it inside a true pour and on no true track or pad
@@ -28,7 +30,7 @@ struct ObjectScores
     int truePartPads = 0;        // their pads
     double partPadsGrouped = 0;  // share found in one part with most of their siblings found
     double overlap = 0;          // intersection over union of everything drawn back and the copper
-    std::size_t objects = 0;     // tracks + pads + pieces of the rest + pours
+    std::size_t objects = 0;     // tracks + arcs + pads + pieces of the rest + pours
     std::size_t trueObjects = 0; // true tracks + pads + pours
     std::size_t runs = 0;        // runs of the copper, one track each before
     std::size_t restPieces = 0;
@@ -37,6 +39,7 @@ struct ObjectScores
     QString summary() const;
 };
 
+// Found arcs count as the straight pieces within 1/10 pixel of them.
 // Tolerances: a track sample matches within max(1.5, width / 4) pixels with a width within
 // max(1.5 pixels, 15 %); a pad within 2 pixels, 15 % of its size and 20 % of its drill.
 ObjectScores scoreObjects(const TrueBoard &truth, const CopperRows &copper,

@@ -335,10 +335,11 @@ private:
             std::vector<QPointF> path{
                 pad.centre, pad.centre + out * (edge + px(m_random.uniformBetween(0.8, 1.8)))};
             const int bend = m_random.below(10);
+            const bool curve = bend >= 4 && bend < 6;
             if (bend < 4) {
                 const QPointF side = turned(out, m_random.below(2) ? 45 : -45);
                 path.push_back(path.back() + side * px(m_random.uniformBetween(0.6, 1.4)));
-            } else if (bend < 6) {
+            } else if (curve) {
                 // A quarter circle, as a curve is routed, in 9 degree steps.
                 const double sign = m_random.below(2) ? 1 : -1;
                 const double radius = px(m_random.uniformBetween(1.0, 2.0));
@@ -354,6 +355,8 @@ private:
             if (!free)
                 continue;
             for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+                m_board.curved.resize(m_board.tracks.size(), false);
+                m_board.curved.push_back(curve && i > 0);
                 m_board.tracks.push_back({path[i], path[i + 1], width});
                 occupied.markStroke(path[i], path[i + 1], width, owner);
             }

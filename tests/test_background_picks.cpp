@@ -70,6 +70,8 @@ private slots:
     void decision();
     void maskedStrip();
     void areasReadAsTheWholePicture();
+    void codesThroughTheTable_data();
+    void codesThroughTheTable();
 };
 
 void TestBackgroundPicks::decision_data()
@@ -218,3 +220,64 @@ void TestBackgroundPicks::areasReadAsTheWholePicture()
 
 QTEST_APPLESS_MAIN(TestBackgroundPicks)
 #include "test_background_picks.moc"
+
+void TestBackgroundPicks::codesThroughTheTable_data()
+{
+    // Few picks keep their codes in 16 bits; more copper or background colours take 32.
+    QTest::addColumn<int>("copperCount");
+    QTest::addColumn<int>("backgroundCount");
+    QTest::addRow("few picks") << 2 << 2;
+    QTest::addRow("fifteen copper, fourteen background") << 15 << 14;
+    QTest::addRow("sixteen copper") << 16 << 2;
+    QTest::addRow("fifteen background") << 2 << 15;
+}
+
+void TestBackgroundPicks::codesThroughTheTable()
+{
+    QFETCH(int, copperCount);
+    QFETCH(int, backgroundCount);
+    // Copper shades round the track and tin, background shades round mask and silkscreen: every
+    // item, every background colour and margins of both signs turn up.
+    QList<PickedColour> copper;
+    for (int k = 0; k < copperCount; ++k)
+        copper.append({shifted(k % 2 ? tin : track, -3 * k, 2 * k, -k), 0});
+    QList<TraceColour> background;
+    for (int k = 0; k < backgroundCount; ++k)
+        background.append(shifted(k % 2 ? silk : mask, -2 * k, -k, 3 * k));
+    const ColourMatcher matcher(copper, background);
+    QRandomGenerator random(11);
+    std::vector<TraceColour> colours;
+    for (const PickedColour &pick : std::as_const(copper))
+        colours.push_back(pick.colour);
+    colours.insert(colours.end(), background.begin(), background.end());
+    for (int k = 0; k < 3000; ++k) {
+        const TraceColour from = random.bounded(2) ? copper[random.bounded(copperCount)].colour
+                                                   : background[random.bounded(backgroundCount)];
+        colours.push_back(shifted(from, random.bounded(-12, 13), random.bounded(-12, 13),
+                                  random.bounded(-12, 13)));
+    }
+    const int width = int(colours.size());
+    QImage row(width, 1, QImage::Format_BGR888);
+    for (int x = 0; x < width; ++x)
+        setPixel(row, x, 0, colours[std::size_t(x)]);
+    const std::size_t size = colours.size();
+    std::vector<std::uint32_t> codes(size), recentCodes(size);
+    std::vector<std::int8_t> margins(size);
+    ColourMatcher::RecentCodes recent;
+    matcher.codeRow(row.constScanLine(0), width, codes.data());
+    matcher.codeRow(row.constScanLine(0), width, recentCodes.data(), margins.data(), recent);
+    std::vector<std::uint32_t> items, samples;
+    bool negative = false;
+    for (int x = 0; x < width; ++x) {
+        const std::uint32_t expected = matcher.codeByRuleAlone(colours[std::size_t(x)]);
+        QCOMPARE(codes[std::size_t(x)], expected);
+        QCOMPARE(recentCodes[std::size_t(x)], expected);
+        QCOMPARE(int(margins[std::size_t(x)]), ColourMatcher::marginOfCode(expected));
+        items.push_back(ColourMatcher::itemOfCode(expected));
+        samples.push_back(expected >> ColourMatcher::sampleShift);
+        negative = negative || ColourMatcher::marginOfCode(expected) < 0;
+    }
+    QVERIFY(negative);
+    QCOMPARE(*std::max_element(items.begin(), items.end()), std::uint32_t(copperCount));
+    QCOMPARE(*std::max_element(samples.begin(), samples.end()), std::uint32_t(backgroundCount));
+}

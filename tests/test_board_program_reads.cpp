@@ -1,6 +1,7 @@
 #include "ObjectBoards.h"
 #include "PictureMaker.h"
 #include "TwoSidedArtwork.h"
+#include "objects/ArcGeometry.h"
 #include "objects/ObjectRaster.h"
 #include "objects/RunComponents.h"
 
@@ -228,6 +229,18 @@ TrueBoard objectBoard()
                   pad({125.3, 178.4}, PadShape::Rect, 30, 60),
                   pad({150.3, 178.4}, PadShape::Rect, 30, 60)};
     board.pours.push_back({QRectF(230, 150, 150, 120), mils(10), mils(8)});
+    // A quarter circle between two vias, routed as short chords.
+    const QPointF centre(222, 45);
+    const double radius = 38;
+    for (int step = 0; step < 10; ++step) {
+        const auto at = [&](int s) {
+            const double a = s * std::numbers::pi / 20;
+            return centre + QPointF(std::cos(a), std::sin(a)) * radius;
+        };
+        board.tracks.push_back({at(step), at(step + 1), mils(12)});
+    }
+    board.pads.push_back(via(centre + QPointF(radius, 0)));
+    board.pads.push_back(via(centre + QPointF(0, radius)));
     return board;
 }
 
@@ -266,6 +279,8 @@ QByteArrayList drawnBack(const BoardObjects &objects)
     const std::int32_t height = objects.rest.height();
     for (const TrackSegment &track : objects.tracks)
         rasteriseTrack(track, width, height, mark);
+    for (const TrackArc &arc : objects.arcs)
+        rasteriseArc(arc, width, height, mark);
     for (const Pad &pad : objects.pads)
         rasterisePad(pad, width, height, mark);
     return rows;
@@ -294,6 +309,13 @@ std::vector<bool> nearObjectEdges(const BoardObjects &objects, double reach)
         std::fill(inner.begin(), inner.end(), false);
         rasteriseTrack({track.from, track.to, track.width - 2 * reach}, width, height, markInner);
         rasteriseTrack({track.from, track.to, track.width + 2 * reach}, width, height, markRing);
+    }
+    for (const TrackArc &arc : objects.arcs) {
+        std::fill(inner.begin(), inner.end(), false);
+        rasteriseArc({arc.from, arc.middle, arc.to, arc.width - 2 * reach}, width, height,
+                     markInner);
+        rasteriseArc({arc.from, arc.middle, arc.to, arc.width + 2 * reach}, width, height,
+                     markRing);
     }
     for (const Pad &pad : objects.pads) {
         std::fill(inner.begin(), inner.end(), false);
@@ -718,6 +740,7 @@ void TestBoardProgramReads::kicadReadsSmoothCopper()
 void TestBoardProgramReads::objectBoardHasEveryKind()
 {
     QVERIFY(m_found.tracks.size() >= 3);
+    QCOMPARE(m_found.arcs.size(), std::size_t(1));
     QSet<QString> kinds;
     for (const Pad &pad : m_found.pads)
         kinds.insert(pad.via ? QStringLiteral("via")
@@ -760,7 +783,12 @@ void TestBoardProgramReads::pcbrndReadsObjects()
     const double height = m_boardCopper.height();
     QByteArrayList expected;
     const QByteArray l = QByteArray::number(layer);
-    for (const TrackSegment &t : m_found.tracks)
+    // The format has no arcs: they come as the writer's straight pieces.
+    std::vector<TrackSegment> lines = m_found.tracks;
+    for (const TrackArc &arc : m_found.arcs)
+        for (const TrackSegment &piece : arcPieces(arc, 0.25))
+            lines.push_back(piece);
+    for (const TrackSegment &t : lines)
         expected.append("line " + l + " " + mils(t.from.x()) + " " + mils(height - t.from.y()) +
                         " " + mils(t.to.x()) + " " + mils(height - t.to.y()) + " " + mils(t.width));
     std::vector<Pad> turned;
@@ -914,6 +942,11 @@ void TestBoardProgramReads::kicadReadsObjects()
         expected.append("track " + layerName + " " + nanometres(t.from.x()) + " " +
                         nanometres(t.from.y()) + " " + nanometres(t.to.x()) + " " +
                         nanometres(t.to.y()) + " " + nanometres(t.width));
+    for (const TrackArc &a : m_found.arcs)
+        expected.append("arc " + layerName + " " + nanometres(a.from.x()) + " " +
+                        nanometres(a.from.y()) + " " + nanometres(a.middle.x()) + " " +
+                        nanometres(a.middle.y()) + " " + nanometres(a.to.x()) + " " +
+                        nanometres(a.to.y()) + " " + nanometres(a.width));
     // Pads alone and parts take references in the order written: a part where its first pad is.
     int footprints = 0;
     std::map<int, int> partReference;

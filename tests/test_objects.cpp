@@ -2,6 +2,7 @@
 #include "ObjectMetrics.h"
 #include "colour/ColourMatcher.h"
 #include "colour/PictureCopper.h"
+#include "objects/ArcGeometry.h"
 #include "objects/BoardObjects.h"
 #include "objects/DepthMap.h"
 #include "objects/ObjectRaster.h"
@@ -554,6 +555,121 @@ private slots:
         }
     }
 
+    // Curves routed as many short chords come out as one arc between their vias; corners, sharp
+    // or cut, however short their legs, stay straight, on a scan too. (Noise that forks a curve's
+    // centre line leaves it straight pieces: measure_objects counts how often.)
+    void curvesBecomeArcs_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<double>("widthMils");
+        QTest::addColumn<bool>("noisy");
+        QTest::addColumn<bool>("arc");
+        QTest::addRow("quarter r60") << "quarter 60" << 10.0 << false << true;
+        QTest::addRow("quarter r30 wide") << "quarter 30" << 20.0 << false << true;
+        QTest::addRow("half r45") << "half 45" << 8.0 << false << true;
+        QTest::addRow("half r45 noisy") << "half 45" << 8.0 << true << true;
+        for (const bool noisy : {false, true}) {
+            const char *n = noisy ? " noisy" : "";
+            QTest::addRow("corner 45%s", n) << "corner 45" << 10.0 << noisy << false;
+            QTest::addRow("corner 90%s", n) << "corner 90" << 10.0 << noisy << false;
+            QTest::addRow("cut corner%s", n) << "cut" << 10.0 << noisy << false;
+        }
+    }
+    void curvesBecomeArcs()
+    {
+        QFETCH(QString, path);
+        QFETCH(double, widthMils);
+        QFETCH(bool, noisy);
+        QFETCH(bool, arc);
+        const QStringList words = path.split(' ');
+        TrueBoard board;
+        board.width = 300;
+        board.height = 300;
+        std::vector<QPointF> points;
+        const QPointF centre(150, 150);
+        if (words[0] == "corner") {
+            const double turn = words[1].toDouble() * M_PI / 180;
+            points = {{60, 150},
+                      {110, 150},
+                      QPointF(110, 150) + QPointF(std::cos(turn), std::sin(turn)) * 50};
+        } else if (words[0] == "cut") {
+            points = {{60, 150}, {130, 150}, {150, 170}, {150, 240}};
+        } else {
+            const double r = words[1].toDouble();
+            const double sweep = words[0] == "half" ? M_PI : M_PI / 2;
+            for (int step = 0; step <= 60; ++step) {
+                const double a = M_PI - sweep * step / 60;
+                points.push_back(centre + QPointF(std::cos(a), -std::sin(a)) * r);
+            }
+        }
+        for (std::size_t i = 0; i + 1 < points.size(); ++i)
+            board.tracks.push_back({points[i], points[i + 1], widthMils * pixelsPerMil});
+        board.pads = {makeVia(points.front()), makeVia(points.back())};
+        const CopperRows copper = noisy ? drawNoisyScan(board, 5) : drawBoard(board);
+        const BoardObjects found = recogniseObjects(copper);
+
+        QCOMPARE(found.pads.size(), std::size_t(2));
+        if (!arc) {
+            QCOMPARE(found.arcs.size(), std::size_t(0));
+            QCOMPARE(found.tracks.size(), points.size() - 1);
+            return;
+        }
+        QCOMPARE(found.arcs.size(), std::size_t(1));
+        QCOMPARE(found.tracks.size(), std::size_t(0));
+        const TrackArc &a = found.arcs.front();
+        const double r = words[1].toDouble();
+        const bool forward = distance(a.from, points.front()) < distance(a.from, points.back());
+        QVERIFY(distance(forward ? a.from : a.to, points.front()) <= 1.5);
+        QVERIFY(distance(forward ? a.to : a.from, points.back()) <= 1.5);
+        QVERIFY2(std::abs(distance(a.middle, centre) - r) <= 1,
+                 qPrintable(QString::number(distance(a.middle, centre))));
+        QVERIFY2(std::abs(std::abs(arcSweep(a)) - (words[0] == "half" ? M_PI : M_PI / 2)) < 0.1,
+                 qPrintable(QString::number(arcSweep(a))));
+        QVERIFY2(std::abs(a.width - widthMils * pixelsPerMil) <= std::max(1.0, 0.1 * a.width),
+                 qPrintable(QString::number(a.width)));
+    }
+
+    // Straight pieces of an arc either way round, short or past half a turn, stay on it and join.
+    void arcPiecesFollowTheCircle_data()
+    {
+        QTest::addColumn<double>("startDegrees");
+        QTest::addColumn<double>("sweepDegrees");
+        QTest::addRow("quarter") << 0.0 << 90.0;
+        QTest::addRow("quarter back") << 30.0 << -90.0;
+        QTest::addRow("past half") << 200.0 << 250.0;
+        QTest::addRow("past half back") << -10.0 << -300.0;
+        QTest::addRow("slight") << 45.0 << 4.0;
+    }
+    void arcPiecesFollowTheCircle()
+    {
+        QFETCH(double, startDegrees);
+        QFETCH(double, sweepDegrees);
+        const QPointF centre(1000.5, -20.25);
+        const double r = 80;
+        auto at = [&](double degrees) {
+            const double a = degrees * M_PI / 180;
+            return centre + QPointF(std::cos(a), std::sin(a)) * r;
+        };
+        const TrackArc arc{at(startDegrees), at(startDegrees + sweepDegrees / 2),
+                           at(startDegrees + sweepDegrees), 6};
+        QVERIFY(std::abs(arcSweep(arc) * 180 / M_PI - sweepDegrees) < 1e-6);
+        const std::vector<TrackSegment> pieces = arcPieces(arc, 0.1);
+        QCOMPARE(pieces.front().from, arc.from);
+        QCOMPARE(pieces.back().to, arc.to);
+        double turned = 0;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            const TrackSegment &p = pieces[i];
+            QCOMPARE(p.width, arc.width);
+            if (i > 0)
+                QCOMPARE(p.from, pieces[i - 1].to);
+            QVERIFY(std::abs(distance(p.from, centre) - r) < 1e-6);
+            QVERIFY(r - distance((p.from + p.to) / 2, centre) <= 0.1 + 1e-9);
+            const QPointF u = p.from - centre, v = p.to - centre;
+            turned += std::atan2(u.x() * v.y() - u.y() * v.x(), QPointF::dotProduct(u, v));
+        }
+        QVERIFY(std::abs(turned * 180 / M_PI - sweepDegrees) < 1e-6);
+    }
+
     // A pour with a relief pad and a bare hole: the pad is found, the spokes and the pour with
     // its hole are a pour; letters stay copper.
     void poursAndLettersStayCopper()
@@ -711,6 +827,16 @@ private slots:
         }
         QTest::newRow("two rows from the marked pin")
             << dip << QList<int>{1, 1, 1, 1, 1, 1, 1, 1} << QList<int>{1, 8, 2, 7, 3, 6, 4, 5};
+        // Four sides of three, the columns' pads the rows' turned a quarter.
+        std::vector<Pad> qfp;
+        for (int i = 0; i < 3; ++i) {
+            qfp.push_back(pad(100, 130 + 20 * i, PadShape::Rect, 30, 10)); // left, down
+            qfp.push_back(pad(130 + 20 * i, 210, PadShape::Rect, 10, 30)); // bottom, right
+            qfp.push_back(pad(210, 130 + 20 * i, PadShape::Rect, 30, 10)); // right
+            qfp.push_back(pad(130 + 20 * i, 100, PadShape::Rect, 10, 30)); // top
+        }
+        QTest::newRow("four sides round from the top left")
+            << qfp << QList<int>(12, 1) << QList<int>{1, 4, 9, 12, 2, 5, 8, 11, 3, 6, 7, 10};
         std::vector<Pad> chips = {
             pad(100, 100, PadShape::Rect, 20, 25), pad(140, 100, PadShape::Rect, 20, 25),
             pad(100, 160, PadShape::Rect, 20, 25), pad(140, 160, PadShape::Rect, 20, 25)};

@@ -38,8 +38,8 @@ Points toPoints(const Contour &contour)
 Points toPoints(const SmoothContour &contour)
 {
     Points points;
-    for (const HalfGridPoint &p : contour)
-        points.push_back({p.x2 / 2.0, p.y2 / 2.0});
+    for (const EighthGridPoint &p : contour)
+        points.push_back({p.x(), p.y()});
     return points;
 }
 
@@ -133,13 +133,13 @@ Points toPoints(const ArcContour &contour, Points *corners)
     Points points;
     for (std::size_t i = 0; i < contour.size(); ++i) {
         const OutlineEdge &edge = contour[i];
-        const Point start{edge.start.x2 / 2.0, edge.start.y2 / 2.0};
+        const Point start{edge.start.x(), edge.start.y()};
         points.push_back(start);
         corners->push_back(start);
         if (!edge.arc)
             continue;
-        const HalfGridPoint next = contour[(i + 1) % contour.size()].start;
-        const Point end{next.x2 / 2.0, next.y2 / 2.0};
+        const EighthGridPoint next = contour[(i + 1) % contour.size()].start;
+        const Point end{next.x(), next.y()};
         const Point middle{edge.middleX, edge.middleY};
         // The circle through start, middle and end.
         const double d = 2 * (start.x * (middle.y - end.y) + middle.x * (end.y - start.y) +
@@ -186,8 +186,8 @@ QString smoothingFault(const CopperGrid &grid, const std::vector<ContourPair> &c
         if (smooth.size() < 3)
             return QStringLiteral("contour %1 has %2 corners").arg(c).arg(smooth.size());
         for (const Point &p : contours[c].corners.empty() ? smooth : contours[c].corners)
-            if (distanceToContour(p, exact) != 0)
-                return QStringLiteral("contour %1: corner (%2,%3) is off the exact outline")
+            if (distanceToContour(p, exact) > 0.375 + 1e-9)
+                return QStringLiteral("contour %1: corner (%2,%3) is far off the exact outline")
                     .arg(c)
                     .arg(p.x)
                     .arg(p.y);
@@ -366,12 +366,13 @@ void TestOutlineSmoother::drawnShapes_data()
     QTest::newRow("bar at 18 degrees") << drawn(100, 45, bar(5, 8, 90, 36, 4)).text() << 14 << 14;
     QTest::newRow("bar at 45 degrees") << drawn(60, 60, bar(8, 8, 52, 52, 3)).text() << 10 << 10;
     QTest::newRow("bar at 80 degrees") << drawn(30, 90, bar(10, 4, 24, 84, 2.5)).text() << 12 << 12;
-    QTest::newRow("disc") << drawn(64, 64, disc(32, 32, 28)).text() << 32 << 20;
-    QTest::newRow("small pad") << drawn(16, 16, disc(8, 8, 5)).text() << 16 << 9;
+    // Lines that meet inside a turn, beside the pixels' corners: fewer corners (28 through them).
+    QTest::newRow("disc") << drawn(64, 64, disc(32, 32, 28)).text() << 26 << 20;
+    QTest::newRow("small pad") << drawn(16, 16, disc(8, 8, 5)).text() << 16 << 10;
     const auto ring = [](double x, double y) {
         return disc(32, 32, 28)(x, y) && !disc(32, 32, 14)(x, y);
     };
-    QTest::newRow("ring") << drawn(64, 64, ring).text() << 56 << 34;
+    QTest::newRow("ring") << drawn(64, 64, ring).text() << 38 << 34;
     // Sharp corners stay where they are.
     QTest::newRow("L corner") << CopperGrid::fromText({"..........", ".###......", ".###......",
                                                        ".########.", ".########.", ".........."})
@@ -391,7 +392,7 @@ void TestOutlineSmoother::drawnShapes_data()
         int mostCorners;
         int mostEdges;
     };
-    for (const Pads &pads : {Pads{6, 8.8, 19, 14}, Pads{8, 11.7, 23, 15}, Pads{10, 14.6, 22, 17}}) {
+    for (const Pads &pads : {Pads{6, 8.8, 19, 14}, Pads{8, 11.7, 23, 18}, Pads{10, 14.6, 22, 17}}) {
         const auto copper = [pads](double x, double y) {
             return disc(10, 10, pads.radius)(x, y) ||
                    disc(10 + pads.apart, 10 + pads.apart, pads.radius)(x, y);

@@ -133,6 +133,7 @@ private slots:
     void turnedPads();
     void poursAreZones();
     void partsAreFootprints();
+    void arcsKeepTheirCurve();
     void recordsLongerThanTheirRoom();
 };
 
@@ -485,6 +486,37 @@ void TestShapeWriters::partsAreFootprints()
     std::string pcb;
     pcbFormat().createWriter(objectPicture())->footprint(pcb, part);
     QCOMPARE(QByteArray::fromStdString(pcb).count("FP\r\n"), 3);
+}
+
+// A half circle over the top of the picture: an arc through its top in KiCad, a clockwise arc
+// (Y up) drawn with a round aperture in Gerber, straight pieces where a format has no arcs or
+// pixels are not square (the circle would not stay one).
+void TestShapeWriters::arcsKeepTheirCurve()
+{
+    const TrackArc arc{{1, 4}, {4, 1}, {7, 4}, 2};
+    const auto records = [&](const OutputFormat &format, const OutputSettings &settings) {
+        std::string out;
+        format.createWriter(settings)->trackArc(out, arc);
+        return QByteArray::fromStdString(out);
+    };
+    QCOMPARE(records(kicadFormat(), objectPicture()),
+             QByteArray("  (arc (start 0.042333 0.169333) (mid 0.169333 0.042333) (end 0.296333 "
+                        "0.169333) (width 0.084667) (layer \"F.Cu\") (net 0))\n"));
+    const QByteArray gerber = records(gerberFormat(), objectPicture());
+    QVERIFY2(gerber.contains("%ADD10C,0.085*%\n"), gerber);
+    QVERIFY2(gerber.endsWith("G75*\nX42333Y169333D02*\nG02X296333Y169333I127000J0D01*\nG01*\n"),
+             gerber);
+    for (const OutputFormat *format : {&kicadFormat(), &gerberFormat(), &pcbFormat()}) {
+        OutputSettings settings = format == &pcbFormat() ? objectPicture() : smallPicture();
+        settings.pictureWidth = 10;
+        settings.pictureHeight = 8;
+        const QByteArray pieces = records(*format, settings);
+        QVERIFY2(!pieces.contains("(arc") && !pieces.contains("G75") && !pieces.contains("G02"),
+                 pieces);
+        const int count =
+            int(pieces.count("(segment") + pieces.count("D01*") + pieces.count("FT\r\n"));
+        QVERIFY2(count == 4, pieces); // within a quarter pixel of a circle 3 pixels wide
+    }
 }
 
 void TestShapeWriters::recordsLongerThanTheirRoom()

@@ -23,23 +23,29 @@ TraceColour colourOfPixel(const unsigned char *pixel)
     return TraceColour(pixel[2] | pixel[1] << 8 | pixel[0] << 16);
 }
 
-#if defined(__SSE2__)
-// How many of the 16 pixels from `pixels` on, from the first, each have the colour of the pixel
-// before them: their bytes equal the bytes three earlier.
-[[gnu::always_inline]] inline int repeatsOf16(const unsigned char *pixels)
+// Every label from `first` to before `end` set to `value`.
+void fillLabels(std::uint32_t *first, std::uint32_t *end, std::uint32_t value)
 {
-    const auto equalBits = [pixels](int offset) {
-        const auto *here = reinterpret_cast<const __m128i *>(pixels + offset);
-        const auto *before = reinterpret_cast<const __m128i *>(pixels + offset - 3);
-        return std::uint64_t(std::uint16_t(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(here), _mm_loadu_si128(before)))));
-    };
-    constexpr std::uint64_t pixelBits = 0x249249249249ull; // bit 3p for pixel p
-    const std::uint64_t equal = equalBits(0) | equalBits(16) << 16 | equalBits(32) << 32;
-    const std::uint64_t differing = ~(equal & (equal >> 1) & (equal >> 2)) & pixelBits;
-    return differing == 0 ? 16 : __builtin_ctzll(differing) / 3;
-}
+#if defined(__SSE2__)
+    const __m128i values = _mm_set1_epi32(int(value));
+    for (; end - first >= 4; first += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(first), values);
 #endif
+    for (; first < end; ++first)
+        *first = value;
+}
+
+// Every byte from `first` to before `end` set to `value`.
+void fillBytes(std::int8_t *first, std::int8_t *end, std::int8_t value)
+{
+#if defined(__SSE2__)
+    const __m128i values = _mm_set1_epi8(value);
+    for (; end - first >= 16; first += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(first), values);
+#endif
+    for (; first < end; ++first)
+        *first = value;
+}
 
 // The label a code gives a colour on its own.
 std::uint32_t labelOfCode(std::uint32_t code)
@@ -72,9 +78,22 @@ std::pair<double, double> distanceToSegment(const Lab &lab, const Lab &from, con
 class ColourMatcher::LabelCache
 {
 public:
-    explicit LabelCache(bool wide)
-        : m_wide(wide),
-          m_bytes(colourCount * (m_wide ? sizeof(std::uint32_t) : sizeof(std::uint16_t)))
+    // Codes (see ColourMatcher::codeRow) of few items and background colours fit in 16 bits:
+    // packed, the table takes half the memory, and half the pages to clear.
+    static constexpr std::size_t packedItems = 15, packedBackground = 14;
+    static std::uint32_t packCode(std::uint32_t code)
+    {
+        return (code & 0xf) | (code >> sampleShift) << 4 | (code >> marginShift & 0xff) << 8;
+    }
+    static std::uint32_t unpackCode(std::uint32_t packed)
+    {
+        return (packed & 0xf) | (packed >> 8) << marginShift | (packed >> 4 & 0xf) << sampleShift;
+    }
+
+    LabelCache(bool wide, bool packedCodes)
+        : m_wide(wide), m_packed(packedCodes),
+          m_bytes(colourCount *
+                  (m_wide && !m_packed ? sizeof(std::uint32_t) : sizeof(std::uint16_t)))
     {
         // Fresh anonymous memory reads as zero. Scattered colours (scan noise) touch pages all
         // over the table: 2 MiB pages make that a few faults instead of thousands, and keep the
@@ -89,74 +108,154 @@ public:
 
     template <class Compute> std::uint32_t label(TraceColour colour, Compute &&compute)
     {
-        return m_wide ? lookUp(static_cast<std::uint32_t *>(m_table), colour, compute)
-                      : lookUp(static_cast<std::uint16_t *>(m_table), colour, compute);
+        if (m_packed)
+            return lookUp<std::uint16_t, true>(static_cast<std::uint16_t *>(m_table), colour,
+                                               compute);
+        return m_wide ? lookUp<std::uint32_t, false>(static_cast<std::uint32_t *>(m_table), colour,
+                                                     compute)
+                      : lookUp<std::uint16_t, false>(static_cast<std::uint16_t *>(m_table), colour,
+                                                     compute);
     }
 
+    // With `margins`, each answer's margin byte (a code's) goes there too.
     template <class Compute>
-    void labelRow(const unsigned char *row, int width, std::uint32_t *labels, Compute &&compute)
+    void labelRow(const unsigned char *row, int width, std::uint32_t *labels, Compute &&compute,
+                  RecentCodes *recent = nullptr, std::int8_t *margins = nullptr)
     {
-        if (m_wide)
-            labelRowIn(static_cast<std::uint32_t *>(m_table), row, width, labels, compute);
+        if (m_packed)
+            labelRowIn<std::uint16_t, true>(static_cast<std::uint16_t *>(m_table), row, width,
+                                            labels, compute, recent, margins);
+        else if (m_wide)
+            labelRowIn<std::uint32_t, false>(static_cast<std::uint32_t *>(m_table), row, width,
+                                             labels, compute, recent, margins);
         else
-            labelRowIn(static_cast<std::uint16_t *>(m_table), row, width, labels, compute);
+            labelRowIn<std::uint16_t, false>(static_cast<std::uint16_t *>(m_table), row, width,
+                                             labels, compute, recent, margins);
     }
 
 private:
-    template <class Entry, class Compute>
+    template <class Entry, bool packed, class Compute>
     static std::uint32_t lookUp(Entry *table, TraceColour colour, Compute &compute)
     {
         std::atomic_ref<Entry> entry(table[std::uint32_t(colour)]);
         Entry known = entry.load(std::memory_order_relaxed);
         if (known == 0) {
-            known = Entry(compute(colour) + 1);
+            const std::uint32_t answer = compute(colour);
+            known = Entry((packed ? packCode(answer) : answer) + 1);
             entry.store(known, std::memory_order_relaxed);
         }
-        return std::uint32_t(known) - 1;
+        return packed ? unpackCode(std::uint32_t(known) - 1) : std::uint32_t(known) - 1;
     }
 
-    template <class Entry, class Compute>
-    static void labelRowIn(Entry *table, const unsigned char *row, int width, std::uint32_t *labels,
-                           Compute &compute)
+    // The answer for a colour by way of the recent ones: the one asked last moves to the front
+    // of its set, and a colour new to the set takes the place of the one asked longer ago.
+    template <class Entry, bool packed, class Compute>
+    static std::uint32_t lookUpRecent(Entry *table, std::uint32_t colour, Compute &compute,
+                                      RecentCodes &recent)
     {
-        // Neighbours often share a colour: the last answer is kept at hand, and pixels are
-        // compared as they lie, four bytes read and the fourth (the next pixel's) dropped. The
-        // answer before it too: along a row, colours often come back (a track on the board).
+        RecentCodes::Set &set = recent.setOf(colour);
+        if (set.colours[0] == colour)
+            return set.codes[0];
+        std::uint32_t code;
+        if (set.colours[1] == colour)
+            code = set.codes[1];
+        else
+            code = lookUp<Entry, packed>(table, TraceColour(colour), compute);
+        set.colours[1] = set.colours[0];
+        set.codes[1] = set.codes[0];
+        set.colours[0] = colour;
+        set.codes[0] = code;
+        return code;
+    }
+
+    template <class Entry, bool packed, class Compute>
+    static void labelRowIn(Entry *table, const unsigned char *row, int width, std::uint32_t *labels,
+                           Compute &compute, RecentCodes *recent, std::int8_t *margins)
+    {
+        // Neighbours often share a colour: only the pixels whose colour differs from the one
+        // before them are looked up, and the last two answers are kept at hand (along a row,
+        // colours often come back: a track on the board). The table is far larger than the
+        // caches, so each chunk of the row is searched for those pixels first and their entries
+        // fetched, while the chunk before is answered: scattered colours wait for memory
+        // together instead of one after another.
+        constexpr int chunk = 512;
+        int changes[2][chunk + 1]; // the chunk's end after the last
         std::uint32_t last = 0xffffffff;
         std::uint32_t lastLabel = 0;
         std::uint32_t before = 0xffffffff;
         std::uint32_t beforeLabel = 0;
-        int i = 0;
-        for (; i + 1 < width; ++i) {
-#if defined(__SSE2__)
-            // Pixels that each repeat the one before them take its answer at once, up to the
-            // first that differs.
-            while (i > 0 && i + 17 < width) {
-                const int repeats = repeatsOf16(row + 3 * i);
-                std::fill_n(labels + i, repeats, lastLabel);
-                i += repeats;
-                if (repeats < 16)
-                    break;
+        for (int n = 0;; ++n) {
+            const int first = n * chunk;
+            if (first < width) {
+                const int end = std::min(first + chunk, width);
+                const int count = findChanges(table, row, first, end, changes[n & 1], recent);
+                changes[n & 1][count] = end;
             }
-#endif
-            std::uint32_t bytes;
-            std::memcpy(&bytes, row + 3 * i, sizeof bytes);
-            bytes &= 0xffffff;
-            if (bytes != last) {
-                std::swap(last, before);
-                std::swap(lastLabel, beforeLabel);
-                if (bytes != last) {
-                    last = bytes;
-                    lastLabel = lookUp(table, colourOfPixel(row + 3 * i), compute);
+            if (n > 0) {
+                for (const int *start = changes[(n - 1) & 1]; start[0] < std::min(first, width);
+                     ++start) {
+                    const auto colour = std::uint32_t(colourOfPixel(row + 3 * start[0]));
+                    if (colour != last) {
+                        std::swap(last, before);
+                        std::swap(lastLabel, beforeLabel);
+                        if (colour != last) {
+                            last = colour;
+                            lastLabel =
+                                recent
+                                    ? lookUpRecent<Entry, packed>(table, colour, compute, *recent)
+                                    : lookUp<Entry, packed>(table, TraceColour(colour), compute);
+                        }
+                    }
+                    fillLabels(labels + start[0], labels + start[1], lastLabel);
+                    if (margins)
+                        fillBytes(margins + start[0], margins + start[1],
+                                  std::int8_t(marginOfCode(lastLabel)));
                 }
             }
-            labels[i] = lastLabel;
+            if (first >= width)
+                break;
         }
-        if (i < width)
-            labels[i] = lookUp(table, colourOfPixel(row + 3 * i), compute);
+    }
+
+    // The pixels of [first, end) whose colour differs from the pixel before them (the first
+    // always), in order; the table entries of those not among the recent colours are fetched
+    // meanwhile. Returns how many.
+    template <class Entry>
+    static int findChanges(const Entry *table, const unsigned char *row, int first, int end,
+                           int *starts, RecentCodes *recent)
+    {
+        int count = 0;
+        const auto found = [&](int i) {
+            starts[count++] = i;
+            const auto colour = std::uint32_t(colourOfPixel(row + 3 * i));
+            if (!recent)
+                __builtin_prefetch(table + colour);
+        };
+        found(first);
+        int i = first + 1;
+#if defined(__SSE2__)
+        constexpr std::uint64_t pixelBits = 0x249249249249ull; // bit 3p for pixel p
+        for (; i + 16 <= end; i += 16) {
+            const auto equalBits = [row, i](int offset) {
+                const auto *here = reinterpret_cast<const __m128i *>(row + 3 * i + offset);
+                const auto *before = reinterpret_cast<const __m128i *>(row + 3 * i + offset - 3);
+                return std::uint64_t(std::uint16_t(_mm_movemask_epi8(
+                    _mm_cmpeq_epi8(_mm_loadu_si128(here), _mm_loadu_si128(before)))));
+            };
+            const std::uint64_t equal = equalBits(0) | equalBits(16) << 16 | equalBits(32) << 32;
+            for (std::uint64_t differing = ~(equal & (equal >> 1) & (equal >> 2)) & pixelBits;
+                 differing != 0; differing &= differing - 1)
+                found(i + __builtin_ctzll(differing) / 3);
+        }
+#endif
+        for (; i < end; ++i)
+            if (std::memcmp(row + 3 * i, row + 3 * i - 3, 3) != 0)
+                found(i);
+        return count;
     }
 
     bool m_wide;
+    bool m_packed;
     std::size_t m_bytes;
     void *m_table = nullptr;
 };
@@ -201,12 +300,14 @@ ColourMatcher::ColourMatcher(QList<PickedColour> colours, QList<TraceColour> bac
         for (std::size_t i = 0; i < m_backgroundLabs.size(); ++i)
             for (std::size_t j = i + 1; j < m_backgroundLabs.size(); ++j)
                 addMixture(m_backgroundLabs[i], m_backgroundLabs[j], false);
-        m_cache = std::make_unique<LabelCache>(true);
+        m_cache = std::make_unique<LabelCache>(true, m_items.size() <= LabelCache::packedItems &&
+                                                         std::size_t(m_background.size()) <=
+                                                             LabelCache::packedBackground);
         return;
     }
     m_exactFew = allExact && m_items.size() <= exactCompareLimit;
     if (!m_exactFew)
-        m_cache = std::make_unique<LabelCache>(m_items.size() + 1 > 0xfffe);
+        m_cache = std::make_unique<LabelCache>(m_items.size() + 1 > 0xfffe, false);
 }
 
 ColourMatcher::~ColourMatcher() = default;
@@ -295,6 +396,12 @@ std::uint32_t ColourMatcher::labelByRuleAlone(TraceColour colour) const
     return hasBackground() ? labelOfCode(codeAgainstBackground(colour)) : labelByRule(colour);
 }
 
+std::uint32_t ColourMatcher::codeByRuleAlone(TraceColour colour) const
+{
+    Q_ASSERT(hasBackground());
+    return codeAgainstBackground(colour);
+}
+
 void ColourMatcher::labelRow(const unsigned char *row, int width, std::uint32_t *labels) const
 {
     if (m_exactFew) {
@@ -314,6 +421,17 @@ void ColourMatcher::codeRow(const unsigned char *row, int width, std::uint32_t *
     m_cache->labelRow(row, width, codes,
                       [this](TraceColour c) { return codeAgainstBackground(c); });
 }
+
+void ColourMatcher::codeRow(const unsigned char *row, int width, std::uint32_t *codes,
+                            std::int8_t *margins, RecentCodes &recent) const
+{
+    Q_ASSERT(hasBackground());
+    m_cache->labelRow(
+        row, width, codes, [this](TraceColour c) { return codeAgainstBackground(c); }, &recent,
+        margins);
+}
+
+ColourMatcher::RecentCodes::RecentCodes() : m_sets(std::size_t(1) << setBits) {}
 
 void ColourMatcher::labelRowExactly(const unsigned char *row, int width,
                                     std::uint32_t *labels) const

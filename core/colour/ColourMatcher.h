@@ -65,11 +65,45 @@ public:
     static int marginOfCode(std::uint32_t code) { return std::int8_t(code >> marginShift); }
     void codeRow(const unsigned char *row, int width, std::uint32_t *codes) const;
 
+    // The codes of the colours one thread met last, kept in front of the table of every
+    // colour's code: scan noise scatters a few thousand colours over a table far larger than
+    // the processor's caches. One for each thread and matcher.
+    class RecentCodes
+    {
+    public:
+        RecentCodes();
+
+    private:
+        friend class ColourMatcher;
+        static constexpr int setBits = 12;
+        struct Set // the colour met last first; 0xffffffff: none
+        {
+            std::uint32_t colours[2] = {0xffffffff, 0xffffffff};
+            std::uint32_t codes[2] = {0, 0};
+        };
+        Set &setOf(std::uint32_t colour)
+        {
+            return m_sets[std::size_t((colour * 0x9e3779b1u) >> (32 - setBits))];
+        }
+        bool holds(std::uint32_t colour)
+        {
+            const Set &set = setOf(colour);
+            return set.colours[0] == colour || set.colours[1] == colour;
+        }
+        std::vector<Set> m_sets;
+    };
+    // The same codes, by way of the thread's recent codes, and their margins
+    // (marginOfCode) on their own.
+    void codeRow(const unsigned char *row, int width, std::uint32_t *codes, std::int8_t *margins,
+                 RecentCodes &recent) const;
+
     // 0 when the colour is not copper, else 1 + the index of the list item it belongs to.
     std::uint32_t label(TraceColour colour) const;
     // The same label worked out by the rule alone, leaving the table of known answers untouched:
     // for a few colours of a new matcher, quicker than the table's first use of its pages.
     std::uint32_t labelByRuleAlone(TraceColour colour) const;
+    // With background colours, the code (see codeRow) worked out by the rule alone.
+    std::uint32_t codeByRuleAlone(TraceColour colour) const;
     // The labels of the `width` pixels of a row of blue-green-red bytes.
     void labelRow(const unsigned char *row, int width, std::uint32_t *labels) const;
 

@@ -90,16 +90,28 @@ void decideAcross(const std::int16_t *vertical, const std::uint32_t *codes, int 
 } // namespace
 
 LocalBackgroundLabeller::LocalBackgroundLabeller(const QImage &picture,
-                                                 const ColourMatcher &matcher)
-    : m_picture(picture), m_matcher(matcher), m_width(picture.width()),
-      m_sampleColumns((picture.width() + sampleStep - 1) / sampleStep),
+                                                 const ColourMatcher &matcher,
+                                                 std::shared_ptr<BackgroundSamples> samples)
+    : m_picture(picture), m_matcher(matcher),
+      m_samples(samples ? std::move(samples)
+                        : std::make_shared<BackgroundSamples>(picture, matcher)),
+      m_width(picture.width()), m_sampleColumns((picture.width() + sampleStep - 1) / sampleStep),
       m_columnSums(std::size_t(m_sampleColumns)), m_runningSums(std::size_t(m_sampleColumns) + 1),
       m_driftDown(3 * std::size_t(m_width)), m_driftUp(3 * std::size_t(m_width)),
       m_columnDrifts(std::size_t(m_sampleColumns)), m_levelled(3 * std::size_t(m_width)),
-      m_samples(3 * std::size_t(m_sampleColumns)), m_sampleCodes(std::size_t(m_sampleColumns)),
       m_vertical(std::size_t(m_width))
 {
     Q_ASSERT(matcher.hasBackground());
+    // A window holds at most (2 reach + 1) sample columns of 2 windowRadius / sampleStep rows.
+    // Dividends stay below 2^20 and divisors below 2^12, so 2^32 / divisor + 1 divides exactly.
+    constexpr int mostSamples =
+        (2 * (windowRadius / sampleStep) + 1) * (2 * windowRadius / sampleStep);
+    m_halfReciprocals.resize(mostSamples + 1);
+    for (int samples = 1; samples <= mostSamples; ++samples)
+        m_halfReciprocals[std::size_t(samples)] =
+            std::uint32_t((std::uint64_t(1) << 32) / std::uint64_t(2 * samples) + 1);
+    Q_ASSERT(m_samples->sampleColumns() == m_sampleColumns &&
+             m_samples->height() == picture.height());
     for (CodedRow &coded : m_rows) {
         coded.codes.resize(std::size_t(m_width));
         coded.margins.resize(std::size_t(m_width));
@@ -140,27 +152,7 @@ const LocalBackgroundLabeller::CodedRow &LocalBackgroundLabeller::codedRow(int r
         moveBytes(pixels, m_driftDown.data(), m_driftUp.data(), 3 * m_width, m_levelled.data());
         pixels = m_levelled.data();
     }
-    m_matcher.codeRow(pixels, m_width, coded.codes.data());
-    const std::uint32_t *codes = coded.codes.data();
-    std::int8_t *margins = coded.margins.data();
-    int x = 0;
-#if defined(__SSE2__)
-    // The margin byte of four codes at a time, sign extended, then packed down to bytes.
-    for (; x + 16 <= m_width; x += 16) {
-        __m128i words[4];
-        for (int k = 0; k < 4; ++k)
-            words[k] = _mm_srai_epi32(
-                _mm_slli_epi32(
-                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(codes + x + 4 * k)),
-                    24 - ColourMatcher::marginShift),
-                24);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(margins + x),
-                         _mm_packs_epi16(_mm_packs_epi32(words[0], words[1]),
-                                         _mm_packs_epi32(words[2], words[3])));
-    }
-#endif
-    for (; x < m_width; ++x)
-        margins[x] = std::int8_t(ColourMatcher::marginOfCode(codes[x]));
+    m_matcher.codeRow(pixels, m_width, coded.codes.data(), coded.margins.data(), m_recentCodes);
     coded.row = row;
     return coded;
 }
@@ -180,11 +172,20 @@ void LocalBackgroundLabeller::moveWindowTo(int row)
         if (const int entering = m_windowRow + windowRadius; isSampleRow(entering))
             addSampleRow(entering, 1);
     } else {
+        // Whole blocks within the window come summed; the rest sample row by sample row.
         std::fill(m_columnSums.begin(), m_columnSums.end(), Drift{});
+        constexpr int blockRows = BackgroundSamples::blockRows;
         const int first = std::max(0, row - windowRadius);
-        for (int y = (first + sampleStep - 1) / sampleStep * sampleStep;
-             y < std::min(height, row + windowRadius); y += sampleStep)
-            addSampleRow(y, 1);
+        const int end = std::min(height, row + windowRadius);
+        for (int y = (first + sampleStep - 1) / sampleStep * sampleStep; y < end;) {
+            if (y % blockRows == 0 && std::min(y + blockRows, height) <= end) {
+                m_samples->addBlock(y / blockRows, m_columnSums.data());
+                y += blockRows;
+            } else {
+                addSampleRow(y, 1);
+                y += sampleStep;
+            }
+        }
         m_driftsStale = true;
     }
     m_windowRow = row;
@@ -192,24 +193,8 @@ void LocalBackgroundLabeller::moveWindowTo(int row)
 
 void LocalBackgroundLabeller::addSampleRow(int row, int sign)
 {
-    const unsigned char *pixels = m_picture.constScanLine(row);
-    for (int c = 0; c < m_sampleColumns; ++c)
-        std::copy_n(pixels + 3 * c * sampleStep, 3, m_samples.begin() + 3 * c);
-    m_matcher.codeRow(m_samples.data(), m_sampleColumns, m_sampleCodes.data());
-    const QList<TraceColour> &background = m_matcher.background();
-    for (int c = 0; c < m_sampleColumns; ++c) {
-        const std::uint32_t nearest = m_sampleCodes[std::size_t(c)] >> ColourMatcher::sampleShift;
-        if (nearest == 0)
-            continue;
-        const TraceColour pick = background[qsizetype(nearest - 1)];
-        const unsigned char *sample = m_samples.data() + 3 * c;
-        Drift &sum = m_columnSums[std::size_t(c)];
-        sum.blue += sign * (sample[0] - blueOf(pick));
-        sum.green += sign * (sample[1] - greenOf(pick));
-        sum.red += sign * (sample[2] - redOf(pick));
-        sum.samples += sign;
+    if (m_samples->addRow(row, sign, m_columnSums.data()))
         m_driftsStale = true;
-    }
 }
 
 void LocalBackgroundLabeller::updateDrifts()
@@ -218,29 +203,59 @@ void LocalBackgroundLabeller::updateDrifts()
     // pixel takes the drift of its nearest sample column.
     constexpr int reach = windowRadius / sampleStep;
     std::vector<Drift> &running = m_runningSums;
+    static_assert(sizeof(Drift) == 4 * sizeof(std::int32_t));
+#if defined(__SSE2__)
+    const auto load = [](const Drift &sums) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(&sums));
+    };
+    __m128i sum = _mm_setzero_si128();
+    for (int c = 0; c < m_sampleColumns; ++c) {
+        sum = _mm_add_epi32(sum, load(m_columnSums[std::size_t(c)]));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(&running[std::size_t(c) + 1]), sum);
+    }
+#else
     for (int c = 0; c < m_sampleColumns; ++c) {
         const Drift &before = running[std::size_t(c)];
         const Drift &column = m_columnSums[std::size_t(c)];
-        running[std::size_t(c) + 1] = {before.red + column.red, before.green + column.green,
-                                       before.blue + column.blue, before.samples + column.samples};
+        Drift &sum = running[std::size_t(c) + 1];
+        sum.blue = before.blue + column.blue;
+        sum.green = before.green + column.green;
+        sum.red = before.red + column.red;
+        sum.samples = before.samples + column.samples;
     }
+#endif
+    constexpr std::array<int, 3> still{};
     for (int c = 0; c < m_sampleColumns; ++c) {
         const Drift &end = running[std::size_t(std::min(c + reach + 1, m_sampleColumns))];
         const Drift &start = running[std::size_t(std::max(c - reach, 0))];
+        std::array<int, 3> &spread = m_columnDrifts[std::size_t(c)];
+#if defined(__SSE2__)
+        // Most columns of a clean scan: no offset within reach, and none spread before.
+        const __m128i sums = _mm_sub_epi32(load(end), load(start));
+        const int zeroBytes = _mm_movemask_epi8(_mm_cmpeq_epi32(sums, _mm_setzero_si128()));
+        if ((zeroBytes & 0x0fff) == 0x0fff && spread == still)
+            continue;
+#endif
         const int samples = std::max(end.samples - start.samples, samplesTrusted);
-        // The mean rounded to the nearest level, halves away from 0.
-        const auto mean = [samples](std::int32_t sum) {
+        Q_ASSERT(samples < int(m_halfReciprocals.size()));
+        const std::uint64_t reciprocal = m_halfReciprocals[std::size_t(samples)];
+        // The mean rounded to the nearest level, halves away from 0: (2 |sum| + samples) /
+        // (2 samples), by the reciprocal, exact while the quotient is below 256.
+        const auto mean = [samples, reciprocal](std::int32_t sum) {
             if (sum == 0)
-                return 0; // the usual case on a clean scan: no division
-            const int rounded = (2 * std::abs(sum) + samples) / (2 * samples);
-            return std::clamp(sum < 0 ? -rounded : rounded, -255, 255);
+                return 0; // the usual case on a clean scan
+            const auto twice = std::uint32_t(2 * std::abs(sum) + samples);
+            const int rounded =
+                twice >= 512u * std::uint32_t(samples) ? 255 : int((twice * reciprocal) >> 32);
+            return sum < 0 ? -rounded : rounded;
         };
         const std::array<int, 3> drift{mean(end.blue - start.blue), mean(end.green - start.green),
                                        mean(end.red - start.red)};
-        std::array<int, 3> &spread = m_columnDrifts[std::size_t(c)];
-        if (drift == spread)
+        // Compared one by one: a compare of the array as a whole reads the fresh stores back
+        // wider than they were written, and waits for them.
+        if (drift[0] == spread[0] && drift[1] == spread[1] && drift[2] == spread[2])
             continue;
-        const auto drifting = [](const std::array<int, 3> &d) { return d != std::array<int, 3>{}; };
+        const auto drifting = [still](const std::array<int, 3> &d) { return d != still; };
         m_driftingColumns += int(drifting(drift)) - int(drifting(spread));
         spread = drift;
         // Each pixel takes the drift of its nearest sample column.

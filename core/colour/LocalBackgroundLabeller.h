@@ -1,11 +1,13 @@
 #pragma once
 
+#include "colour/BackgroundSamples.h"
+#include "colour/ColourMatcher.h"
+
 #include <QImage>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
-
-class ColourMatcher;
 
 // Labels the rows of a Format_BGR888 picture by a matcher with background colours, the way a
 // person reads a scan rather than pixel by pixel:
@@ -19,24 +21,24 @@ class ColourMatcher;
 // The window moves along with the rows: labelling rows one after another costs a row of lookups
 // and a few sampled pixels each; a jump rebuilds it. Pixels depend on their position alone,
 // never on the order the rows are asked in. One for each thread; the picture and the matcher
-// must outlive it.
+// must outlive it. Threads that read the same picture by the same matcher may share the
+// samples (made for them when not given).
 class LocalBackgroundLabeller
 {
 public:
-    static constexpr int sampleStep = 4;     // one sample in 4 x 4 pixels
+    static constexpr int sampleStep = BackgroundSamples::sampleStep; // one sample in 4 x 4 px
     static constexpr int windowRadius = 64;  // rows [r - 64, r + 64) and as many columns
     static constexpr int samplesTrusted = 8; // fewer samples move the colour less
+    static_assert(BackgroundSamples::blockRows <= 2 * windowRadius);
 
-    LocalBackgroundLabeller(const QImage &picture, const ColourMatcher &matcher);
+    LocalBackgroundLabeller(const QImage &picture, const ColourMatcher &matcher,
+                            std::shared_ptr<BackgroundSamples> samples = {});
 
     // The labels of the picture's row, one for each of its pixels.
     void labelRow(int row, std::uint32_t *labels);
 
 private:
-    struct Drift
-    {
-        std::int32_t red = 0, green = 0, blue = 0, samples = 0;
-    };
+    using Drift = BackgroundSamples::Sums;
     struct CodedRow
     {
         int row = -1;
@@ -51,6 +53,8 @@ private:
 
     const QImage &m_picture;
     const ColourMatcher &m_matcher;
+    std::shared_ptr<BackgroundSamples> m_samples;
+    ColourMatcher::RecentCodes m_recentCodes;
     int m_width;
     int m_sampleColumns;
     int m_windowRow = -1; // the row the window is centred on; -1 before the first
@@ -61,9 +65,8 @@ private:
     std::vector<unsigned char> m_driftDown, m_driftUp;
     std::vector<std::array<int, 3>> m_columnDrifts; // per sample column, as last spread
     int m_driftingColumns = 0;                      // sample columns with a drift other than 0
+    std::vector<std::uint32_t> m_halfReciprocals;   // by samples: 2^32 / (2 samples) + 1
     std::vector<unsigned char> m_levelled;          // a row moved by the drift, blue-green-red
-    std::vector<unsigned char> m_samples;           // one sample row, blue-green-red
-    std::vector<std::uint32_t> m_sampleCodes;
-    std::vector<std::int16_t> m_vertical; // margins summed 1 2 1 down the columns
-    std::array<CodedRow, 3> m_rows;       // the rows around the one labelled, by row % 3
+    std::vector<std::int16_t> m_vertical;           // margins summed 1 2 1 down the columns
+    std::array<CodedRow, 3> m_rows;                 // the rows around the one labelled, by row % 3
 };

@@ -13,13 +13,14 @@ constexpr int leastBlockRows = 64;
 } // namespace
 
 RowMatcher::RowMatcher(const QImage &picture, const ColourMatcher &matcher,
-                       std::int64_t despecklePixels)
+                       std::int64_t despecklePixels,
+                       std::shared_ptr<BackgroundSamples> backgroundSamples)
     : m_picture(picture), m_matcher(matcher),
       m_despecklePixels(std::max<std::int64_t>(despecklePixels, 0)),
       m_labels(std::size_t(picture.width()))
 {
     if (matcher.hasBackground())
-        m_local.emplace(picture, matcher);
+        m_local.emplace(picture, matcher, std::move(backgroundSamples));
 }
 
 const std::uint32_t *RowMatcher::labelsOf(int row)

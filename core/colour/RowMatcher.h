@@ -15,11 +15,14 @@
 // despecklePixels above 0, specks and pinholes of at most that many pixels are taken out
 // (removeSpecks) as they would be over the whole picture: rows are read in blocks with the rows
 // around them. Either way a row's labels depend on the picture alone, not on the rows read before.
+// Row matchers of several threads that read one picture by one matcher may share its background
+// samples (see BackgroundSamples).
 class RowMatcher
 {
 public:
     RowMatcher(const QImage &picture, const ColourMatcher &matcher,
-               std::int64_t despecklePixels = 0);
+               std::int64_t despecklePixels = 0,
+               std::shared_ptr<BackgroundSamples> backgroundSamples = {});
 
     // Calls onRun(first, end, item) for every maximal run of one list item in the row, left to
     // right: columns [first, end).

@@ -121,6 +121,30 @@ public:
         record.text("D01*\n");
     }
 
+    // Drawn with the same round aperture, in multi-quadrant mode.
+    void trackArc(std::string &out, const TrackArc &arc) override
+    {
+        if (settings().xres != settings().yres) {
+            ShapeWriter::trackArc(out, arc);
+            return;
+        }
+        setPolarity(out, Polarity::Dark);
+        setNetAttribute(out);
+        m_apertures.select(out, AperFunction::Conductor,
+                           "C," + apertureSize(m_grid.length(arc.width)));
+        if (!m_multiQuadrant) {
+            out += "G75*\n";
+            m_multiQuadrant = true;
+        }
+        RecordWriter record(out);
+        writePoint(record, arc.from);
+        record.text("D02*\n");
+        writeGerberArc(record, {m_grid.xAt(arc.from.x()), m_grid.yAt(arc.from.y())},
+                       double(m_grid.xAt(arc.middle.x())), double(m_grid.yAt(arc.middle.y())),
+                       {m_grid.xAt(arc.to.x()), m_grid.yAt(arc.to.y())});
+        record.text("G01*\n");
+    }
+
     void pad(std::string &out, const Pad &pad) override
     {
         if (!pad.via)
@@ -297,7 +321,7 @@ private:
     {
         const SmoothContour smooth = smoothContour(exact);
         if (settings().xres != settings().yres) {
-            region(out, std::span<const HalfGridPoint>(smooth));
+            region(out, std::span<const EighthGridPoint>(smooth));
             return;
         }
         const ArcContour edges = fitArcs(exact, smooth);
@@ -343,9 +367,9 @@ private:
         return {m_grid.x(point.x), m_grid.y(point.y)};
     }
 
-    std::pair<std::int64_t, std::int64_t> position(HalfGridPoint point) const
+    std::pair<std::int64_t, std::int64_t> position(EighthGridPoint point) const
     {
-        return {m_grid.xAt(point.x2 / 2.0), m_grid.yAt(point.y2 / 2.0)};
+        return {m_grid.xAt(point.x()), m_grid.yAt(point.y())};
     }
 
     void writePoint(RecordWriter &record, QPointF point) const

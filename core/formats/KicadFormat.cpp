@@ -167,6 +167,26 @@ public:
         record.text("))\n");
     }
 
+    void trackArc(std::string &out, const TrackArc &arc) override
+    {
+        if (settings().xres != settings().yres) {
+            ShapeWriter::trackArc(out, arc);
+            return;
+        }
+        RecordWriter record(out);
+        record.text("  (arc (start ");
+        writePosition(record, arc.from);
+        record.text(") (mid ");
+        writePosition(record, arc.middle);
+        record.text(") (end ");
+        writePosition(record, arc.to);
+        record.text(") (width ");
+        writeMillimetres(record, m_grid.length(arc.width));
+        record.text(m_trackLayer);
+        record.number(net());
+        record.text("))\n");
+    }
+
     // A via joins the outer copper layers whatever the layer; any other pad gets a footprint of
     // its own, with a hidden reference, on the side the copper lies on.
     void pad(std::string &out, const Pad &pad) override
@@ -315,7 +335,7 @@ private:
             const SmoothContour filled = polygon.holes.empty() ? outline : smoothContour(exact);
             // Zones keep straight edges; a polygon takes arcs where pixels are square.
             if (asZone || settings().xres != settings().yres)
-                writeOutlines<HalfGridPoint>(out, outline, filled, asZone);
+                writeOutlines<EighthGridPoint>(out, outline, filled, asZone);
             else
                 writeCurvedPolygon(out, fitArcs(exact, filled));
         } else if (polygon.holes.empty()) {
@@ -426,11 +446,11 @@ private:
         writeMillimetres(record, m_grid.y(point.y));
     }
 
-    void writePoint(RecordWriter &record, HalfGridPoint point) const
+    void writePoint(RecordWriter &record, EighthGridPoint point) const
     {
-        writeMillimetres(record, m_grid.xAt(point.x2 / 2.0));
+        writeMillimetres(record, m_grid.xAt(point.x()));
         record.text(" ");
-        writeMillimetres(record, m_grid.yAt(point.y2 / 2.0));
+        writeMillimetres(record, m_grid.yAt(point.y()));
     }
 
     void writePosition(RecordWriter &record, QPointF point) const

@@ -1,5 +1,7 @@
 #include "formats/ShapeWriter.h"
 
+#include "objects/ArcGeometry.h"
+
 #include <cmath>
 #include <stdexcept>
 
@@ -58,6 +60,12 @@ void ShapeWriter::pour(std::string &out, const PolygonShape &area)
 void ShapeWriter::trackSegment(std::string &, const TrackSegment &)
 {
     notHeld("track segments");
+}
+
+void ShapeWriter::trackArc(std::string &out, const TrackArc &arc)
+{
+    for (const TrackSegment &piece : arcPieces(arc, 0.25))
+        trackSegment(out, piece);
 }
 
 void ShapeWriter::pad(std::string &, const Pad &)

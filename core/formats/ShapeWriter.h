@@ -62,6 +62,9 @@ public:
     virtual void pour(std::string &out, const PolygonShape &polygon);
     // Recognised objects; sizes and positions in picture pixels.
     virtual void trackSegment(std::string &out, const TrackSegment &track);
+    // Formats without arcs (or pictures whose pixels are not square, where a circle would not
+    // stay one) write straight pieces within a quarter pixel of it.
+    virtual void trackArc(std::string &out, const TrackArc &arc);
     virtual void pad(std::string &out, const Pad &pad);
     // The pads of one part (Pad::footprint), by their numbers. Formats without parts write each
     // pad alone.

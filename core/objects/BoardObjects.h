@@ -20,6 +20,18 @@ struct TrackSegment
     friend bool operator==(const TrackSegment &, const TrackSegment &) = default;
 };
 
+// A piece of track along a circle: from its start through a point on it to its end, drawn as a
+// round-capped stroke. The middle point lies halfway along the circle between the ends.
+struct TrackArc
+{
+    QPointF from;
+    QPointF middle;
+    QPointF to;
+    double width = 0;
+
+    friend bool operator==(const TrackArc &, const TrackArc &) = default;
+};
+
 enum class PadShape
 {
     Round,  // a disc: width == height
@@ -45,6 +57,7 @@ struct Pad
 struct BoardObjects
 {
     std::vector<TrackSegment> tracks;
+    std::vector<TrackArc> arcs; // tracks whose centre line follows a circle
     std::vector<Pad> pads;
     // The copper no track or pad explains (text, odd shapes), pixel for pixel.
     CopperRows rest;
@@ -107,6 +120,12 @@ struct RecognitionSettings
                                      // fill about 3/4) make a rectangle
     double bendPerDepth = 0.3;       // a centre line leaving a straight piece by this many
                                      // half-widths bends there
+    double arcPerDepth = 0.25;       // a centre line within this many half-widths (at least
+    double arcLeast = 1;             // this many pixels) of a circle may follow it, if a
+    double arcOverBend = 2;          // single bend fits it this many times worse
+    double arcRadiusPerWidth = 2;    // and its circle's radius and its length are at least
+    double arcLengthPerWidth = 2;    // this many track widths: tighter curves are rings round
+                                     // holes, shorter ones knots
     double widthSpreadShare = 0.15;  // cuts wider or narrower by this share are joints, not track
     double rowSizeShare = 0.08;      // pads this close in size are of one kind in a row
     double rowLengthShare = 0.12;    // and this close in length (noise shortens pads' ends)

@@ -1,5 +1,7 @@
 #include "objects/ObjectRaster.h"
 
+#include "objects/ArcGeometry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -155,4 +157,11 @@ void rasterisePad(const Pad &pad, std::int32_t width, std::int32_t height, const
             if (std::max(first, holeEnd) < end)
                 span(row, std::max(first, holeEnd), end);
         });
+}
+
+void rasteriseArc(const TrackArc &arc, std::int32_t width, std::int32_t height,
+                  const SpanSink &span)
+{
+    for (const TrackSegment &piece : arcPieces(arc, 0.05))
+        rasteriseTrack(piece, width, height, span);
 }

@@ -13,4 +13,7 @@ using SpanSink = std::function<void(std::int32_t row, std::int32_t first, std::i
 
 void rasteriseTrack(const TrackSegment &track, std::int32_t width, std::int32_t height,
                     const SpanSink &span);
+// An arc as the straight pieces within 1/20 pixel of it: the spans of neighbouring pieces overlap.
+void rasteriseArc(const TrackArc &arc, std::int32_t width, std::int32_t height,
+                  const SpanSink &span);
 void rasterisePad(const Pad &pad, std::int32_t width, std::int32_t height, const SpanSink &span);

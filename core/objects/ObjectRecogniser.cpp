@@ -71,7 +71,9 @@ public:
         std::vector<bool> use;
         std::vector<NodeEnd> ends;
         classify(graph, result.pads, use, ends);
-        result.tracks = fitTracks(graph, use, ends, m_depth, m_settings);
+        TrackPieces fitted = fitTracks(graph, use, ends, m_depth, m_settings);
+        result.tracks = std::move(fitted.tracks);
+        result.arcs = std::move(fitted.arcs);
         groupPadRows(result.pads, m_settings);
         graph = SkeletonGraph();
         if (cancelled())
@@ -118,6 +120,11 @@ private:
             covered.unite(marked[k]);
             marked[k] = PixelFlags();
         }
+        for (const TrackArc &arc : objects.arcs)
+            rasteriseArc(arc, m_width, m_height,
+                         [&](std::int32_t row, std::int32_t first, std::int32_t end) {
+                             covered.setSpan(row, first, end);
+                         });
         for (const Pad &pad : objects.pads)
             rasterisePad(pad, m_width, m_height,
                          [&](std::int32_t row, std::int32_t first, std::int32_t end) {

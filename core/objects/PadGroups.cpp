@@ -70,21 +70,35 @@ public:
             kept.push_back(std::move(row));
         }
         std::vector<bool> paired(kept.size(), false);
+        std::vector<std::pair<std::size_t, std::size_t>> pairs;
         int part = 0;
         for (std::size_t i = 0; i < kept.size(); ++i) {
             if (paired[i])
                 continue;
-            ++part;
             std::optional<std::size_t> twin;
             for (std::size_t j = i + 1; j < kept.size() && !twin; ++j)
                 if (!paired[j] && twins(kept[i], kept[j]))
                     twin = j;
             if (!twin) {
-                numberRow(kept[i], part);
+                numberRow(kept[i], ++part);
                 continue;
             }
             paired[*twin] = true;
-            numberPair(kept[i], kept[*twin], part);
+            pairs.emplace_back(i, *twin);
+        }
+        // A pair along x and a pair along y round one middle are the four sides of one part.
+        std::vector<bool> inRing(pairs.size(), false);
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            if (inRing[i])
+                continue;
+            ++part;
+            for (std::size_t j = i + 1; j < pairs.size() && !inRing[i]; ++j)
+                if (!inRing[j] && ring(kept, pairs[i], pairs[j])) {
+                    inRing[i] = inRing[j] = true;
+                    numberRing(kept, pairs[i], pairs[j], part);
+                }
+            if (!inRing[i])
+                numberPair(kept[pairs[i].first], kept[pairs[i].second], part);
         }
     }
 
@@ -202,6 +216,62 @@ private:
         return std::abs(along(a0, a.alongX) - along(b0, a.alongX)) <=
                    std::max(2.0, 0.1 * a.pitch) &&
                gap > 0 && gap <= std::max(2 * span, 8 * a.pitch) + 1;
+    }
+
+    QPointF middleOf(const Row &row) const
+    {
+        return (m_pads[row.pads.front()].centre + m_pads[row.pads.back()].centre) / 2;
+    }
+
+    // Two pairs of rows, one along x and one along y, of one pitch and of pads alike but turned a
+    // quarter, whose middles meet: a QFP's four sides.
+    bool ring(const std::vector<Row> &rows, std::pair<std::size_t, std::size_t> p,
+              std::pair<std::size_t, std::size_t> q) const
+    {
+        const Row &a = rows[p.first];
+        const Row &b = rows[q.first];
+        if (a.alongX == b.alongX || a.marked || b.marked || rows[p.second].marked ||
+            rows[q.second].marked || !close(a.pitch, b.pitch, 0.05))
+            return false;
+        Pad turned = m_pads[b.pads.front()];
+        std::swap(turned.width, turned.height);
+        if (!alike(m_pads[a.pads.front()], turned, m_share))
+            return false;
+        const QPointF pm = (middleOf(a) + middleOf(rows[p.second])) / 2;
+        const QPointF qm = (middleOf(b) + middleOf(rows[q.second])) / 2;
+        return std::hypot(pm.x() - qm.x(), pm.y() - qm.y()) <= std::max(2.0, a.pitch / 2);
+    }
+
+    // Counter-clockwise as seen on the picture from the top of the left side: down the left side,
+    // right along the bottom, up the right side, left along the top. Places count.
+    void numberRing(const std::vector<Row> &rows, std::pair<std::size_t, std::size_t> p,
+                    std::pair<std::size_t, std::size_t> q, int part)
+    {
+        const bool pAlongX = rows[p.first].alongX;
+        const auto &across = pAlongX ? q : p; // the columns
+        const auto &level = pAlongX ? p : q;  // the rows
+        auto lowFirst = [&](const std::pair<std::size_t, std::size_t> &pair, bool alongX) {
+            const Row &u = rows[pair.first];
+            const Row &v = rows[pair.second];
+            const bool uLow = ::across(middleOf(u), alongX) < ::across(middleOf(v), alongX);
+            return uLow ? std::pair<const Row *, const Row *>{&u, &v}
+                        : std::pair<const Row *, const Row *>{&v, &u};
+        };
+        const auto [left, right] = lowFirst(across, false);
+        const auto [top, bottom] = lowFirst(level, true);
+        int before = 0;
+        const std::pair<const Row *, bool> sides[] = {
+            {left, true}, {bottom, true}, {right, false}, {top, false}};
+        for (const auto &[row, ascending] : sides) {
+            const int n = places(*row);
+            for (std::size_t i = 0; i < row->pads.size(); ++i) {
+                Pad &pad = m_pads[row->pads[i]];
+                pad.footprint = part;
+                pad.number =
+                    before + (ascending ? row->positions[i] : n - 1 - row->positions[i]) + 1;
+            }
+            before += n;
+        }
     }
 
     // Numbers by place, from the marked end or the low one.

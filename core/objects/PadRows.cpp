@@ -99,23 +99,40 @@ private:
         auto narrow = [&](std::size_t k) { return std::min(m_pads[k].width, m_pads[k].height); };
         std::sort(surface.begin(), surface.end(),
                   [&](std::size_t a, std::size_t b) { return narrow(a) < narrow(b); });
+        // Each pad with the others of its kind, those within reach in the sorted order.
+        auto forEachAlike = [&](std::size_t i, const auto &use) {
+            const double size = narrow(surface[i]);
+            const double reach = std::max(1.0, m_settings.rowSizeShare * size) + 1e-9;
+            for (std::size_t j = i; j-- > 0 && narrow(surface[j]) >= size - reach;)
+                if (sameKind(m_pads[surface[j]], m_pads[surface[i]], m_settings))
+                    use(j);
+            for (std::size_t j = i + 1; j < surface.size() && narrow(surface[j]) <= size + reach;
+                 ++j)
+                if (sameKind(m_pads[surface[j]], m_pads[surface[i]], m_settings))
+                    use(j);
+        };
+        // A kind gathers round the pad most others are alike to: an outlier of its sizes (which
+        // a scan's noise makes) would split the kind.
+        std::vector<std::size_t> alike(surface.size(), 0);
+        for (std::size_t i = 0; i < surface.size(); ++i)
+            forEachAlike(i, [&](std::size_t) { ++alike[i]; });
+        std::vector<std::size_t> seeds(surface.size());
+        std::iota(seeds.begin(), seeds.end(), std::size_t(0));
+        std::stable_sort(seeds.begin(), seeds.end(),
+                         [&](std::size_t a, std::size_t b) { return alike[a] > alike[b]; });
         std::vector<std::vector<std::size_t>> groups;
         std::vector<bool> taken(surface.size(), false);
-        for (std::size_t i = 0; i < surface.size(); ++i) {
+        for (const std::size_t i : seeds) {
             if (taken[i])
                 continue;
+            taken[i] = true;
             std::vector<std::size_t> group{surface[i]};
-            const Pad &first = m_pads[surface[i]];
-            const double least = narrow(surface[i]);
-            for (std::size_t j = i + 1; j < surface.size(); ++j) {
-                const Pad &other = m_pads[surface[j]];
-                if (narrow(surface[j]) > least + std::max(1.0, m_settings.rowSizeShare * least))
-                    break;
-                if (!taken[j] && sameKind(other, first, m_settings)) {
+            forEachAlike(i, [&](std::size_t j) {
+                if (!taken[j]) {
                     taken[j] = true;
                     group.push_back(surface[j]);
                 }
-            }
+            });
             if (group.size() >= 3)
                 groups.push_back(std::move(group));
         }

@@ -1,11 +1,13 @@
 #include "objects/TrackFitter.h"
 
+#include "objects/ArcFinder.h"
 #include "objects/CopperRays.h"
 #include "objects/ParallelSlices.h"
 #include "objects/StraightRuns.h"
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <numeric>
 #include <span>
 
@@ -51,12 +53,24 @@ void simplify(const std::vector<QPointF> &points, std::size_t first, std::size_t
     }
 }
 
-// One straight piece: its ends on the measured centre line, and its width.
+// A piece's circle as measured, with its ends on it.
+struct ArcShape
+{
+    Circle circle;
+    double sweep = 0;
+    QPointF from;
+    QPointF to;
+};
+
+// One straight piece: its ends on the measured centre line, and its width. Or a piece along a
+// circle (arc: its shape, by index; junctions and pads may move its ends off the circle). Kept
+// small: there is one for every straight piece of a page.
 struct Piece
 {
     QPointF from;
     QPointF to;
     double width = 0;
+    std::int32_t arc = -1;
 };
 
 // Measures the copper across the piece a-b every pixel along it (away from its ends, where other
@@ -74,6 +88,7 @@ struct Scratch
     std::vector<QPointF> points;
     std::vector<double> depths;
     std::vector<std::size_t> kept;
+    std::vector<std::size_t> bends;
     std::vector<Cut> cuts;
     std::vector<double> values;
 };
@@ -82,7 +97,10 @@ Piece measurePiece(const DepthMap &depth, QPointF a, QPointF b, double depthGues
                    double spreadShare, Scratch &scratch)
 {
     const double widthGuess = std::max(1.0, 2 * depthGuess - 0.5);
-    Piece piece{a, b, widthGuess};
+    Piece piece;
+    piece.from = a;
+    piece.to = b;
+    piece.width = widthGuess;
     const QPointF d = b - a;
     const double span = length(d);
     if (span < 1)
@@ -137,6 +155,68 @@ Piece measurePiece(const DepthMap &depth, QPointF a, QPointF b, double depthGues
     return piece;
 }
 
+QPointF onCircle(const Circle &circle, QPointF towards)
+{
+    const QPointF d = towards - circle.centre;
+    const double l = std::hypot(d.x(), d.y());
+    return l > 0 ? circle.centre + d * (circle.radius / l) : towards;
+}
+
+// Measures the copper across the arc along its radii, as measurePiece does across a line: the
+// radius moves to the middle of the cuts, the width is their length. None when the copper does
+// not keep one width along most of it (a knot of crossing lines, not a curved track).
+std::optional<std::pair<ArcShape, double>> measureArc(const DepthMap &depth, const ArcSpan &span,
+                                                      QPointF a, QPointF b, double depthGuess,
+                                                      double spreadShare, Scratch &scratch)
+{
+    constexpr double steadyShare = 0.7;
+    ArcShape shape{span.circle, span.sweep, a, b};
+    const double widthGuess = std::max(1.0, 2 * depthGuess - 0.5);
+    const double r = span.circle.radius;
+    const QPointF startAt = a - span.circle.centre;
+    const double start = std::atan2(startAt.y(), startAt.x());
+    const double arcLength = std::abs(span.sweep) * r;
+    const double margin = std::min(depthGuess + 1, arcLength / 2 - 0.5);
+    std::vector<Cut> &cuts = scratch.cuts;
+    cuts.clear();
+    const double reach = 2 * widthGuess + 4;
+    int places = 0;
+    for (double t = std::max(0.0, margin); t <= arcLength - margin; t += 1) {
+        const double angle = start + std::copysign(t / r, span.sweep);
+        const QPointF n(std::cos(angle), std::sin(angle));
+        const QPointF p = span.circle.centre + n * r;
+        ++places;
+        if (!depth.isCopper(int(std::floor(p.x())), int(std::floor(p.y()))))
+            continue;
+        const double out = distanceToEdge(depth, p, n, reach);
+        const double in = distanceToEdge(depth, p, -n, reach);
+        if (out < 0 || in < 0)
+            continue;
+        cuts.push_back({t, (out - in) / 2, out + in});
+    }
+    if (cuts.size() < 2)
+        return std::nullopt;
+    std::vector<double> &chords = scratch.values;
+    chords.clear();
+    for (const Cut &c : cuts)
+        chords.push_back(c.chord);
+    const double typical = median(chords);
+    const double spread = std::max(1.0, spreadShare * typical);
+    double count = 0, offsets = 0, chordSum = 0;
+    for (const Cut &c : cuts)
+        if (std::abs(c.chord - typical) <= spread) {
+            count += 1;
+            offsets += c.offset;
+            chordSum += c.chord;
+        }
+    if (count < steadyShare * places)
+        return std::nullopt;
+    shape.circle.radius = std::max(1.0, r + offsets / count);
+    shape.from = onCircle(shape.circle, a);
+    shape.to = onCircle(shape.circle, b);
+    return std::pair{shape, chordSum / count};
+}
+
 // The point nearest to all the lines (each through p along the unit u), least squares.
 std::optional<QPointF> meetingPoint(std::span<const std::pair<QPointF, QPointF>> lines)
 {
@@ -172,7 +252,8 @@ QPointF unit(QPointF v)
 
 // Splits the chain where it bends, measures each piece and appends the pieces in chain order.
 void fitChain(const SkeletonGraph &graph, const SkeletonChain &chain, const DepthMap &depth,
-              const RecognitionSettings &settings, Scratch &scratch, std::vector<Piece> &out)
+              const RecognitionSettings &settings, Scratch &scratch, std::vector<Piece> &out,
+              std::vector<ArcShape> &arcsOut)
 {
     const int width = depth.width();
     std::vector<QPointF> &points = scratch.points;
@@ -187,23 +268,91 @@ void fitChain(const SkeletonGraph &graph, const SkeletonChain &chain, const Dept
     const double chainDepth = median(scratch.values);
     std::vector<std::size_t> &kept = scratch.kept;
     kept.assign(1, 0);
+    const double bendTolerance = std::max(1.5, settings.bendPerDepth * chainDepth);
     if (points.size() > 1)
-        simplify(points, 0, points.size() - 1, std::max(1.5, settings.bendPerDepth * chainDepth),
-                 kept);
+        simplify(points, 0, points.size() - 1, bendTolerance, kept);
     if (kept.size() == 1)
         kept.push_back(0);
     const std::size_t firstPiece = out.size();
-    for (std::size_t k = 0; k + 1 < kept.size(); ++k) {
-        scratch.values.assign(depths.begin() + std::ptrdiff_t(kept[k]),
-                              depths.begin() + std::ptrdiff_t(kept[k + 1]) + 1);
+    auto addStraight = [&](std::size_t from, std::size_t to) {
+        scratch.values.assign(depths.begin() + std::ptrdiff_t(from),
+                              depths.begin() + std::ptrdiff_t(to) + 1);
         const double own = median(scratch.values);
-        out.push_back(measurePiece(depth, points[kept[k]], points[kept[k + 1]], own,
-                                   settings.widthSpreadShare, scratch));
+        out.push_back(
+            measurePiece(depth, points[from], points[to], own, settings.widthSpreadShare, scratch));
+    };
+    ArcLimits limits;
+    limits.tolerance = std::max(settings.arcLeast, settings.arcPerDepth * chainDepth);
+    limits.overBend = settings.arcOverBend;
+    // The depth of a line's skeleton is about half its width.
+    limits.minRadius = settings.arcRadiusPerWidth * 2 * chainDepth;
+    limits.minLength = settings.arcLengthPerWidth * 2 * chainDepth;
+    // Lines bend as they merge into a junction: no arc is looked for so near one.
+    auto junction = [&](int node) {
+        return node >= 0 && graph.nodes[std::size_t(node)].chainEnds >= 3;
+    };
+    const auto merging = std::size_t(std::ceil(2 * chainDepth + 2));
+    const std::size_t low = junction(chain.from) ? merging : 0;
+    const std::size_t high =
+        points.size() - 1 - (junction(chain.to) ? std::min(merging, points.size() - 1) : 0);
+    std::vector<ArcSpan> arcs;
+    if (kept.size() > 2 && low + 2 < high) {
+        std::vector<std::size_t> &bends = scratch.bends;
+        bends.assign(1, 0);
+        for (std::size_t k : kept)
+            if (k > low && k < high)
+                bends.push_back(k - low);
+        bends.push_back(high - low);
+        arcs = findArcSpans(std::span<const QPointF>(points).subspan(low, high - low + 1), bends,
+                            limits);
+        for (ArcSpan &arc : arcs) {
+            arc.first += low;
+            arc.last += low;
+        }
+    }
+    if (arcs.empty()) {
+        for (std::size_t k = 0; k + 1 < kept.size(); ++k)
+            addStraight(kept[k], kept[k + 1]);
+    } else {
+        // Straight stretches between the arcs are split where they bend, on their own.
+        std::vector<std::size_t> stretch;
+        auto addStretch = [&](std::size_t from, std::size_t to) {
+            if (to <= from)
+                return;
+            stretch.assign(1, from);
+            simplify(points, from, to, bendTolerance, stretch);
+            for (std::size_t k = 0; k + 1 < stretch.size(); ++k)
+                addStraight(stretch[k], stretch[k + 1]);
+        };
+        std::size_t done = 0;
+        for (const ArcSpan &arc : arcs) {
+            scratch.values.assign(depths.begin() + std::ptrdiff_t(arc.first),
+                                  depths.begin() + std::ptrdiff_t(arc.last) + 1);
+            const double own = median(scratch.values);
+            const auto measured = measureArc(depth, arc, points[arc.first], points[arc.last], own,
+                                             settings.widthSpreadShare, scratch);
+            if (!measured)
+                continue;
+            addStretch(done, arc.first);
+            const auto &[shape, width] = *measured;
+            out.push_back({shape.from, shape.to, width, std::int32_t(arcsOut.size())});
+            arcsOut.push_back(shape);
+            done = arc.last;
+        }
+        addStretch(done, points.size() - 1);
     }
     // Bends: consecutive pieces meet where their lines cross, if that is near the bend.
     for (std::size_t k = firstPiece; k + 1 < out.size(); ++k) {
         Piece &p = out[k];
         Piece &q = out[k + 1];
+        // An arc keeps its ends on its circle; a line meets it there.
+        if (p.arc >= 0 || q.arc >= 0) {
+            const QPointF meet = p.arc >= 0 && q.arc >= 0 ? (p.to + q.from) / 2
+                                 : p.arc >= 0             ? p.to
+                                                          : q.from;
+            p.to = q.from = meet;
+            continue;
+        }
         const QPointF bend = (p.to + q.from) / 2;
         const std::pair<QPointF, QPointF> lines[] = {{p.from, unit(p.to - p.from)},
                                                      {q.to, unit(q.to - q.from)}};
@@ -214,11 +363,51 @@ void fitChain(const SkeletonGraph &graph, const SkeletonChain &chain, const Dept
     }
 }
 
+// Which way a piece leaves its end: along it, or along its circle.
+QPointF inwardAt(const Piece &p, bool atStart, const std::vector<ArcShape> &arcs)
+{
+    if (p.arc < 0)
+        return atStart ? unit(p.to - p.from) : unit(p.from - p.to);
+    // Along the circle as the arc goes round, backwards at its end.
+    const ArcShape &arc = arcs[std::size_t(p.arc)];
+    const QPointF radius = (atStart ? arc.from : arc.to) - arc.circle.centre;
+    const QPointF ahead = unit(QPointF(-radius.y(), radius.x())) * (arc.sweep >= 0 ? 1 : -1);
+    return atStart ? ahead : -ahead;
+}
+
+// The arc through the piece's ends as junctions and pads left them. An end moved farther off the
+// circle than `tolerance` stays where it was measured and a straight piece goes on to it.
+void addArc(const Piece &p, const ArcShape &arc, double tolerance, TrackPieces &result)
+{
+    const Circle &c = arc.circle;
+    auto offCircle = [&](QPointF at) {
+        return std::abs(std::hypot(at.x() - c.centre.x(), at.y() - c.centre.y()) - c.radius);
+    };
+    const QPointF from = offCircle(p.from) <= tolerance ? p.from : arc.from;
+    const QPointF to = offCircle(p.to) <= tolerance ? p.to : arc.to;
+    auto angleOf = [&](QPointF at) {
+        return std::atan2(at.y() - c.centre.y(), at.x() - c.centre.x());
+    };
+    auto turn = [](double from, double to) {
+        return std::remainder(to - from, 2 * std::numbers::pi);
+    };
+    const double start = angleOf(from);
+    const double sweep =
+        arc.sweep + turn(angleOf(arc.to), angleOf(to)) - turn(angleOf(arc.from), start);
+    const double halfway = start + sweep / 2;
+    const QPointF middle = c.centre + QPointF(std::cos(halfway), std::sin(halfway)) * c.radius;
+    if (from != p.from)
+        result.tracks.push_back({p.from, from, p.width});
+    result.arcs.push_back({from, middle, to, p.width});
+    if (to != p.to)
+        result.tracks.push_back({to, p.to, p.width});
+}
+
 } // namespace
 
-std::vector<TrackSegment> fitTracks(const SkeletonGraph &graph, const std::vector<bool> &use,
-                                    const std::vector<NodeEnd> &nodeEnds, const DepthMap &depth,
-                                    const RecognitionSettings &settings)
+TrackPieces fitTracks(const SkeletonGraph &graph, const std::vector<bool> &use,
+                      const std::vector<NodeEnd> &nodeEnds, const DepthMap &depth,
+                      const RecognitionSettings &settings)
 {
     const double minWidth = settings.pixels(settings.minTrackWidthMils);
     const double maxWidth = settings.pixels(settings.maxTrackWidthMils);
@@ -228,24 +417,34 @@ std::vector<TrackSegment> fitTracks(const SkeletonGraph &graph, const std::vecto
     // The pieces of all chains in chain order: chain c's are [pieceStart[c], pieceStart[c + 1]).
     std::vector<std::uint32_t> pieceStart(graph.chains.size() + 1, 0);
     std::vector<std::vector<Piece>> found(std::size_t(sliceCount(chainCount, threads)));
+    std::vector<std::vector<ArcShape>> foundArcs(found.size());
     forEachNumberedSlice(chainCount, threads, [&](int slice, int begin, int end) {
         // Grown here and handed over at the end: lists side by side in `found` share a cache line.
         Scratch scratch;
         std::vector<Piece> out;
+        std::vector<ArcShape> arcsOut;
         for (int c = begin; c < end; ++c) {
             const std::size_t before = out.size();
             if (use[std::size_t(c)])
-                fitChain(graph, graph.chains[std::size_t(c)], depth, settings, scratch, out);
+                fitChain(graph, graph.chains[std::size_t(c)], depth, settings, scratch, out,
+                         arcsOut);
             pieceStart[std::size_t(c) + 1] = std::uint32_t(out.size() - before);
         }
         found[std::size_t(slice)] = std::move(out);
+        foundArcs[std::size_t(slice)] = std::move(arcsOut);
     });
     std::partial_sum(pieceStart.begin(), pieceStart.end(), pieceStart.begin());
     std::vector<Piece> pieces;
+    std::vector<ArcShape> arcs;
     pieces.reserve(pieceStart.back());
-    for (std::vector<Piece> &slice : found) {
-        pieces.insert(pieces.end(), slice.begin(), slice.end());
-        slice = std::vector<Piece>();
+    for (std::size_t slice = 0; slice < found.size(); ++slice) {
+        const auto arcsBefore = std::int32_t(arcs.size());
+        for (Piece p : found[slice]) {
+            p.arc = p.arc < 0 ? -1 : p.arc + arcsBefore;
+            pieces.push_back(p);
+        }
+        arcs.insert(arcs.end(), foundArcs[slice].begin(), foundArcs[slice].end());
+        found[slice] = std::vector<Piece>();
     }
 
     // Junctions: every track that ends at a node ends at the point nearest to all their lines.
@@ -279,10 +478,7 @@ std::vector<TrackSegment> fitTracks(const SkeletonGraph &graph, const std::vecto
     auto endPoint = [&](const EndRef &e) -> QPointF & {
         return e.atStart ? endPiece(e).from : endPiece(e).to;
     };
-    auto inward = [&](const EndRef &e) {
-        const Piece &p = endPiece(e);
-        return e.atStart ? unit(p.to - p.from) : unit(p.from - p.to);
-    };
+    auto inward = [&](const EndRef &e) { return inwardAt(endPiece(e), e.atStart, arcs); };
     std::vector<std::pair<QPointF, QPointF>> lines;
     for (std::size_t node = 0; node < graph.nodes.size(); ++node) {
         const std::span<const EndRef> ends(endRefs.data() + endStart[node],
@@ -325,9 +521,15 @@ std::vector<TrackSegment> fitTracks(const SkeletonGraph &graph, const std::vecto
             endPoint(e) = point;
     }
 
-    std::vector<TrackSegment> tracks;
-    for (const Piece &p : pieces)
-        if (p.width >= minWidth && p.width <= maxWidth)
-            tracks.push_back({p.from, p.to, p.width});
-    return joinStraightRuns(std::move(tracks));
+    TrackPieces result;
+    for (const Piece &p : pieces) {
+        if (p.width < minWidth || p.width > maxWidth)
+            continue;
+        if (p.arc >= 0)
+            addArc(p, arcs[std::size_t(p.arc)], std::max(1.5, p.width / 4), result);
+        else
+            result.tracks.push_back({p.from, p.to, p.width});
+    }
+    result.tracks = joinStraightRuns(std::move(result.tracks));
+    return result;
 }

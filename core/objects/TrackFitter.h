@@ -21,11 +21,18 @@ struct NodeEnd
     QPointF padCentre;
 };
 
-// Straight segments along the chains chosen by `use`, fitted to the copper: each chain is split
-// where it bends, each piece's centre line and width are measured across the copper, and the
-// pieces are joined again where chains and bends meet. Pieces narrower or wider than the
-// settings' track widths are no tracks and are left out. The chains are shared among the
-// settings' threads.
-std::vector<TrackSegment> fitTracks(const SkeletonGraph &graph, const std::vector<bool> &use,
-                                    const std::vector<NodeEnd> &nodeEnds, const DepthMap &depth,
-                                    const RecognitionSettings &settings);
+struct TrackPieces
+{
+    std::vector<TrackSegment> tracks;
+    std::vector<TrackArc> arcs;
+};
+
+// Straight segments and arcs along the chains chosen by `use`, fitted to the copper: each chain
+// is split where it bends, each piece's centre line and width are measured across the copper,
+// and the pieces are joined again where chains and bends meet. A stretch that follows a circle
+// clearly better than a single bend does is an arc, measured across along its radii. Pieces
+// narrower or wider than the settings' track widths are no tracks and are left out. The chains
+// are shared among the settings' threads.
+TrackPieces fitTracks(const SkeletonGraph &graph, const std::vector<bool> &use,
+                      const std::vector<NodeEnd> &nodeEnds, const DepthMap &depth,
+                      const RecognitionSettings &settings);

@@ -4,16 +4,17 @@
 #include "run/BandQueue.h"
 
 BandScanner::BandScanner(const QImage &picture, std::shared_ptr<const ColourMatcher> matcher,
-                         std::int64_t despecklePixels, std::shared_ptr<BandQueue> queue,
-                         RunHandOver &handOver)
+                         std::int64_t despecklePixels,
+                         std::shared_ptr<BackgroundSamples> backgroundSamples,
+                         std::shared_ptr<BandQueue> queue, RunHandOver &handOver)
     : RunWorker(std::move(queue), handOver), m_picture(picture), m_matcher(std::move(matcher)),
-      m_despecklePixels(despecklePixels)
+      m_backgroundSamples(std::move(backgroundSamples)), m_despecklePixels(despecklePixels)
 {
 }
 
 void BandScanner::work()
 {
-    RowMatcher rows(m_picture, *m_matcher, m_despecklePixels);
+    RowMatcher rows(m_picture, *m_matcher, m_despecklePixels, m_backgroundSamples);
     while (const std::optional<int> band = queue().take()) {
         const auto [first, end] = queue().rowsOf(*band);
         BandRuns found;
@@ -29,5 +30,6 @@ void BandScanner::work()
         }
         queue().put(*band, std::move(found));
     }
-    m_picture = QImage(); // whoever else holds the picture may free it now
+    m_backgroundSamples.reset(); // it holds the picture too
+    m_picture = QImage();        // whoever else holds the picture may free it now
 }

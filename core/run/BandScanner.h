@@ -5,6 +5,7 @@
 #include <QImage>
 #include <memory>
 
+class BackgroundSamples;
 class ColourMatcher;
 
 // A scanner of a conversion run: takes bands of rows from the run's queue, finds in each row
@@ -13,10 +14,10 @@ class ColourMatcher;
 class BandScanner final : public RunWorker
 {
 public:
-    // despecklePixels: see RowMatcher.
+    // despecklePixels, backgroundSamples: see RowMatcher.
     BandScanner(const QImage &picture, std::shared_ptr<const ColourMatcher> matcher,
-                std::int64_t despecklePixels, std::shared_ptr<BandQueue> queue,
-                RunHandOver &handOver);
+                std::int64_t despecklePixels, std::shared_ptr<BackgroundSamples> backgroundSamples,
+                std::shared_ptr<BandQueue> queue, RunHandOver &handOver);
 
 protected:
     void work() override;
@@ -24,5 +25,6 @@ protected:
 private:
     QImage m_picture;
     std::shared_ptr<const ColourMatcher> m_matcher;
+    std::shared_ptr<BackgroundSamples> m_backgroundSamples; // goes before the matcher
     std::int64_t m_despecklePixels;
 };

@@ -2,6 +2,7 @@
 
 #include "ErrorMessage.h"
 #include "OstrelError.h"
+#include "colour/BackgroundSamples.h"
 #include "colour/ColourMatcher.h"
 #include "formats/PcbFormat.h"
 #include "run/BandQueue.h"
@@ -107,6 +108,10 @@ void ConversionRun::startWorkers(const RunRequest &request, const OutputSettings
                                               scanners * bandsAheadPerScanner);
         const auto matcher =
             std::make_shared<const ColourMatcher>(request.colours, request.background);
+        // Shared by the scanners: each sample row is read once in the run.
+        const auto backgroundSamples = matcher->hasBackground()
+                                           ? std::make_shared<BackgroundSamples>(picture, *matcher)
+                                           : nullptr;
         ShapeStep::Plan plan;
         plan.shapes = *request.shapes;
         plan.pictureWidth = picture.width();
@@ -116,8 +121,8 @@ void ConversionRun::startWorkers(const RunRequest &request, const OutputSettings
         m_workers.reserve(scanners + 1);
         m_workers.append(new ShapeStep(plan, m_writer.get(), m_queue, *this));
         for (int k = 0; k < scanners; ++k)
-            m_workers.append(
-                new BandScanner(picture, matcher, request.despecklePixels, m_queue, *this));
+            m_workers.append(new BandScanner(picture, matcher, request.despecklePixels,
+                                             backgroundSamples, m_queue, *this));
         for (RunWorker *worker : std::as_const(m_workers)) {
             if (!worker->begin())
                 throw OstrelError(QStringLiteral("Cannot start the conversion: the system could "

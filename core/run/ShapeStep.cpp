@@ -153,6 +153,10 @@ void ShapeStep::writeObjects(CopperRows copper)
         m_writer->trackSegment(m_records, track);
         written();
     }
+    for (const TrackArc &arc : objects.arcs) {
+        m_writer->trackArc(m_records, arc);
+        written();
+    }
 }
 
 // Pads alone in their order; a part's pads together, by their numbers, where its first pad comes.

@@ -28,9 +28,9 @@ double lengthOf(Vec a)
     return std::sqrt(a.x * a.x + a.y * a.y);
 }
 
-Vec pixelsOf(HalfGridPoint p)
+Vec pixelsOf(EighthGridPoint p)
 {
-    return {p.x2 / 2.0, p.y2 / 2.0};
+    return {p.x(), p.y()};
 }
 
 double squaredDistanceToSegment(Vec p, Vec a, Vec b)
@@ -147,9 +147,13 @@ private:
     // reach, which covers the stretch between two points.
     static constexpr double sampleSpacing = 0.04;
     static constexpr double coarseSpacing = 0.5;
+    // The smooth outline's corners lie at most 3/8 pixel beside the exact edges.
+    static constexpr double besideLimit = 0.4;
 
     // Where each smooth corner lies along the exact outline: edge index plus the share of the
-    // edge, growing round the outline from the first smooth corner.
+    // edge where it lies or beside which it lies, growing round the outline from the first
+    // smooth corner. Corners lie beside an edge at its ends only inside a turn: such a corner
+    // counts as lying beside the edge out of the turn, after the turn's own corner.
     bool locate()
     {
         const std::size_t n = m_corners.size();
@@ -157,11 +161,12 @@ private:
             const Vec a = cornerAt(edge % n);
             const Vec b = cornerAt((edge + 1) % n);
             const Vec ab = b - a;
-            if (std::abs(crossOf(ab, p - a)) > 1e-9)
+            const double length = lengthOf(ab);
+            const double along = ((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / length;
+            if (along < 0 || along > length - besideLimit)
                 return false;
-            const double squared = ab.x * ab.x + ab.y * ab.y;
-            share = ((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / squared;
-            return share >= 0 && share < 1;
+            share = along / length;
+            return std::abs(crossOf(ab, p - a)) <= besideLimit * length;
         };
         m_at.clear();
         std::size_t edge = 0;
@@ -386,7 +391,7 @@ ArcContour straightEdges(const SmoothContour &smooth)
 {
     ArcContour edges;
     edges.reserve(smooth.size());
-    for (const HalfGridPoint &p : smooth)
+    for (const EighthGridPoint &p : smooth)
         edges.push_back({p});
     return edges;
 }

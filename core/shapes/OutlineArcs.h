@@ -8,7 +8,7 @@
 // the circular arc through (middleX, middleY), in pixels.
 struct OutlineEdge
 {
-    HalfGridPoint start;
+    EighthGridPoint start;
     bool arc = false;
     double middleX = 0;
     double middleY = 0;

@@ -18,8 +18,9 @@ double cross(Vector a, Vector b)
     return a.x * b.y - a.y * b.x;
 }
 
-// Picks the fewest corners it can among points of the exact outline: its corners, the points
-// half a pixel from them along each edge, and the middles of the edges.
+// Picks the fewest corners it can among points near the exact outline: its corners, the points
+// half a pixel from them along each edge, the middles of the edges and the points beside them,
+// and the points inside each turn (all on the grid of eighth pixels).
 //
 // An edge from point i to point j stays within the reach of the exact outline between them
 // when it passes, at every corner k in between, on the outline's side of that corner's notch:
@@ -113,8 +114,9 @@ private:
         return smooth;
     }
 
-    // The corners of `exact`, the points half a pixel along each edge from its ends and the
-    // edges' middles, on the grid of half pixels. The buffers stay for the next contour.
+    // The corners of `exact`, the points inside its turns, the points half a pixel along each
+    // edge from its ends and the edges' middles with the points beside them, on the grid of
+    // eighth pixels. The buffers stay for the next contour.
     void prepare(const Contour &exact)
     {
         m_exact.clear();
@@ -122,6 +124,7 @@ private:
         m_turn.clear();
         m_direction.clear();
         m_fixed.clear();
+        m_beside.clear();
         m_cornerKeys.clear();
         std::vector<GridPoint> &corners = m_corners;
         corners.clear();
@@ -132,11 +135,12 @@ private:
             corners.pop_back();
         const std::size_t count = corners.size();
         for (const GridPoint &p : corners)
-            m_exact.push_back({2 * p.x, 2 * p.y});
-        m_points.reserve(4 * count);
-        m_turn.reserve(4 * count);
-        m_direction.reserve(4 * count);
-        m_fixed.reserve(4 * count);
+            m_exact.push_back({eighths * p.x, eighths * p.y});
+        m_points.reserve(pointsPerCorner * count);
+        m_turn.reserve(pointsPerCorner * count);
+        m_direction.reserve(pointsPerCorner * count);
+        m_fixed.reserve(pointsPerCorner * count);
+        m_beside.reserve(pointsPerCorner * count);
         m_cornerKeys.reserve(count);
         for (std::size_t c = 0; c < count; ++c) {
             const GridPoint &before = corners[(c + count - 1) % count];
@@ -144,9 +148,9 @@ private:
             const GridPoint &after = corners[(c + 1) % count];
             const int in = directionOf(before, at);
             const int out = directionOf(at, after);
-            const HalfGridPoint here{2 * at.x, 2 * at.y};
+            const EighthGridPoint here{eighths * at.x, eighths * at.y};
             m_cornerKeys.push_back(
-                {std::uint64_t(std::uint32_t(here.x2)) << 32 | std::uint32_t(here.y2),
+                {std::uint64_t(std::uint32_t(here.x8)) << 32 | std::uint32_t(here.y8),
                  m_points.size()});
             if (in < 0 || out < 0 || count < 4) {
                 add(here, std::max(out, 0), 0, true); // not a grid outline: kept as it is
@@ -157,15 +161,27 @@ private:
                 add(here, out, 0, true); // the outline turns back here
             } else {
                 add(here, out, turn == 1 ? 1 : turn == 3 ? -1 : 0);
+                // The best lines of a noisy edge pass beside its pixels' corners and may meet
+                // inside a turn.
+                if (turn != 0)
+                    addBeside({here.x8 + beside * (stepX[out] - stepX[in]),
+                               here.y8 + beside * (stepY[out] - stepY[in])},
+                              out);
             }
             const std::int32_t length = std::abs(after.x - at.x) + std::abs(after.y - at.y);
             // A slanted edge's best line crosses the pixel steps half way and the runs between
-            // them near their middles.
-            add({here.x2 + stepX[out], here.y2 + stepY[out]}, out);
-            if (length > 2)
-                add({at.x + after.x, at.y + after.y}, out);
+            // them near their middles, or beside them where the edge is noisy.
+            constexpr std::int32_t half = eighths / 2;
+            add({here.x8 + half * stepX[out], here.y8 + half * stepY[out]}, out);
+            if (length > 2) {
+                const EighthGridPoint middle{half * (at.x + after.x), half * (at.y + after.y)};
+                add(middle, out);
+                addBeside({middle.x8 - beside * stepY[out], middle.y8 + beside * stepX[out]}, out);
+                addBeside({middle.x8 + beside * stepY[out], middle.y8 - beside * stepX[out]}, out);
+            }
             if (length > 1)
-                add({2 * after.x - stepX[out], 2 * after.y - stepY[out]}, out);
+                add({eighths * after.x - half * stepX[out], eighths * after.y - half * stepY[out]},
+                    out);
         }
         m_size = std::int64_t(m_points.size());
     }
@@ -198,11 +214,18 @@ private:
         return smooth;
     }
 
+    static constexpr std::int32_t eighths = 8; // grid units per pixel
+    // How far beside the exact outline a corner may lie, in eighths: well inside the reach, so
+    // that edges on from it still have room.
+    static constexpr std::int32_t beside = 3;
+    // Points per corner at most: the corner, one inside its turn, five along its edge.
+    static constexpr std::size_t pointsPerCorner = 7;
+
     // One step along each direction: 0 right, 1 down, 2 left, 3 up (y down).
     static constexpr int stepX[4] = {1, 0, -1, 0};
     static constexpr int stepY[4] = {0, 1, 0, -1};
 
-    const HalfGridPoint &point(std::int64_t i) const { return m_points[std::size_t(i % m_size)]; }
+    const EighthGridPoint &point(std::int64_t i) const { return m_points[std::size_t(i % m_size)]; }
 
     static int directionOf(GridPoint from, GridPoint to)
     {
@@ -213,23 +236,31 @@ private:
         return -1;
     }
 
-    void add(HalfGridPoint p, int direction, int turn = 0, bool fixed = false)
+    void add(EighthGridPoint p, int direction, int turn = 0, bool fixed = false)
     {
         m_points.push_back(p);
         m_direction.push_back(std::int8_t(direction));
         m_turn.push_back(std::int8_t(turn));
         m_fixed.push_back(fixed);
+        m_beside.push_back(false);
+    }
+
+    // A point beside the exact outline: taken only where it saves an edge.
+    void addBeside(EighthGridPoint p, int direction)
+    {
+        add(p, direction);
+        m_beside.back() = true;
     }
 
     // Inside the turn at corner k, at the reach from both edges: back along the way in, then
-    // along the way out (in half pixels). The point before a corner lies on the way in.
+    // along the way out (in eighth pixels). The point before a corner lies on the way in.
     Vector notch(std::size_t k) const
     {
         const int in = m_direction[k > 0 ? k - 1 : std::size_t(m_size) - 1];
         const int out = m_direction[k];
-        constexpr double reach = 2 * smoothOutlineReach;
-        return {m_points[k].x2 + reach * (stepX[out] - stepX[in]),
-                m_points[k].y2 + reach * (stepY[out] - stepY[in])};
+        constexpr double reach = eighths * smoothOutlineReach;
+        return {m_points[k].x8 + reach * (stepX[out] - stepX[in]),
+                m_points[k].y8 + reach * (stepY[out] - stepY[in])};
     }
 
     // Only corners repeat: a point half way along an edge repeats only on a bridge, between
@@ -250,14 +281,14 @@ private:
                 m_firstFixed = k;
     }
 
-    // The farthest corner (counted on from i, below i + size) that an edge from corner i may
-    // Calls onReach(j) for every point j in (i, last] that an edge from point i may reach.
+    // Calls onReach(j, k) for every point j in (i, last] that an edge from point i may reach;
+    // k is j's place in the points.
     template <class OnReach>
     void forEachReachable(std::int64_t i, std::int64_t last, OnReach &&onReach) const
     {
         const auto size = std::size_t(m_size);
         std::size_t k = std::size_t(i % m_size); // j's place in the points
-        const HalfGridPoint &from = m_points[k];
+        const EighthGridPoint &from = m_points[k];
         unsigned directions = 1u << m_direction[k];
         bool hasLeft = false;  // bounds of the cone: an edge's direction v keeps
         bool hasRight = false; // cross(v, left) >= 0 and cross(v, right) <= 0
@@ -266,16 +297,16 @@ private:
         for (std::int64_t j = i + 1; j <= last; ++j) {
             if (++k == size)
                 k = 0;
-            const HalfGridPoint &to = m_points[k];
-            const Vector v{double(to.x2 - from.x2), double(to.y2 - from.y2)};
+            const EighthGridPoint &to = m_points[k];
+            const Vector v{double(to.x8 - from.x8), double(to.y8 - from.y8)};
             // Points in between may be out of reach, as a staircase's outer corners are.
             if ((!hasLeft || cross(v, left) >= 0) && (!hasRight || cross(v, right) <= 0))
-                onReach(j);
+                onReach(j, k);
             if (m_fixed[k])
                 return;
             if (m_turn[k] != 0) {
                 const Vector at = notch(k);
-                const Vector w{at.x - from.x2, at.y - from.y2};
+                const Vector w{at.x - from.x8, at.y - from.y8};
                 if (m_turn[k] > 0) {
                     if (!hasLeft || cross(left, w) < 0)
                         left = w;
@@ -295,31 +326,37 @@ private:
     }
 
     // The fewest points from `start` round to it again that edges may join, by dynamic
-    // programming over the points in order.
+    // programming over the points in order; of those, the fewest beside the exact outline, since
+    // arcs fit better through points on it.
     //
     // Along a long slanted edge every point is reached with as few edges as the next ones, and
     // the later ones reach farther: an edge is tried only from the last few points reached with
     // as few edges, so that the time stays near linear in the points.
     std::vector<std::int64_t> fewestFrom(std::int64_t start, bool everyPoint = false)
     {
-        constexpr std::size_t lookAhead = 4;
+        constexpr std::size_t lookAhead = 6;
         constexpr std::int32_t unreached = std::numeric_limits<std::int32_t>::max();
         const auto count = std::size_t(m_size);
         m_edges.assign(count + 1, unreached);
         m_previous.assign(count + 1, 0);
+        m_besideCount.assign(count + 1, 0);
         m_edges[0] = 0;
         for (std::size_t i = 0; i < count; ++i) {
             if (m_edges[i] == unreached ||
                 (!everyPoint && i + lookAhead < count && m_edges[i + lookAhead] == m_edges[i]))
                 continue;
             const std::int32_t edges = m_edges[i] + 1;
-            forEachReachable(start + std::int64_t(i), start + m_size, [&](std::int64_t j) {
-                const auto at = std::size_t(j - start);
-                if (edges < m_edges[at]) {
-                    m_edges[at] = edges;
-                    m_previous[at] = std::uint32_t(i);
-                }
-            });
+            forEachReachable(
+                start + std::int64_t(i), start + m_size, [&](std::int64_t j, std::size_t k) {
+                    const auto at = std::size_t(j - start);
+                    const std::int32_t besides = m_besideCount[i] + (m_beside[k] ? 1 : 0);
+                    if (edges < m_edges[at] ||
+                        (edges == m_edges[at] && besides < m_besideCount[at])) {
+                        m_edges[at] = edges;
+                        m_besideCount[at] = besides;
+                        m_previous[at] = std::uint32_t(i);
+                    }
+                });
         }
         if (m_edges[count] == unreached)
             return fewestFrom(start, true);
@@ -333,15 +370,17 @@ private:
 
     std::vector<GridPoint> m_corners;
     SmoothContour m_exact; // the exact corners, the answer when there is nothing to smooth
-    std::vector<HalfGridPoint> m_points;
+    std::vector<EighthGridPoint> m_points;
     std::int64_t m_size = 0;
     std::vector<std::int8_t> m_turn;      // at each corner: 1 turning one way, -1 the other, 0 not
     std::vector<std::int8_t> m_direction; // of the edge leaving each point
     std::vector<std::pair<std::uint64_t, std::size_t>> m_cornerKeys; // position, point
-    std::vector<bool> m_fixed; // corners every smooth outline keeps
+    std::vector<bool> m_fixed;  // corners every smooth outline keeps
+    std::vector<bool> m_beside; // points beside the exact outline
     std::int64_t m_firstFixed = -1;
-    std::vector<std::int32_t> m_edges;     // fewestFrom: the fewest edges to each point
-    std::vector<std::uint32_t> m_previous; // and the point the last of them starts from
+    std::vector<std::int32_t> m_edges;       // fewestFrom: the fewest edges to each point
+    std::vector<std::uint32_t> m_previous;   // and the point the last of them starts from
+    std::vector<std::int32_t> m_besideCount; // and the fewest points beside the outline then
 };
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "sides/TwoSidedBoard.h"
 
+#include "objects/ArcGeometry.h"
+
 #include "objects/UnionFind.h"
 #include "sides/CopperWarp.h"
 #include "sides/ThroughHoles.h"
@@ -224,6 +226,9 @@ TwoSidedBoard buildTwoSidedBoard(SideCopper top, SideCopper bottom,
         recogniseObjects(bottom.copper, recognitionAt(bottom.dotsPerInch, settings));
     if (settings.cancelled && *settings.cancelled)
         return board;
+    // Nets and the warp of the bottom go by straight tracks.
+    straightenArcs(board.top, 0.25);
+    straightenArcs(bottomObjects, 0.25);
 
     const double reach = holeMatchPixels(top.dotsPerInch);
     if (settings.transform) {

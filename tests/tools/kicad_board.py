@@ -11,6 +11,7 @@ Prints, with KiCad's own figures:
     zone LAYER NET AREA                    one a line: a zone, NET its name or "-", AREA of its
                                            fill in square nm
     track LAYER X1 Y1 X2 Y2 WIDTH          one a line: a track segment
+    arc LAYER X1 Y1 XM YM X2 Y2 WIDTH      one a line: a track arc through XM YM to X2 Y2
     via X Y SIZE DRILL FROM TO THROUGH     THROUGH is "through" for a through via
     pad REF SHOWN SIDE X Y SHAPE W H DRILL ATTR LAYERS TURN NUMBER
                                            one a line for each pad of each footprint: SHOWN
@@ -64,6 +65,10 @@ def print_objects(board):
             print("via", at.x, at.y, track.GetWidth(), track.GetDrillValue(),
                   layer(track.TopLayer()), layer(track.BottomLayer()),
                   "through" if track.GetViaType() == pcbnew.VIATYPE_THROUGH else "blind")
+        elif track.GetClass() == "PCB_ARC":
+            start, middle, end = track.GetStart(), track.GetMid(), track.GetEnd()
+            print("arc", layer(track.GetLayer()), start.x, start.y, middle.x, middle.y, end.x,
+                  end.y, track.GetWidth())
         else:
             start, end = track.GetStart(), track.GetEnd()
             print("track", layer(track.GetLayer()), start.x, start.y, end.x, end.y,
