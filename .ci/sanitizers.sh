@@ -14,6 +14,7 @@ cmake --build build-asan -j"$(nproc)"
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_SANITIZE=thread \
     -DOSTREL_BUILD_BENCH=OFF -DCMAKE_UNITY_BUILD=ON >/dev/null
-cmake --build build-tsan -j"$(nproc)" --target test_conversion_run test_main_window test_convert_cli ostrel-convert
+cmake --build build-tsan -j"$(nproc)" --target test_conversion_run test_main_window test_window_sides test_window_view \
+    test_convert_cli ostrel-convert
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 second_deadlock_stack=1 suppressions=$PWD/../.ci/tsan.supp" \
-    ctest --output-on-failure -R '^(test_conversion_run|test_main_window|test_convert_cli)$')
+    ctest --output-on-failure -R '^(test_conversion_run|test_main_window|test_window_sides|test_window_view|test_convert_cli)$')
