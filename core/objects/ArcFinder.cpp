@@ -1,16 +1,13 @@
 #include "objects/ArcFinder.h"
 
+#include "objects/ArcGeometry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <optional>
 
 namespace {
-
-double cross(QPointF a, QPointF b)
-{
-    return a.x() * b.y() - a.y() * b.x();
-}
 
 double distance(QPointF a, QPointF b)
 {
@@ -93,7 +90,7 @@ std::optional<double> sweepAbout(std::span<const QPointF> points, QPointF centre
     for (std::size_t i = 1; i < points.size(); ++i) {
         const QPointF a = points[i - 1] - centre;
         const QPointF b = points[i] - centre;
-        const double turn = std::atan2(cross(a, b), QPointF::dotProduct(a, b));
+        const double turn = turnBetween(a, b);
         sweep += turn;
         travelled += std::abs(turn);
     }
@@ -121,7 +118,7 @@ bool turnsAllAlong(std::span<const QPointF> points, double sweep)
     for (int q = 0; q + 2 <= 4; ++q) {
         const QPointF a = marks[q + 1] - marks[q];
         const QPointF b = marks[q + 2] - marks[q + 1];
-        const double turn = std::atan2(cross(a, b), QPointF::dotProduct(a, b));
+        const double turn = turnBetween(a, b);
         if (turn * sweep <= 0 || std::abs(turn) < std::abs(sweep) / 10)
             return false;
     }

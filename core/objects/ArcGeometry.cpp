@@ -16,13 +16,12 @@ double angleOf(QPointF v)
     return std::atan2(v.y(), v.x());
 }
 
-// The angle from a to b, in (-pi, pi].
+} // namespace
+
 double turnBetween(QPointF a, QPointF b)
 {
     return std::atan2(cross(a, b), QPointF::dotProduct(a, b));
 }
-
-} // namespace
 
 std::optional<Circle> circleThrough(QPointF a, QPointF b, QPointF c)
 {

@@ -11,6 +11,9 @@ struct Circle
     double radius = 0;
 };
 
+// The angle from direction a to direction b, in (-pi, pi].
+double turnBetween(QPointF a, QPointF b);
+
 // The circle through three points; none when they lie (nearly) in a line.
 std::optional<Circle> circleThrough(QPointF a, QPointF b, QPointF c);
 
